@@ -1,0 +1,24 @@
+# Compiler settings for every target of the project. None of them is passed on to a host.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+find_program(VISTRANE_CCACHE ccache)
+if(VISTRANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${VISTRANE_CCACHE})
+endif()
+
+# Fused multiply-adds would make stored coordinates depend on the processor.
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(VISTRANE_WARNINGS_AS_ERRORS)
+    add_compile_options(-Werror)
+endif()
+
+if(VISTRANE_SANITIZERS)
+    add_compile_options(-fsanitize=${VISTRANE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${VISTRANE_SANITIZERS})
+endif()
