@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vistrane/platform/namespaces.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace Calvenor::Vistrane::Engine {
+
+/// The bytes from one row of 24-bit pixels to the next when rows start at multiples of four.
+constexpr std::size_t paddedRgbStride(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+
+/// A baseline JPEG file of quality 100, from RGB rows that lie `stride` bytes apart with the **bottom** row first.
+/// Empty when the picture cannot be encoded, as with a side below 1 or above 65,500.
+std::vector<unsigned char> encodeJpeg(const unsigned char* rows, int width, int height, std::size_t stride);
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,61 @@
+#pragma once
+
+// OpenGL itself, and scoped objects for the state that the library borrows from the host.
+// For source files only: no header that a host includes may include this one.
+
+#include <vistrane/platform/namespaces.h>
+
+#include <GL/glew.h>
+
+namespace Calvenor::Vistrane::Engine {
+
+inline GLint glInteger(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+/// Whether an error was pending. Asking consumes it.
+inline bool glFailed() {
+    return glGetError() != GL_NO_ERROR;
+}
+
+/// Makes uploads and read-backs use tightly packed client memory, whatever the host has set.
+class ScopedTightPixels {
+public:
+    ScopedTightPixels();
+    ~ScopedTightPixels();
+    ScopedTightPixels(const ScopedTightPixels&) = delete;
+    ScopedTightPixels& operator=(const ScopedTightPixels&) = delete;
+};
+
+/// Binds a framebuffer for drawing and reading, and brings both previous bindings back.
+class ScopedFramebuffer {
+public:
+    explicit ScopedFramebuffer(GLuint framebuffer);
+    ~ScopedFramebuffer();
+    ScopedFramebuffer(const ScopedFramebuffer&) = delete;
+    ScopedFramebuffer& operator=(const ScopedFramebuffer&) = delete;
+
+private:
+    GLint m_draw = glInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+    GLint m_read = glInteger(GL_READ_FRAMEBUFFER_BINDING);
+};
+
+/// Saves the attribute groups in `mask` and brings them back.
+class ScopedAttributes {
+public:
+    explicit ScopedAttributes(GLbitfield mask) { glPushAttrib(mask); }
+    ~ScopedAttributes() { glPopAttrib(); }
+    ScopedAttributes(const ScopedAttributes&) = delete;
+    ScopedAttributes& operator=(const ScopedAttributes&) = delete;
+};
+
+/// Switches on ordinary translucency: source times its alpha plus destination times the rest.
+inline void enableAlphaBlending() {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace Calvenor::Vistrane::Engine
