@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vistrane/platform/filters/filter_result.h>
+#include <vistrane/platform/math/transform.h>
+
+namespace Calvenor::Mirastel::SDK::Interface {
+
+/// A region that tests points and boxes given as plain arrays of doubles. The tests may run on many threads at once.
+class AVqSpatialFilter {
+public:
+    using FilterResult = Vistrane::Foundation::FilterResult;
+    using FilterType = Vistrane::Foundation::FilterType;
+
+    virtual ~AVqSpatialFilter() = default;
+
+    /// `min` and `max` are opposite corners, three doubles each.
+    virtual FilterResult checkBox(double const* min, double const* max) const = 0;
+    virtual FilterResult checkPoint(double const* xyz) const = 0;
+
+    /// Tests `count` points, given as one array for each coordinate.
+    virtual void checkPointList(double const* x, double const* y, double const* z, unsigned int count,
+                                FilterResult* results) const {
+        for (unsigned int i = 0; i < count; ++i) {
+            const double point[] = {x[i], y[i], z[i]};
+            results[i] = checkPoint(point);
+        }
+    }
+
+    /// A moved copy and a plain copy. The caller owns them and ends them with `free`.
+    virtual AVqSpatialFilter* getTransformed(VqTransform const& transform) const = 0;
+    virtual AVqSpatialFilter* clone() const = 0;
+
+    /// Deletes this object.
+    virtual void free() = 0;
+
+    virtual FilterType getType() const { return FilterType::Custom; }
+
+protected:
+    AVqSpatialFilter() = default;
+    AVqSpatialFilter(AVqSpatialFilter const&) = default;
+    AVqSpatialFilter& operator=(AVqSpatialFilter const&) = default;
+};
+
+} // namespace Calvenor::Mirastel::SDK::Interface

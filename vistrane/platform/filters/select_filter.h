@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vistrane/platform/filters/spatial_filter.h>
+
+namespace Calvenor::Vistrane::Data {
+
+/// A region with which a host asks whether a selection would touch any point.
+class VqSelectFilter {
+public:
+    using FilterResult = Foundation::FilterResult;
+
+    /// Keeps a copy of `region`, which is in world coordinates.
+    explicit VqSelectFilter(VqSpatialFilter const& region) : m_region(region.clone()) {}
+
+    FilterResult checkBox(VqBox const& box) const { return m_region->checkBox(box); }
+    FilterResult checkPoint(VqVector3T<double> const& point) const { return m_region->checkPoint(point); }
+
+    /// The same region in the frame of a scan that `scanToWorld` places in the world.
+    VqSharedPtr<VqSelectFilter> inScanFrame(VqTransform const& scanToWorld) const;
+
+private:
+    VqSharedPtr<VqSpatialFilter> m_region; ///< Never changed once made, so copies share it.
+};
+
+} // namespace Calvenor::Vistrane::Data
