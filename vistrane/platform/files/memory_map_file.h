@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vistrane/platform/namespaces.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Calvenor::Vistrane::Foundation {
+
+/// A file with positioned reads and writes, closed when the object goes.
+///
+/// Nothing is mapped into memory, so a file that shrinks gives a failed read and not a signal. A transfer is whole
+/// or answers false. `readAt` and `size` may be called from several threads at once.
+class VqMemoryMapFile {
+public:
+    /// Names the file without opening it.
+    explicit VqMemoryMapFile(std::wstring fileName) : m_fileName(std::move(fileName)) {}
+    ~VqMemoryMapFile();
+    VqMemoryMapFile(const VqMemoryMapFile&) = delete;
+    VqMemoryMapFile& operator=(const VqMemoryMapFile&) = delete;
+
+    /// Opens a regular file for reading, at position 0.
+    bool createFileHandleOnlyRead();
+    /// Opens a regular file for reading and writing, at position 0. It must exist unless `createIfMissing` is set,
+    /// and is never truncated. A file whose mode lets nobody write is refused, also to a privileged user.
+    bool createFileHandle(bool createIfMissing = false);
+    /// False when the system reports an error, as it may for data that it could not store after all.
+    bool closeFileHandle();
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    const std::wstring& getFileName() const { return m_fileName; }
+    /// The present size in bytes; 0 when the file is not open.
+    std::uint64_t size() const;
+
+    /// These neither use nor move the file pointer.
+    bool readAt(std::uint64_t offset, void* buffer, std::uint64_t byteCount) const;
+    bool writeAt(std::uint64_t offset, const void* data, std::uint64_t byteCount);
+    bool append(const void* data, std::uint64_t byteCount) { return writeAt(size(), data, byteCount); }
+
+    /// These work at the file pointer, and advance it when they succeed.
+    void setFilePointer(std::uint64_t offset) { m_position = offset; }
+    std::uint64_t getFilePointer() const { return m_position; }
+    bool readFile(void* buffer, std::uint64_t byteCount);
+    bool writeFile(const void* data, std::uint64_t byteCount);
+
+    /// These read one value at `position` and advance `position`. A failed read gives zero.
+    std::int32_t readInt(std::int64_t& position) const { return readValue<std::int32_t>(position); }
+    float readFloat(std::int64_t& position) const { return readValue<float>(position); }
+    double readDouble(std::int64_t& position) const { return readValue<double>(position); }
+    bool readBool(std::int64_t& position) const { return readValue<std::uint8_t>(position) != 0; }
+
+    /// Cuts or extends the file.
+    bool resize(std::uint64_t byteCount);
+    /// Returns once everything written is on the storage device.
+    bool flush();
+
+private:
+    template <class T>
+    T readValue(std::int64_t& position) const {
+        T value{};
+        const bool read = readAt(static_cast<std::uint64_t>(position), &value, sizeof value);
+        position += sizeof value;
+        return read ? value : T{};
+    }
+
+    bool open(int flags);
+
+    std::wstring m_fileName;
+    int m_descriptor = -1;
+    std::uint64_t m_position = 0;
+};
+
+} // namespace Calvenor::Vistrane::Foundation

@@ -1,0 +1,70 @@
+#pragma once
+
+// The structure of a scan file, for everything that loads, inspects or rebuilds one. Whatever the file's bytes,
+// these functions give a verdict and allocate no more than the file holds.
+
+#include <vistrane/voxel/file/block_records.h>
+#include <vistrane/voxel/file/chunk_reader.h>
+#include <vistrane/voxel/file/octree_file_header.h>
+#include <vistrane/voxel/file/scan_info.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Calvenor::Vistrane::Engine::ScanFile {
+
+/// Reads the header of an open file and tests its magic, nothing more.
+bool readHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
+/// Also requires a byte after the header and judges the version. A file that is not open is no scan file.
+VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
+
+struct StoredBlock {
+    OctreeLeafSaveData record;
+    BlockOffsets offsets; ///< Without the side values; see `locateSideValues`.
+};
+
+/// Appends the file's blocks to `blocks`, each checked against its own tables and against the node data.
+/// False at the first one that is unsound, with those before it appended, or when either chunk is missing.
+bool readBlocks(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table, std::vector<StoredBlock>& blocks);
+
+/// The segment data and the time stamps: a u32, then a value for each point of each block, in block order.
+struct SideValues {
+    std::uint32_t leadingNumber = 0;
+    std::uint64_t firstValueOffset = 0;
+};
+/// Nothing when the chunk is too short for `pointCount` values of `valueSize` bytes.
+std::optional<SideValues> locateSideValues(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                                           std::uint64_t pointCount, std::uint64_t valueSize);
+
+inline constexpr std::uint64_t segmentRecordSize = 80;
+/// The count at the start of the segment information; nothing when the chunk is too short for that many records.
+std::optional<std::uint32_t> readSegmentCount(const VqMemoryMapFile& file, const OctreeFileChunk& chunk);
+
+struct UmbrellaOctree {
+    LevelTable nodesPerLevel{}; ///< Zero from the first empty level on.
+    std::vector<UmbrellaOctreeData> nodes;
+};
+/// A block index that is not below `blockCount` comes back as none. Child indices are left to the caller to check.
+std::optional<UmbrellaOctree> readUmbrellaOctree(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                                                 std::uint64_t blockCount);
+
+/// Overwrites the values that the chunk has entries for. False when the entries leave the chunk or a size is
+/// negative; the values before that are taken.
+bool readOtherInfo(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, OtherScanInfoStruct& info);
+
+struct OtherInfoEntry {
+    OtherInfoKey key{};
+    std::int32_t statedSize = 0;
+    std::uint64_t valueOffset = 0; ///< From the start of the file. The whole value lies within the chunk.
+};
+std::optional<OtherInfoEntry> findOtherInfoEntry(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                                                 OtherInfoKey key);
+
+/// Adds a chunk to a scan file that is open for writing. The count of slots is written last, so the file is sound
+/// after every step. False for a file that is no scan file, for a full table and for a failed write.
+bool appendChunk(VqMemoryMapFile& file, ChunkId id, std::span<const std::byte> bytes, std::uint64_t recordedSize);
+
+} // namespace Calvenor::Vistrane::Engine::ScanFile
