@@ -1,0 +1,96 @@
+#pragma once
+
+#include <vistrane/edit/operation_tree.h>
+
+#include <string>
+
+namespace Calvenor::Vistrane::Engine {
+
+class CvqpLayer;
+struct LayerNode;
+
+/// A region: a named, coloured set of points, defined by an operation tree. Its points carry its layer index.
+class alLayer {
+public:
+    /// Visible and empty, with a new id and layer index -1.
+    alLayer();
+    alLayer(const alLayer&) = default;
+    alLayer& operator=(const alLayer&) = default;
+    virtual ~alLayer();
+
+    /// A plain `alLayer`, owned by the caller.
+    virtual alLayer* clone() const;
+    /// Hovered and selected are not saved.
+    virtual void onSave(CvqpLayer* element) const;
+    virtual void onLoad(VqEngineState* state, LayerNode* record);
+    /// Joins a copy of `tool` to the region.
+    virtual void addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag flag);
+    /// Carries the tools into the project's current coordinate system. False when one of them was made in a system
+    /// other than `originalSystem` or cannot be converted.
+    virtual bool updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem);
+    /// Places the tools by a new world-to-global transform.
+    virtual void updataSelectionVolumesByOffset(const VqTransform& offset);
+
+    void mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag);
+    void popSelectionNode() { m_tree.popNode(); }
+    /// Never null.
+    const OperationTree* getOperationTree() const { return &m_tree; }
+
+    /// Regions cannot be exported: answers -1.
+    int exportLayer(const std::wstring& path);
+
+    /// Visible; not locked, hovered, selected or removed.
+    void resetStatus() { m_status = {}; }
+
+    int getLayerIndex() const { return m_layerIndex; }
+    void setLayerIndex(int index) { m_layerIndex = index; }
+    const VqBox& getBoundingBox() const { return m_bounds; }
+    const std::wstring& getLayerName() const { return m_name; }
+    void setLayerName(const std::wstring& name) { m_name = name; }
+    const std::wstring& getLayerId() const { return m_id; }
+    void setLayerId(const std::wstring& id) { m_id = id; }
+    /// The components are kept as the host gives them.
+    const VqVector3T<float>& getLayerColor() const { return m_color; }
+    void setLayerColor(const VqVector3T<float>& color) { m_color = color; }
+
+    bool getLayerVisible() const { return m_status.visible; }
+    void setLayerVisible(bool visible) { m_status.visible = visible; }
+    bool isLayerLocked() const { return m_status.locked; }
+    void setLayerLocked(bool locked) { m_status.locked = locked; }
+    bool isLayerRemoved() const { return m_status.removed; }
+    void setLayerRemoved(bool removed) { m_status.removed = removed; }
+    bool getLayerHovered() const { return m_status.hovered; }
+    void setLayerHovered(bool hovered) { m_status.hovered = hovered; }
+    bool getLayerSelected() const { return m_status.selected; }
+    void setLayerSelected(bool selected) { m_status.selected = selected; }
+    bool getCoordinateSystemHasChanged() const { return m_status.coordinateSystemChanged; }
+
+    /// Whether a commit may take this region's points: it is visible and not locked.
+    bool isTakeable() const { return m_status.visible && !m_status.locked; }
+
+private:
+    struct Status {
+        bool visible = true;
+        bool locked = false;
+        bool hovered = false;
+        bool selected = false;
+        bool removed = false;
+        bool coordinateSystemChanged = false;
+    };
+
+    int m_layerIndex = -1;
+    VqBox m_bounds;
+    std::wstring m_name;
+    VqVector3T<float> m_color;
+    std::wstring m_id;
+    Status m_status;
+    OperationTree m_tree;
+};
+
+/// The points that no user region holds: layer value 0.
+class UnassignedPointRegion : public alLayer {
+public:
+    UnassignedPointRegion();
+};
+
+} // namespace Calvenor::Vistrane::Engine

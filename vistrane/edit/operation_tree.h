@@ -1,0 +1,169 @@
+#pragma once
+
+#include <vistrane/filter/engine_spatial_filter.h>
+#include <vistrane/state/operation_flags.h>
+
+#include <memory>
+#include <vector>
+
+namespace Calvenor::Vistrane::Engine {
+
+class alPointSelect;
+class CvqpDeleteRegion;
+class CvqpOperationTree;
+class CvqpRootNode;
+class VqEngineState;
+struct OperationTreeIntermNode;
+struct OperationTreeNodeIntermNode;
+
+/// A leaf, which holds a filter, or an interior node, which combines two subtrees by its flag.
+/// A node owns its filter and its children. One with neither, or with a child missing, is an empty region.
+class OperationTreeNode {
+public:
+    using OperationFlag = TreeOperation;
+
+    /// An interior node that waits for its children.
+    explicit OperationTreeNode(OperationFlag flag);
+    /// A leaf with a copy of `filter`.
+    explicit OperationTreeNode(const EngineSpatialFilter& filter);
+    /// Copies the flag and the filter, but not the children.
+    OperationTreeNode(const OperationTreeNode& other);
+    /// Copies the whole subtree.
+    OperationTreeNode& operator=(const OperationTreeNode& other);
+    virtual ~OperationTreeNode();
+
+    bool isLeaf() const { return m_filter != nullptr; }
+    bool hasBothChildren() const { return m_left && m_right; }
+
+    const EngineSpatialFilter* getImpFilter() const { return m_filter.get(); }
+    EngineSpatialFilter* getImpFilterNonConst() { return m_filter.get(); }
+    const EngineSpatialFilter* operator*() const { return m_filter.get(); }
+    /// The filter if it is a selection tool, else null.
+    const alPointSelect* getTool() const;
+    alPointSelect* getTool();
+
+    const OperationTreeNode* getLeftChild() const { return m_left.get(); }
+    OperationTreeNode* getLeftChild() { return m_left.get(); }
+    const OperationTreeNode* getRightChild() const { return m_right.get(); }
+    OperationTreeNode* getRightChild() { return m_right.get(); }
+    /// Takes ownership of `child`. The child it replaces passes to the caller, who may link it elsewhere.
+    void setLeftChild(OperationTreeNode* child);
+    void setRightChild(OperationTreeNode* child);
+
+    OperationFlag getOperationFlag() const { return m_flag; }
+    void setOperationFlag(OperationFlag flag) { m_flag = flag; }
+
+    /// False only when `tool` is null or certainly shares no point with this subtree's region.
+    bool intersect(const EngineSpatialFilter* tool) const;
+
+    /// Appends the subtree as a flat list of new tools, which the caller owns. Each tool after the first has as its
+    /// selection type the flag by which it joins those before it; a nested subtree becomes a `MultiPointSelect`.
+    void convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const;
+
+    /// Places every tool of the subtree by a new world-to-global transform.
+    void updateSelectionVolumeByOffset(const VqTransform& offset);
+
+    void onSave(CvqpRootNode* element) const;
+    /// Replaces the subtree. A part of the record that is missing or holds no tool counts as an empty region.
+    void onLoad(VqEngineState* state, OperationTreeNodeIntermNode* record);
+
+private:
+    friend class OperationTree;
+    using Pointer = std::unique_ptr<OperationTreeNode>;
+
+    static Pointer join(Pointer left, OperationFlag flag, Pointer right);
+    static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode& record);
+    Pointer cloneSubtree() const;
+    void swap(OperationTreeNode& other) noexcept;
+
+    OwnedFilter<> m_filter;
+    Pointer m_left;
+    Pointer m_right;
+    OperationFlag m_flag;
+};
+
+/// A region made of filters, as a rule selection tools, by union, subtraction and intersection.
+///
+/// Each addition becomes the root's right child, so a tree built tool by tool is a chain that grows to the left and
+/// the newest tool is asked first. No operation recurses along that chain: it may be of any length.
+/// The tests may run on many threads at once, but not while the tree is being changed.
+class OperationTree : public EngineSpatialFilter {
+public:
+    using OperationFlag = OperationTreeNode::OperationFlag;
+
+    OperationTree();
+    /// A deep copy with the same id.
+    OperationTree(const OperationTree& other);
+    /// Copies the nodes; the tree keeps its own id.
+    OperationTree& operator=(const OperationTree& other);
+    ~OperationTree() override;
+
+    /// An empty tree answers "outside".
+    FilterResult checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const override;
+    FilterResult checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const override;
+    /// The leaves always run their common checks.
+    FilterResult checkPoint(const VqVector3T<double>& point, const VoxelContainer* container,
+                            bool skipCommonChecks) const override;
+    /// Null: a tree is not transformed as a whole.
+    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
+    OperationTree* copy() const override;
+    void free() override;
+
+    /// The three tests for the subtree below `node`.
+    static FilterResult checkScanWithLeaf(const VqBox& box, const VoxelTreeRunTime* scan,
+                                          const OperationTreeNode& node);
+    static FilterResult checkVoxelWithLeaf(const VqBox& box, const VoxelContainer* container,
+                                           const OperationTreeNode& node);
+    static FilterResult checkPointWithLeaf(const VqVector3T<double>& point, const VoxelContainer* container,
+                                           const OperationTreeNode& node);
+
+    /// Replaces the tree by one leaf with a copy of `filter`.
+    void setRootNode(const EngineSpatialFilter& filter);
+    /// Joins a copy of `filter` to the tree by `flag`. In an empty tree it becomes the root, whatever the flag.
+    void addNode(const EngineSpatialFilter& filter, OperationFlag flag);
+    /// The same for a copy of a whole tree. An empty `other` changes nothing.
+    void mergeTree(const OperationTree& other, OperationFlag flag);
+    /// The same for a copy of the subtree below `node`.
+    void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
+    /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
+    /// Where there is no such leaf this is `mergeTree`.
+    void mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag);
+    /// Undoes the last `addNode` or `mergeTree`: the root's left child becomes the root.
+    void popNode();
+    /// The root's right child becomes the root.
+    void popLeftNode();
+    void clear();
+
+    bool isEmpty() const { return m_root == nullptr; }
+    const OperationTreeNode* getRootNode() const { return m_root.get(); }
+    OperationTreeNode* getRootNode() { return m_root.get(); }
+    /// What the last `addNode` or `mergeTree` added; null for an empty tree.
+    const OperationTreeNode* getBackNode() const;
+
+    /// The filters of all leaves, from left to right.
+    std::vector<const EngineSpatialFilter*> getFilters() const;
+    /// Those of them that are selection tools.
+    std::vector<const alPointSelect*> getTools() const;
+    std::vector<alPointSelect*> getTools();
+
+    /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
+    /// A scan that the host has destroyed since is still listed, and must not be used.
+    void getAllRelatedScans(std::vector<VoxelTreeRunTime*>& scans) const;
+    /// As `OperationTreeNode::convertToSelectionList` for the root.
+    void convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const;
+
+    void updateSelectionVolumeByOffset(const VqTransform& offset);
+
+    /// An empty tree writes nothing.
+    void onSave(CvqpDeleteRegion* element) const;
+    void onSave(CvqpOperationTree* element) const;
+    /// Replaces the tree. The tools stand in the world frame until the next offset update.
+    void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
+
+private:
+    void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
+
+    OperationTreeNode::Pointer m_root;
+};
+
+} // namespace Calvenor::Vistrane::Engine

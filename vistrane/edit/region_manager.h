@@ -1,0 +1,95 @@
+#pragma once
+
+#include <vistrane/edit/layer.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Calvenor::Vistrane::Engine {
+
+class CvqpRegionManager;
+struct RegionManagerNode;
+
+/// The unassigned region and the ordered list of user regions.
+///
+/// A region is named either by its *position* (-1 the unassigned region, 0 the first user region) or by its *value*,
+/// which is the position plus one and is what points carry. Only the values 1 to 60 are ever written to points.
+class PointRegionManager {
+public:
+    PointRegionManager();
+    PointRegionManager(const PointRegionManager& other);
+    PointRegionManager& operator=(const PointRegionManager& other);
+    ~PointRegionManager();
+
+    static int getMinRegionIndex() { return unassignedPosition; }
+    static int getUnassignedLayerIndex() { return unassignedPosition; }
+    /// Red, green and blue from 0 to 255; white for an index outside 0 to 255.
+    static VqVector3T<float> getDefaultRegionColorForIndex(int index);
+
+    /// Destroys the user regions and resets the status of the unassigned one.
+    void clear();
+    /// Takes ownership of `region`. It replaces the first region with the same layer index, or else is appended.
+    void addLayer(alLayer* region);
+    /// Marks the first region with the same layer index as removed; it stays in the list.
+    bool removeLayer(alLayer* region);
+    /// The value of the first removed region, or else the next unused one; `MAX_LAYERS` when all 60 are taken.
+    int firstAvailableLayerIndex() const;
+    /// Gives every region its position plus one as its layer index.
+    void updateAllLayerIndices();
+
+    /// Removed regions count.
+    int getNumUserRegions() const { return static_cast<int>(m_layers.size()); }
+    /// Removed regions do not count.
+    std::size_t getActiveLayerCt() const;
+    bool isValidRegionIndex(int position) const;
+    /// Null when there is no such region.
+    const alLayer* getLayerAt(int position) const;
+    alLayer* getLayerAt(int position);
+    const alLayer* getLayerByValue(int value) const;
+    alLayer* getLayerByValue(int value);
+    /// The position; -1 for the unassigned region and for an unknown id alike.
+    int getLayerIndexById(const std::wstring& id) const;
+    /// Empty when there is no such region.
+    std::wstring getLayerIdByIndex(int position) const;
+
+    alLayer* getCurrentSelectedLayer() const { return m_currentSelectedLayer; }
+    /// Not owned. It is forgotten when the manager destroys that region.
+    void setCurrentSelectedLayer(alLayer* region) { m_currentSelectedLayer = region; }
+
+    /// Joins `tree` to the region with that value. False when there is none or it is removed.
+    bool addSelectionNodeToLayer(int value, const OperationTree& tree, OperationTreeNode::OperationFlag flag);
+
+    /// Shows only the regions with the given values.
+    void isolateLayer(int value);
+    void isolateLayers(const int* values, int count);
+    bool getUnassignedRegionVisible() const { return m_unassigned.getLayerVisible(); }
+    void setUnassignedRegionVisible(bool visible) { m_unassigned.setLayerVisible(visible); }
+    /// Decided from the regions' trees, for a point in the global frame that need not be loaded.
+    bool isPointHidden(const VoxelContainer* container, const VqVector3T<double>& point) const;
+
+    /// The scans that a region's tools list; an unknown id names the unassigned region.
+    std::vector<VoxelTreeRunTime*> getAllRelatedScansByLayerId(const std::wstring& id) const;
+    /// The user regions, removed ones apart, whose tools list that scan.
+    std::vector<alLayer*> getAllRelatedLayersByScanId(const std::wstring& scanId) const;
+
+    /// Places the user regions' tools by a new world-to-global transform.
+    void updataSelectionVolumesByOffset(const VqTransform& offset);
+
+    /// A removed region is saved as an empty placeholder, so that the others keep their values.
+    void onSave(CvqpRegionManager* element) const;
+    /// Appends the record's regions to those already listed.
+    void onLoad(VqEngineState* state, RegionManagerNode* record);
+
+private:
+    static constexpr int unassignedPosition = -1;
+
+    void setAllLayersVisible(bool visible);
+
+    alLayer* m_currentSelectedLayer = nullptr;
+    UnassignedPointRegion m_unassigned;
+    std::vector<std::unique_ptr<alLayer>> m_layers;
+};
+
+} // namespace Calvenor::Vistrane::Engine

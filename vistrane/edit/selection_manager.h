@@ -1,0 +1,143 @@
+#pragma once
+
+#include <vistrane/edit/classification_manager.h>
+#include <vistrane/edit/clip_manager.h>
+#include <vistrane/edit/deletion_manager.h>
+#include <vistrane/edit/region_manager.h>
+#include <vistrane/edit/temp_selection_manager.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Calvenor::Vistrane::Engine {
+
+class CvqpPointCloudSegmentList;
+struct PointCloudSegmentsNode;
+
+/// A record for the host's own bookkeeping of deletions. The engine neither reads nor writes it.
+struct RegionDelete {
+    std::uint64_t key = 0;
+    std::int32_t value = 0;
+};
+
+/// The whole editing state of an engine: clip stack, temporary selection, regions, deletion region and class table.
+///
+/// Editing takes two steps. A commit or an undo changes only operation trees; `applySelectionEffect` then writes the
+/// result into scans, blocks and loaded points, and points that stream in later get the same state from the loader.
+/// A scan or block that is uniform carries one value, which overrides those below it.
+///
+/// Call everything on the host's thread, and never edit while points load: the loader reads the trees without a lock.
+///
+/// A `layers` argument lists region values (0 the unassigned region, 1 the first user region); null stands for all
+/// user regions. A value that names no region is skipped.
+class alPointSelectionManager {
+public:
+    /// After a commit or an undo, set all four.
+    struct SelectionEffectOptions {
+        bool includeDeleted = false;     ///< Test single points against the deletion region, and revisit deleted ones.
+        bool applyTempSelection = false; ///< Update the temporary selection.
+        bool applyLayers = false;        ///< Update regions and deletion.
+        bool clearLayerCache = false;    ///< Forget cached layer values first; a cached value wins over the trees.
+    };
+
+    explicit alPointSelectionManager(VqEngineState* state);
+    alPointSelectionManager(const alPointSelectionManager&) = delete;
+    alPointSelectionManager& operator=(const alPointSelectionManager&) = delete;
+    ~alPointSelectionManager();
+
+    /// The managers are never null and live as long as this one.
+    const PointClipManager* getPointClipManager() const { return &m_clipStack; }
+    PointClipManager* getPointClipManager() { return &m_clipStack; }
+    const PointTempSelectionManger* getPointTempSelectionManager() const { return &m_tempSelection; }
+    PointTempSelectionManger* getPointTempSelectionManager() { return &m_tempSelection; }
+    const PointRegionManager* getPointRegionManager() const { return &m_regions; }
+    PointRegionManager* getPointRegionManager() { return &m_regions; }
+    const PointDeletionManager* getPointDeleteRegionManager() const { return &m_deletion; }
+    PointDeletionManager* getPointDeleteRegionManager() { return &m_deletion; }
+    const PointClassificationManager* getPointClassificationManager() const { return &m_classes; }
+    PointClassificationManager* getPointClassificationManager() { return &m_classes; }
+
+    int getLayerIndexById(const std::wstring& id) const { return m_regions.getLayerIndexById(id); }
+    std::wstring getLayerIdByIndex(int position) const { return m_regions.getLayerIdByIndex(position); }
+
+    // Changing the trees
+
+    /// Commits what `tool` selects to the region with the value `layerIndex`, to deletion (`DELETION_LAYER`) or to
+    /// no region (`MAX_LAYERS`). Listed regions that are locked or hidden keep their points; the others give them
+    /// up. `flag` is not used. False for a null tool.
+    bool addSelectionNode(alPointSelect* tool, OperationTreeNode::OperationFlag flag, int layerIndex,
+                          const std::vector<int>* layers);
+    /// Undoes the last commit, given the same arguments and the regions locked and hidden as they were then.
+    bool removeSelectionNode(alPointSelect* tool, int layerIndex, const std::vector<int>* layers);
+    void clearDeletionSelections() { m_deletion.clear(); }
+    /// Empties everything but the clip stack and the class colours. The argument is not used; the answer is true.
+    bool clearAllSelectionsAndLayers(bool);
+
+    /// Places every volume by a new world-to-global transform. Call it after loading, too.
+    void updateSelectionVolumes(const VqTransform& offset);
+
+    /// The temporary selection is not saved.
+    void onSave(CvqpPointCloudSegmentList* element) const;
+    /// The reset flags empty the deletion region and the clip stack instead of loading them.
+    void onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip);
+
+    // Turning the trees into point state
+
+    /// Wholly clipped blocks, filtered and clipped points, and whatever lies outside `filter` (which may be null)
+    /// are left as they are.
+    void applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
+                              const std::vector<int>* layers, const SelectionEffectOptions& options) const;
+    void applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers, const EngineSpatialFilter* filter,
+                              const SelectionEffectOptions& options) const;
+    /// For a loader, which holds the buffer mutex and has just appended the points from `firstIndex` on.
+    void refineSelectionEffectOnVoxelContainer(VoxelContainer* container, std::size_t firstIndex) const;
+    /// Forgets every cached layer value equal to `layer`.
+    void invalidateCachedLayer(PointCloudProject& project, int layer);
+
+    /// Hands a scan's uniform region down to its blocks, or a block's to its loaded points.
+    static void setScanRegionIndexInvalid(VoxelTreeRunTime* scan);
+    static void setVoxelRegionIndexInvalid(VoxelContainer* container);
+
+    // Changing point state directly. Deleted points never change, and no value above `DELETION_LAYER` is written.
+
+    /// Gives `value` to the points of the temporary selection whose region is visible and not locked.
+    /// Only the project form hands a scan's uniform state down to its blocks first.
+    void changeTempFlagToRegionId(PointCloudProject& project, int value);
+    void changeTempFlagToRegionId(VoxelTreeRunTime* scan, unsigned char value);
+    void changeTempFlagToRegionId(VoxelContainer* container, unsigned char value);
+    /// Renumbers a region's points. Only a scan that lies wholly in a locked or hidden region is spared, and only by
+    /// the project form.
+    void changeRegionId_Project(PointCloudProject& project, unsigned char from, unsigned char to);
+    void changeRegionId_Scan(VoxelTreeRunTime* scan, unsigned char from, unsigned char to);
+    void changeRegionId_Voxel(VoxelContainer* container, unsigned char from, unsigned char to);
+    /// Takes every point out of the temporary selection. The scan form writes only the blocks.
+    void clearTempFlags(PointCloudProject& project);
+    void clearTempFlags(VoxelTreeRunTime* scan);
+
+    // Statistics
+
+    /// Fills the statistics of the temporary selection, unless it is empty. Always true.
+    bool computeTempSelectionStatistic(PointCloudProject& project);
+    /// The same from the bits that the last pass wrote, without asking the tools.
+    void collectTempSelectionInfo(PointCloudProject& project);
+    /// Adds one scan to the statistics gathered so far.
+    void collectTempSelectionInfo(VoxelTreeRunTime* scan);
+
+    /// Reports how complex the selections are: one "selectionStats" event, then a "regionStats" for each region.
+    void writeSelectionAnalyticsInfo() const;
+
+private:
+    std::vector<int> listedOrAllRegions(const std::vector<int>* layers) const;
+    std::vector<alLayer*> regionsBesideTarget(int layerIndex, const std::vector<int>* layers);
+
+    VqEngineState* m_state;
+    PointClipManager m_clipStack;
+    PointTempSelectionManger m_tempSelection;
+    PointRegionManager m_regions;
+    PointDeletionManager m_deletion;
+    PointClassificationManager m_classes;
+};
+
+} // namespace Calvenor::Vistrane::Engine
