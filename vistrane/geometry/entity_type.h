@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+/// Names a class of implementation objects, or the particular form that an object of that class has.
+enum class XoGeEntityType : std::uint16_t {
+    Entity2d = 0,
+    Entity3d = 1,
+    PointEnt2d = 2,
+    PointEnt3d = 3,
+    Position2d = 4,
+    Position3d = 5,
+    PointOnCurve3d = 7,
+    PointOnSurface = 8,
+    BoundedPlane = 9,
+    CircArc2d = 10,
+    CircArc3d = 11,
+    Curve2d = 14,
+    Curve3d = 15,
+    EllipArc2d = 16,
+    EllipArc3d = 17,
+    Line2d = 18,
+    Line3d = 19,
+    LinearEnt2d = 20,
+    LinearEnt3d = 21,
+    LineSeg2d = 22,
+    LineSeg3d = 23,
+    PlanarEnt = 24,
+    Plane = 25,
+    Ray2d = 26,
+    Ray3d = 27,
+    Surface = 28,
+    SplineEnt2d = 33,
+    Polyline2d = 34,
+    AugPolyline2d = 35,
+    SplineEnt3d = 39,
+    Polyline3d = 40,
+    AugPolyline3d = 41,
+    CompositeCurve2d = 46,
+    CompositeCurve3d = 47,
+    OffsetSurface = 51,
+    CurveCurveInt3d = 60,
+    BoundBlock2d = 61,
+    BoundBlock3d = 62,
+    OffsetCurve2d = 63,
+    OffsetCurve3d = 64,
+    Object = 67,
+    CurveSampleData = 72,
+    IntervalBoundBlock = 75,
+    ExternalObject = 77,
+    CurveSurfaceInt = 78,
+    SurfaceSurfaceInt = 79,
+};
+
+/// The 2-D counterpart of a 3-D type; the type itself where there is none.
+XoGeEntityType flatFormOf(XoGeEntityType type);
