@@ -1,0 +1,486 @@
+#include <support/scan_builder.h>
+
+#include <vistrane/platform/text/string.h>
+#include <vistrane/platform/text/uuid.h>
+#include <vistrane/platform/threads/parallel.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+namespace support {
+
+namespace {
+
+using namespace Calvenor::Vistrane::Foundation;
+
+constexpr std::size_t headerSize = 98'605;
+constexpr std::size_t firstSlotOffset = 301;
+constexpr std::size_t slotSize = 24;
+constexpr std::size_t blockRecordSize = 368;
+constexpr std::size_t mostBlockPoints = (1 << 19) - 1;
+constexpr std::uint32_t noBlock = 0xFFFFFFFF;
+constexpr std::uint16_t noSegment = 0xFFFF;
+
+enum ChunkId : std::uint32_t {
+    NodeData = 1,
+    BlockRecords = 2,
+    Umbrella = 3,
+    SegmentInfo = 6,
+    SegmentData = 7,
+    OtherInfo = 11,
+    TimeStamps = 13
+};
+
+using LevelCounts = std::array<std::uint32_t, 32>;
+using Millimetres = std::array<std::int64_t, 3>;
+using GridPosition = std::array<std::uint32_t, 3>; ///< Millimetres from the root cell's minimum.
+
+/// Values as they lie in memory, one after the other.
+class Bytes {
+public:
+    template <class... Values>
+    Bytes& put(const Values&... values) {
+        (m_bytes.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+        return *this;
+    }
+    Bytes& putText(std::string text, std::size_t width) {
+        text.resize(width);
+        m_bytes += text;
+        return *this;
+    }
+    Bytes& append(const Bytes& other) {
+        m_bytes += other.m_bytes;
+        return *this;
+    }
+    void reserve(std::size_t size) { m_bytes.reserve(size); }
+    std::size_t size() const { return m_bytes.size(); }
+    void writeTo(std::ostream& file) const { file << m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+struct Item {
+    GridPosition position;
+    std::uint32_t index;
+};
+
+/// A cube of 2^`bits` millimetres and the points in it.
+struct Cell {
+    GridPosition minimum{};
+    int bits = 0;
+    std::span<Item> items;
+};
+
+struct Block {
+    Cell cell;
+    VqBox bounds{};
+    LevelCounts innerNodes{};
+    LevelCounts leafNodes{};
+    int levelCount = 0;
+    Bytes nodeWords{};
+    Bytes leaves{};
+    Bytes segments{};
+    Bytes timeStamps{};
+    std::vector<std::uint32_t> pointIndices{};
+    std::array<bool, 256> classes{};
+    std::map<std::uint16_t, VqBox> segmentBounds{};
+};
+
+/// Sorts the items by octant and returns the eight parts. Below a millimetre, where position no longer tells points
+/// apart, it deals them out evenly.
+std::array<std::span<Item>, 8> splitIntoOctants(std::span<Item> items, int bits, std::vector<Item>& scratch) {
+    std::size_t starts[9] = {};
+    if (bits > 0) {
+        const auto octantOf = [shift = bits - 1](const Item& item) {
+            const auto [x, y, z] = item.position;
+            return (x >> shift & 1) | (y >> shift & 1) << 1 | (z >> shift & 1) << 2;
+        };
+        scratch.assign(items.begin(), items.end());
+        for (const Item& item : scratch)
+            ++starts[octantOf(item) + 1];
+        std::partial_sum(starts, starts + 9, starts);
+        std::size_t next[8];
+        std::memcpy(next, starts, sizeof next);
+        for (const Item& item : scratch)
+            items[next[octantOf(item)]++] = item;
+    } else {
+        for (std::size_t octant = 0; octant <= 8; ++octant)
+            starts[octant] = items.size() * octant / 8;
+    }
+
+    std::array<std::span<Item>, 8> parts;
+    for (int octant = 0; octant < 8; ++octant)
+        parts[octant] = items.subspan(starts[octant], starts[octant + 1] - starts[octant]);
+    return parts;
+}
+
+/// The octree inside one block. Each node is stood for by one of its points, and a child that holds its parent's
+/// point keeps it: so the points that a level adds are those of its other nodes.
+class BlockOctree {
+public:
+    explicit BlockOctree(Block& block) : m_block(block) {
+        const std::span<Item> items = block.cell.items;
+        m_order.reserve(items.size());
+        std::vector<Node> level{nodeWithNewPoint(items)};
+        while (!level.empty())
+            level = addLevel(level);
+    }
+
+    /// Coarse to fine.
+    const std::vector<Item>& order() const { return m_order; }
+
+private:
+    struct Node {
+        std::span<Item> items;
+        std::uint32_t point; ///< A place in `m_order`.
+    };
+
+    Node nodeWithNewPoint(std::span<Item> items) {
+        m_order.push_back(items[items.size() / 2]);
+        return {items, static_cast<std::uint32_t>(m_order.size() - 1)};
+    }
+
+    std::vector<Node> addLevel(const std::vector<Node>& nodes) {
+        const int level = m_block.levelCount++;
+        const std::size_t firstNewPoint = m_order.size();
+        std::vector<Node> children;
+        for (const Node& node : nodes) {
+            if (node.items.size() == 1) {
+                ++m_block.leafNodes[level];
+                m_block.nodeWords.put(std::uint32_t{1u << 27 | node.point});
+            } else {
+                ++m_block.innerNodes[level];
+                const auto firstChild = static_cast<std::uint32_t>(children.size());
+                const std::uint32_t childMask = addChildren(node, m_block.cell.bits - level, children);
+                m_block.nodeWords.put(std::uint32_t{childMask << 19 | firstChild});
+            }
+        }
+        shuffleNewPoints(firstNewPoint, children);
+        return children;
+    }
+
+    std::uint32_t addChildren(const Node& node, int bits, std::vector<Node>& children) {
+        const std::uint32_t kept = m_order[node.point].index;
+        const auto parts = splitIntoOctants(node.items, bits, m_scratch);
+        std::uint32_t mask = 0;
+        for (int octant = 0; octant < 8; ++octant) {
+            const std::span<Item> part = parts[octant];
+            if (part.empty())
+                continue;
+            mask |= 1u << octant;
+            const bool keepsPoint = std::ranges::find(part, kept, &Item::index) != part.end();
+            children.push_back(keepsPoint ? Node{part, node.point} : nodeWithNewPoint(part));
+        }
+        return mask;
+    }
+
+    /// Drawing may stop within a level; the part that it draws should still cover the whole block.
+    void shuffleNewPoints(std::size_t first, std::vector<Node>& nodes) {
+        std::vector<Node*> owners;
+        for (Node& node : nodes)
+            if (node.point >= first)
+                owners.push_back(&node);
+        for (std::size_t i = 1; i < owners.size(); ++i) {
+            Node& other = *owners[m_random() % (i + 1)];
+            std::swap(m_order[owners[i]->point], m_order[other.point]);
+            std::swap(owners[i]->point, other.point);
+        }
+    }
+
+    Block& m_block;
+    std::vector<Item> m_order;
+    std::vector<Item> m_scratch;
+    std::minstd_rand m_random;
+};
+
+class ScanBuilder {
+public:
+    ScanBuilder(std::size_t pointCount, const PointSource& source, const ScanOptions& options)
+        : m_source(source), m_options(options), m_blockBits(blockBitsOf(options)) {
+        const Cell root = placePoints(pointCount);
+        std::vector<Item> scratch;
+        if (pointCount > 0)
+            divide(root, 0, scratch);
+        parallelForEach(m_blocks.size(), [&](std::size_t index) { encode(m_blocks[index]); });
+    }
+
+    BuiltScan write(const std::filesystem::path& path) {
+        m_file.exceptions(std::ios::failbit | std::ios::badbit);
+        m_file.open(path, std::ios::binary | std::ios::trunc);
+        m_file.seekp(headerSize);
+        writeChunks();
+        m_file.seekp(0);
+        header().writeTo(m_file);
+        m_file.close();
+
+        m_built.path = toWide(path.native());
+        describeBlocks();
+        return std::move(m_built);
+    }
+
+private:
+    static int blockBitsOf(const ScanOptions& options) {
+        const auto width = static_cast<std::uint64_t>(std::llround(options.blockSize * 1000));
+        if (!std::has_single_bit(width) || width > (options.lidar ? 1u << 18 : 1u << 12))
+            throw std::invalid_argument("the block size must be a power of two millimetres that the points can hold");
+        if (options.maxBlockPoints < 1 || options.maxBlockPoints > mostBlockPoints)
+            throw std::invalid_argument("a block holds from 1 to 524,287 points");
+        return std::countr_zero(width);
+    }
+
+    /// Rounds the points to millimetres and finds the root cell.
+    Cell placePoints(std::size_t count) {
+        m_items.resize(count);
+        if (count == 0)
+            return {};
+        // Counting from the first point keeps the numbers small before the minimum is known.
+        const Millimetres anchor = millimetresOf(m_source(0).position);
+        constexpr std::int64_t reach = std::int64_t{1} << 29;
+        parallelFor(count, 1 << 16, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t index = begin; index < end; ++index) {
+                const Millimetres position = millimetresOf(m_source(index).position);
+                m_items[index].index = static_cast<std::uint32_t>(index);
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (std::abs(position[axis] - anchor[axis]) >= reach)
+                        throw std::invalid_argument("the points lie more than 500 km apart");
+                    m_items[index].position[axis] = static_cast<std::uint32_t>(position[axis] - anchor[axis] + reach);
+                }
+            }
+        });
+
+        int rootBits = m_blockBits;
+        for (int axis = 0; axis < 3; ++axis) {
+            const auto [low, high] = std::ranges::minmax(m_items, {}, [&](const Item& i) { return i.position[axis]; });
+            const std::int64_t zero = anchor[axis] - reach;
+            m_origin[axis] = (zero + low.position[axis]) >> m_blockBits << m_blockBits;
+            const auto shift = static_cast<std::uint32_t>(zero - m_origin[axis]);
+            for (Item& item : m_items)
+                item.position[axis] += shift;
+            rootBits = std::max<int>(rootBits, std::bit_width(high.position[axis] + shift));
+        }
+        return {{}, rootBits, m_items};
+    }
+
+    static Millimetres millimetresOf(const VqVector3d& p) {
+        return {std::llround(p.x * 1000), std::llround(p.y * 1000), std::llround(p.z * 1000)};
+    }
+
+    VqVector3d metresOf(const GridPosition& p, std::int64_t plus = 0) const {
+        return VqVector3d(m_origin[0] + p[0] + plus, m_origin[1] + p[1] + plus, m_origin[2] + p[2] + plus) / 1000.0;
+    }
+
+    VqBox boxOf(const Cell& cell) const {
+        return {metresOf(cell.minimum), metresOf(cell.minimum, std::int64_t{1} << cell.bits)};
+    }
+
+    /// Cuts a cell into blocks, and records it as a node of the umbrella octree.
+    void divide(const Cell& cell, int level, std::vector<Item>& scratch) {
+        std::uint16_t childMask = 0;
+        std::uint32_t block = noBlock;
+        std::uint32_t firstChild = 0;
+        if (cell.bits == 0 || (cell.bits <= m_blockBits && cell.items.size() <= m_options.maxBlockPoints)) {
+            block = static_cast<std::uint32_t>(m_blocks.size());
+            m_blocks.push_back({.cell = cell});
+        } else {
+            firstChild = m_umbrellaCounts[level + 1];
+            const auto parts = splitIntoOctants(cell.items, cell.bits, scratch);
+            for (int octant = 0; octant < 8; ++octant) {
+                if (parts[octant].empty())
+                    continue;
+                childMask |= 1 << octant;
+                Cell child{cell.minimum, cell.bits - 1, parts[octant]};
+                for (int axis = 0; axis < 3; ++axis)
+                    child.minimum[axis] += (octant >> axis & 1u) << child.bits;
+                divide(child, level + 1, scratch);
+            }
+        }
+        ++m_umbrellaCounts[level];
+        m_umbrellaLevels[level].put(0u, std::uint16_t{0}, childMask, boxOf(cell), 0u, block, firstChild, 0u);
+    }
+
+    void encode(Block& block) const {
+        const BlockOctree octree(block);
+        block.leaves.reserve(16 * octree.order().size());
+        block.pointIndices.reserve(octree.order().size());
+        for (const Item& item : octree.order()) {
+            const ScanPoint point = m_source(item.index);
+            const VqVector3d position = metresOf(item.position);
+            block.pointIndices.push_back(item.index);
+            block.bounds.updateBounds(position);
+            block.classes[point.lidarClass] = true;
+            block.leaves.put(leafOf(point, item.position, block.cell.minimum));
+            if (m_options.timeStamps)
+                block.timeStamps.put(point.timeStamp);
+            if (m_options.segments)
+                block.segments.put(point.segment);
+            if (m_options.segments && point.segment != noSegment)
+                block.segmentBounds[point.segment].updateBounds(position);
+        }
+    }
+
+    static std::array<std::uint64_t, 2> leafOf(const ScanPoint& p, const GridPosition& at, const GridPosition& cell) {
+        const auto bits = [](std::uint64_t value, int first) { return value << first; };
+        return {bits(at[0] - cell[0], 0) | bits(at[1] - cell[1], 18) | bits(at[2] - cell[2], 36) |
+                    bits(p.lidarClass, 54) | bits(p.spareBits & 1, 62) | bits(p.deleted, 63),
+                bits(p.intensity, 0) | bits(p.color[2], 8) | bits(p.color[1], 16) | bits(p.color[0], 24) |
+                    bits(p.normal & 0x3FFF, 32) | bits(p.primitiveClass & 0xF, 46) | bits(p.spareBits >> 1, 50)};
+    }
+
+    /// A chunk is its `head`, followed by the named members of every block.
+    void writeChunk(std::uint32_t id, const Bytes& head, std::initializer_list<Bytes Block::*> blockParts = {}) {
+        const std::uint64_t offset = m_file.tellp();
+        head.writeTo(m_file);
+        for (const Block& block : m_blocks)
+            for (const auto part : blockParts)
+                (block.*part).writeTo(m_file);
+        const std::uint64_t size = static_cast<std::uint64_t>(m_file.tellp()) - offset;
+        m_built.chunks.insert({id, {firstSlotOffset + m_slots.size(), offset, size}});
+        m_slots.put(id, 0u, offset, size);
+    }
+
+    void writeChunks() {
+        writeChunk(BlockRecords, blockRecords());
+        if (m_options.umbrellaOctree)
+            writeChunk(Umbrella, umbrella());
+        writeChunk(NodeData, {}, {&Block::nodeWords, &Block::leaves});
+        if (m_options.segments)
+            writeSegments();
+        if (m_options.timeStamps)
+            writeChunk(TimeStamps, Bytes().put(static_cast<std::uint32_t>(m_items.size())), {&Block::timeStamps});
+        if (m_options.otherInfo)
+            writeChunk(OtherInfo, otherInfo());
+        for (const auto& [id, bytes] : m_options.opaqueChunks)
+            writeChunk(id, Bytes().putText({bytes.begin(), bytes.end()}, bytes.size()));
+    }
+
+    Bytes blockRecords() const {
+        Bytes bytes;
+        bytes.put(std::uint64_t{m_blocks.size()});
+        for (const Block& block : m_blocks) {
+            const auto points = static_cast<std::int32_t>(block.cell.items.size());
+            const auto nodeDataSize = static_cast<std::uint32_t>(block.nodeWords.size() + block.leaves.size());
+            bytes.put(boxOf(block.cell), block.bounds, block.levelCount, points, nodeDataSize);
+            bytes.put(block.innerNodes, block.leafNodes, 0u);
+        }
+        return bytes;
+    }
+
+    Bytes umbrella() const {
+        Bytes bytes;
+        bytes.put(m_umbrellaCounts);
+        for (const Bytes& level : m_umbrellaLevels)
+            bytes.append(level);
+        return bytes;
+    }
+
+    void writeSegments() {
+        std::vector<VqBox> boxes;
+        for (const Block& block : m_blocks) {
+            for (const auto& [segment, box] : block.segmentBounds) {
+                boxes.resize(std::max<std::size_t>(boxes.size(), segment + 1));
+                boxes[segment].updateBounds(box);
+            }
+        }
+        const Bytes count = Bytes().put(static_cast<std::uint32_t>(boxes.size()));
+        Bytes info = count;
+        for (const VqBox& box : boxes) {
+            const VqBox outline = box.isEmpty() ? VqBox({}, 0.0) : box;
+            const VqVector3f low(outline.getMin()), high(outline.getMax());
+            const std::uint64_t flagAndPadding = 1;
+            info.put(low.x, low.y, high.x, high.y, std::uint64_t{0}, box, flagAndPadding);
+        }
+        writeChunk(SegmentInfo, info);
+        writeChunk(SegmentData, count, {&Block::segments});
+    }
+
+    Bytes otherInfo() const {
+        Bytes entries;
+        std::int32_t count = 0;
+        const auto add = [&](std::int32_t key, const auto& value) {
+            if (std::ranges::count(m_options.omittedOtherInfoKeys, key) == 0) {
+                entries.put(key, std::int32_t{sizeof value}, value);
+                ++count;
+            }
+        };
+        add(100, true);
+        add(101, m_options.maxIntensity);
+        add(102, m_options.minIntensity);
+        add(201, m_options.rangeImageWidth);
+        add(202, m_options.rangeImageHeight);
+        for (int angle = 0; angle < 4; ++angle)
+            add(203 + angle, m_options.rangeImageAngles[angle]);
+        add(301, m_options.lidar);
+        if (m_options.lidar) {
+            std::array<bool, 256> classes{};
+            for (const Block& block : m_blocks)
+                std::ranges::transform(classes, block.classes, classes.begin(), std::logical_or());
+            add(302, classes);
+        }
+        return Bytes().put(count).append(entries);
+    }
+
+    Bytes header() const {
+        VqBox cells, bounds;
+        for (const Block& block : m_blocks) {
+            cells.updateBounds(boxOf(block.cell));
+            bounds.updateBounds(block.bounds);
+        }
+        const ScanOptions& o = m_options;
+        Bytes bytes;
+        bytes.putText("CVOCT", 8).put(3u, o.minorVersion, o.translation, o.rotation, o.scale, VqVector3d());
+        bytes.put(cells, bounds, o.timeStamps ? 0x100u : 0u, o.lidar ? 1u : 0u, std::uint64_t{m_items.size()});
+        bytes.put(o.hasRGB, o.hasNormals, o.hasIntensity);
+        bytes.putText(o.id.empty() ? toUtf8(VqUUID().toLegacyString()) : o.id, 38).putText(o.coordinateSystem, 32);
+        return bytes.put(static_cast<std::uint32_t>(m_slots.size() / slotSize)).append(m_slots);
+    }
+
+    void describeBlocks() {
+        std::uint64_t recordOffset = m_built.chunks[BlockRecords].offset + sizeof(std::uint64_t);
+        std::uint64_t nodeOffset = m_built.chunks[NodeData].offset;
+        for (Block& block : m_blocks) {
+            BuiltBlock& built = m_built.blocks.emplace_back();
+            built.cell = boxOf(block.cell);
+            built.levelCount = block.levelCount;
+            std::partial_sum(block.leafNodes.begin(), block.leafNodes.end(), built.pointsUpToLevel.begin());
+            std::ranges::transform(built.pointsUpToLevel, block.innerNodes, built.pointsUpToLevel.begin(), std::plus());
+            built.pointIndices = std::move(block.pointIndices);
+            built.recordOffset = recordOffset;
+            built.leafOffset = nodeOffset + block.nodeWords.size();
+            recordOffset += blockRecordSize;
+            nodeOffset = built.leafOffset + block.leaves.size();
+        }
+    }
+
+    const PointSource& m_source;
+    const ScanOptions& m_options;
+    int m_blockBits;
+    Millimetres m_origin{};
+    std::vector<Item> m_items;
+    std::vector<Block> m_blocks;
+    LevelCounts m_umbrellaCounts{};
+    std::array<Bytes, 32> m_umbrellaLevels;
+    std::ofstream m_file;
+    Bytes m_slots;
+    BuiltScan m_built;
+};
+
+} // namespace
+
+BuiltScan buildScan(const std::filesystem::path& path, std::size_t pointCount, const PointSource& source,
+                    const ScanOptions& options) {
+    return ScanBuilder(pointCount, source, options).write(path);
+}
+
+BuiltScan buildScan(const std::filesystem::path& path, std::span<const ScanPoint> points, const ScanOptions& options) {
+    const PointSource source = [points](std::size_t index) { return points[index]; };
+    return buildScan(path, points.size(), source, options);
+}
+
+} // namespace support

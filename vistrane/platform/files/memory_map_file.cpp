@@ -1,0 +1,104 @@
+#include <vistrane/platform/files/memory_map_file.h>
+
+#include <vistrane/platform/files/file_system.h>
+#include <vistrane/platform/files/write_hook.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Calvenor::Vistrane::Foundation {
+
+namespace {
+
+constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t newFileMode = 0666; // before the umask
+constexpr std::uint64_t largestOffset = std::numeric_limits<off_t>::max();
+
+/// Repeats `pread` or `pwrite`, which may be interrupted or do only part of the work.
+template <class Byte, class Transfer>
+bool transferAll(Transfer transfer, int descriptor, Byte* bytes, std::uint64_t byteCount, std::uint64_t offset) {
+    if (descriptor < 0 || offset > largestOffset || byteCount > largestOffset - offset)
+        return false;
+    for (std::uint64_t done = 0; done < byteCount;) {
+        const ssize_t step = transfer(descriptor, bytes + done, byteCount - done, static_cast<off_t>(offset + done));
+        if (step > 0)
+            done += step;
+        else if (step == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+VqMemoryMapFile::~VqMemoryMapFile() {
+    closeFileHandle();
+}
+
+bool VqMemoryMapFile::createFileHandleOnlyRead() {
+    return open(O_RDONLY);
+}
+
+bool VqMemoryMapFile::createFileHandle(bool createIfMissing) {
+    return open(O_RDWR | (createIfMissing ? O_CREAT : 0));
+}
+
+bool VqMemoryMapFile::open(int flags) {
+    closeFileHandle();
+    m_position = 0;
+    // Without O_NONBLOCK a named pipe would hang the call before it could be refused.
+    m_descriptor = ::open(VqFileSystem::toNative(m_fileName).c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFileMode);
+    struct stat status {};
+    const bool usable = isOpen() && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                        (flags == O_RDONLY || (status.st_mode & anyWriteBit));
+    if (!usable)
+        closeFileHandle();
+    return usable;
+}
+
+bool VqMemoryMapFile::closeFileHandle() {
+    return !isOpen() || ::close(std::exchange(m_descriptor, -1)) == 0;
+}
+
+std::uint64_t VqMemoryMapFile::size() const {
+    struct stat status {};
+    return isOpen() && ::fstat(m_descriptor, &status) == 0 ? status.st_size : 0;
+}
+
+bool VqMemoryMapFile::readAt(std::uint64_t offset, void* buffer, std::uint64_t byteCount) const {
+    return transferAll(::pread, m_descriptor, static_cast<std::byte*>(buffer), byteCount, offset);
+}
+
+bool VqMemoryMapFile::writeAt(std::uint64_t offset, const void* data, std::uint64_t byteCount) {
+    return WriteHook::allowsStep() &&
+           transferAll(::pwrite, m_descriptor, static_cast<const std::byte*>(data), byteCount, offset);
+}
+
+bool VqMemoryMapFile::readFile(void* buffer, std::uint64_t byteCount) {
+    if (!readAt(m_position, buffer, byteCount))
+        return false;
+    m_position += byteCount;
+    return true;
+}
+
+bool VqMemoryMapFile::writeFile(const void* data, std::uint64_t byteCount) {
+    if (!writeAt(m_position, data, byteCount))
+        return false;
+    m_position += byteCount;
+    return true;
+}
+
+bool VqMemoryMapFile::resize(std::uint64_t byteCount) {
+    return WriteHook::allowsStep() && ::ftruncate(m_descriptor, static_cast<off_t>(byteCount)) == 0;
+}
+
+bool VqMemoryMapFile::flush() {
+    return WriteHook::allowsStep() && ::fsync(m_descriptor) == 0;
+}
+
+} // namespace Calvenor::Vistrane::Foundation
