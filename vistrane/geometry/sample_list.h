@@ -54,6 +54,8 @@ public:
     void translateRecords(const NmVector& offset);
 
 private:
+    void reserve(int records);
+
     int m_width = 0;
     NmStorage<int> m_next;
     NmStorage<double> m_data;
