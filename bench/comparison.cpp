@@ -20,8 +20,8 @@ void report(std::string_view what, double engine, double baseline, std::string_v
     targetsMet += met ? 1 : 0;
     const std::string unitText(unit);
     std::printf("  %s\n      engine %.4g %s, baseline %.4g %s: ratio %.2f, target %s %.2f  %s\n",
-                std::string(what).c_str(), engine, unitText.c_str(), baseline, unitText.c_str(), ratio, relation, target,
-                met ? "met" : "MISSED");
+                std::string(what).c_str(), engine, unitText.c_str(), baseline, unitText.c_str(), ratio, relation,
+                target, met ? "met" : "MISSED");
     std::fflush(stdout);
 }
 

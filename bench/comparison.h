@@ -30,7 +30,8 @@ struct Seconds {
 Seconds timeBoth(const Action& engine, const Action& baseline, int runs = 5);
 
 /// Reports engine / baseline, which should not exceed `target`.
-void expectCostAtMost(std::string_view what, double engine, double baseline, double target, std::string_view unit = "s");
+void expectCostAtMost(std::string_view what, double engine, double baseline, double target,
+                      std::string_view unit = "s");
 /// Reports baseline / engine, both in seconds, which should reach `target`.
 void expectSpeedAtLeast(std::string_view what, double engine, double baseline, double target);
 /// Ends the run unless the condition holds: the speed of a wrong result is worth nothing.

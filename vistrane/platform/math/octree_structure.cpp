@@ -1,0 +1,156 @@
+#include <vistrane/platform/math/octree_structure.h>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
+
+namespace Calvenor::Vistrane::Foundation {
+namespace {
+
+constexpr int octantCount = 8;
+
+VqBox cube(const VqVector3d& minPoint, double size) {
+    return {minPoint, minPoint + VqVector3d(size, size, size)};
+}
+
+int octantOf(const VqBox& cell, const VqVector3d& point) {
+    const VqVector3d centre = cell.getCenter();
+    return (point.x >= centre.x ? 1 : 0) | (point.y >= centre.y ? 2 : 0) | (point.z >= centre.z ? 4 : 0);
+}
+
+VqBox childCell(const VqBox& cell, int octant) {
+    const VqVector3d centre = cell.getCenter(), corner = cell.getCorner(octant);
+    return {componentMin(centre, corner), componentMax(centre, corner)};
+}
+
+} // namespace
+
+VqOctreeStructureVec::Builder::Builder(const VqVector3d& minPoint, double size, int maxDepth)
+    : m_minPoint(minPoint), m_size(size), m_maxDepth(std::clamp(maxDepth, 0, depthLimit)), m_cells(1) {}
+
+void VqOctreeStructureVec::Builder::addCell(const VqVector3d& point, int depth) {
+    VqBox cell = cube(m_minPoint, m_size);
+    if (!cell.contains(point))
+        return;
+    std::size_t index = 0;
+    for (int level = 0; level < std::min(depth, m_maxDepth) && !m_cells[index].included; ++level) {
+        const int octant = octantOf(cell, point);
+        if (m_cells[index].children[octant] == 0) {
+            m_cells.emplace_back();
+            m_cells[index].children[octant] = static_cast<std::uint32_t>(m_cells.size() - 1);
+        }
+        index = m_cells[index].children[octant];
+        cell = childCell(cell, octant);
+    }
+    m_cells[index] = {{}, true};
+}
+
+std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::Builder::build() const {
+    std::vector<std::uint32_t> elements;
+    std::vector<std::uint32_t> queue{0};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const Cell& cell = m_cells[queue[next]];
+        std::uint32_t element = cell.included ? includedBit : 0;
+        for (int octant = 0; octant < octantCount; ++octant) {
+            if (cell.children[octant] != 0) {
+                element |= 1U << octant;
+                queue.push_back(cell.children[octant]);
+            }
+        }
+        elements.push_back(element);
+    }
+    return std::make_unique<VqOctreeStructureVec>(m_minPoint, m_size, m_maxDepth, std::move(elements));
+}
+
+VqOctreeStructureVec::VqOctreeStructureVec(const VqVector3d& minPoint, double size, int maxDepth,
+                                           std::vector<std::uint32_t> elements)
+    : m_minPoint(minPoint), m_size(size), m_maxDepth(maxDepth), m_elements(std::move(elements)) {
+    if (size < 0 || !cube(minPoint, size).getCenter().isFinite() || maxDepth < 0 || maxDepth > depthLimit ||
+        !linkChildren())
+        throw std::invalid_argument("not a valid octree structure");
+}
+
+std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::fromElements(const VqVector3d& minPoint, double size,
+                                                                         int maxDepth,
+                                                                         std::vector<std::uint32_t> elements) {
+    try {
+        return std::make_unique<VqOctreeStructureVec>(minPoint, size, maxDepth, std::move(elements));
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+}
+
+bool VqOctreeStructureVec::linkChildren() {
+    if (m_elements.empty())
+        return true;
+    if (m_elements.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+
+    std::size_t announced = 1;
+    for (int depth = 0; m_firstChild.size() < announced; ++depth) {
+        const std::size_t levelEnd = announced;
+        if (depth > m_maxDepth || levelEnd > m_elements.size())
+            return false;
+        while (m_firstChild.size() < levelEnd) {
+            const std::uint32_t element = m_elements[m_firstChild.size()];
+            if (element > includedBit) // unused bits, or an included cell with children
+                return false;
+            m_firstChild.push_back(static_cast<std::uint32_t>(announced));
+            announced += std::popcount(element & childMask);
+        }
+    }
+    return announced == m_elements.size();
+}
+
+std::optional<std::uint32_t> VqOctreeStructureVec::childOf(std::uint32_t index, int octant) const {
+    const std::uint32_t bit = 1U << octant;
+    if ((m_elements[index] & bit) == 0)
+        return std::nullopt;
+    return m_firstChild[index] + std::popcount(m_elements[index] & (bit - 1));
+}
+
+bool VqOctreeStructureVec::contains(const VqVector3d& point) const {
+    VqBox cell = cube(m_minPoint, m_size);
+    if (m_elements.empty() || !cell.contains(point))
+        return false;
+    std::optional<std::uint32_t> index = 0;
+    while (index && m_elements[*index] != includedBit) {
+        const int octant = octantOf(cell, point);
+        index = childOf(*index, octant);
+        cell = childCell(cell, octant);
+    }
+    return index.has_value();
+}
+
+VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersect(const VqBox& box) const {
+    const VqBox root = cube(m_minPoint, m_size);
+    if (m_elements.empty() || !root.intersectWith(box))
+        return Overlap::Outside;
+    const Overlap overlap = intersectCell(0, root, box);
+    return overlap == Overlap::Inside && !root.contains(box) ? Overlap::Partial : overlap;
+}
+
+/// Judges the part of the box that lies in the cell.
+VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersectCell(std::uint32_t index, const VqBox& cell,
+                                                                  const VqBox& box) const {
+    if (m_elements[index] == includedBit)
+        return Overlap::Inside;
+
+    const int lowest = octantOf(cell, box.getMin());
+    const int highest = octantOf(cell, box.getMax());
+    std::optional<Overlap> verdict;
+    for (int octant = lowest; octant <= highest; ++octant) {
+        const bool reached = (octant & lowest) == lowest && (octant | highest) == highest;
+        if (!reached)
+            continue;
+        const auto child = childOf(index, octant);
+        const Overlap overlap = child ? intersectCell(*child, childCell(cell, octant), box) : Overlap::Outside;
+        if (overlap == Overlap::Partial || overlap != verdict.value_or(overlap))
+            return Overlap::Partial;
+        verdict = overlap;
+    }
+    return verdict.value_or(Overlap::Outside);
+}
+
+} // namespace Calvenor::Vistrane::Foundation

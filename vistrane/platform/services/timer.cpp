@@ -1,0 +1,29 @@
+#include <vistrane/platform/services/timer.h>
+
+#include <chrono>
+
+namespace Calvenor::Vistrane::Foundation {
+
+double getTimeSinceEpochinMilliSec() {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    static const Milliseconds firstReading = std::chrono::system_clock::now().time_since_epoch();
+    static const auto firstTick = std::chrono::steady_clock::now();
+    return (firstReading + (std::chrono::steady_clock::now() - firstTick)).count();
+}
+
+void VqTimer::start() {
+    m_start = getTimeSinceEpochinMilliSec();
+    m_running = true;
+}
+
+void VqTimer::stop() {
+    if (m_running)
+        m_stop = getTimeSinceEpochinMilliSec();
+    m_running = false;
+}
+
+double VqTimer::elapsedMilliseconds() const {
+    return (m_running ? getTimeSinceEpochinMilliSec() : m_stop) - m_start;
+}
+
+} // namespace Calvenor::Vistrane::Foundation
