@@ -2,7 +2,7 @@
 
 // The records that pass between culling, streaming, drawing and picking.
 
-#include <vistrane/filter/engine_spatial_filter.h>
+#include <vistrane/platform/filters/filter_result.h>
 #include <vistrane/platform/math/vector.h>
 
 #include <cstdint>
@@ -17,7 +17,7 @@ class VoxelContainer;
 struct LodRecord {
     static constexpr int maxLevel = 31;
 
-    std::uint8_t m_lod = 0; ///< The wanted level, at most `maxLevel`; 0 when the view does not see the block.
+    std::uint8_t m_lod = 0;              ///< The wanted level, at most `maxLevel`; 0 wants nothing.
     std::uint32_t m_availablePoints = 0; ///< How many of the wanted points were in memory when the list was made.
     std::uint32_t m_deliveredPoints = 0; ///< How many `fillPointCloudBuffer` handed to the host. Picking tests these.
     std::uint32_t m_wantedPoints = 0;    ///< The block's point count at `m_lod`.

@@ -7,6 +7,9 @@
 
 namespace Calvenor::Vistrane::Engine {
 
+class PointRegionManager;
+class VoxelContainer;
+class VoxelTreeRunTime;
 class VqEngineState;
 
 /// Which regions show their points, looked up once so that a loop over points need not ask the region manager.
@@ -23,6 +26,16 @@ public:
     bool isShownWithUnassigned(std::uint8_t region) const {
         return isShown(region) || m_countsAsUnassigned[region % layerValueCount];
     }
+
+    // Single questions, which need no table. A null region manager hides nothing but the deleted region.
+
+    static bool isRegionVisible(std::uint8_t region, const PointRegionManager* regions);
+    /// False when the scan is hidden, wholly clipped, or wholly in a hidden region.
+    static bool isScanVisible(const VoxelTreeRunTime* scan, const PointRegionManager* regions, bool ignoreRegions);
+    /// False when the block is wholly clipped or wholly in a hidden region. Its points may still be hidden one by one.
+    static bool isVoxelRegionVisible(const VoxelContainer& block, const PointRegionManager* regions);
+    /// True when the block is not clipped at all and is wholly in one region, which is shown.
+    static bool isWholeVoxelVisible(const VoxelContainer& block, const PointRegionManager* regions);
 
 private:
     std::bitset<layerValueCount> m_hidden;
