@@ -128,7 +128,7 @@ public:
     double computeMinVoxelFinestBoundLength() const;
 
     /// Moves every scan to its original translation minus `geoReference`, and the filters with them. Give
-    /// `VqWorldCoordInfo` the same value. Stops the worker's pass.
+    /// `VqWorldCoordInfo` the same value. Waits for the worker's pass.
     void setGeoReference(const VqVector3T<double>& geoReference);
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
     /// Likewise for the transform that is applied to every scan after its own.
@@ -250,7 +250,7 @@ public:
 
     // Spatial filters. Every scan holds a copy of each, in its own frame, which moves with the scan.
 
-    /// Returns the id to remove it by. A null filter is ignored, and its id names nothing.
+    /// Returns the id to remove it by. A null filter is ignored, and gets the nil id.
     VqUUID addSpatialFilter(const VqSharedPtr<VqSpatialFilter>& filter);
     /// `Failure` for an unknown id.
     VqCode removeSpatialFilter(const VqUUID& id);
@@ -338,18 +338,23 @@ private:
         int average = 0;
     };
 
+    using FilterCopies = std::vector<VqSharedPtr<VqSpatialFilter>>;
+
+    VoxelTreeRunTime* findScan(int index) const;
     /// Null when the engine state has none.
     const PointRegionManager* regionManager() const;
     /// Waits for the worker and marks the world dirty.
     void prepareToChangeScans();
-    /// Stops the worker's pass and waits for it, before something that the loader reads is changed.
-    void stopLoading();
     /// Gives a scan the project's global transform, and brings its bounds up to date.
     void applyGlobalTransform(VoxelTreeRunTime& scan) const;
-    void giveFiltersTo(VoxelTreeRunTime& scan);
-    void dropFilterCopies();
 
-    /// Reduces each view that wants more than the load limit.
+    void giveFiltersTo(VoxelTreeRunTime& scan);
+    /// Takes the copies out of the project's scans, and remembers those that a removed scan still holds.
+    void retireFilterCopies(FilterCopies copies);
+    void retireAllFilterCopies();
+    void takeRetiredFiltersFrom(VoxelTreeRunTime& scan);
+
+    /// Reduces each view whose records want more than the load limit.
     void applyLoadLimit(std::vector<ScanContainerID>& visible);
     void updateLODsForDesiredCount(std::vector<ScanContainerID>& visible, int desiredCount);
     std::vector<int> getIntersectionContainers(const UmbrellaOctreeData* octree, const VoxelContainer* container) const;
@@ -366,7 +371,9 @@ private:
 
     SpatialFilterMap m_spatialFilters;
     /// The copies made of each filter. A copy is known by its address, so it is found in whichever scan holds it.
-    std::map<VqUUID, std::vector<VqSharedPtr<VqSpatialFilter>>> m_filterCopies;
+    std::map<VqUUID, FilterCopies> m_filterCopies;
+    /// Copies of filters that were removed while their scan was out of the project. It loses them when it comes back.
+    FilterCopies m_retiredFilterCopies;
 
     std::atomic<std::uint64_t> m_maximumMemory{std::uint64_t{1200} << 20};
     std::atomic<std::uint64_t> m_mebibytesToFree{400};
