@@ -41,7 +41,8 @@ bool computeContainerLod(std::span<alView* const> views, const VoxelContainer& b
         !computeViewLods(views, block.getSVOBound(), toGlobal, records))
         return false;
 
-    const int extraLevels = levelsBeforeThePoints(block.getPointBounds().getSize().lengthSquared(), squaredCellDiagonal);
+    const int extraLevels =
+        levelsBeforeThePoints(block.getPointBounds().getSize().lengthSquared(), squaredCellDiagonal);
     for (LodRecord& record : records)
         setLevel(record, block, record.m_lod + extraLevels);
     return true;

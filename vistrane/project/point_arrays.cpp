@@ -55,7 +55,8 @@ void PointArrays<Point>::draw(std::span<const Point> points) const {
         if (attribute.type == GL_UNSIGNED_INT)
             glVertexAttribIPointer(m_locations[index], attribute.components, attribute.type, sizeof(Point), first);
         else
-            glVertexAttribPointer(m_locations[index], attribute.components, attribute.type, GL_FALSE, sizeof(Point), first);
+            glVertexAttribPointer(m_locations[index], attribute.components, attribute.type, GL_FALSE, sizeof(Point),
+                                  first);
     }
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size()));
 }

@@ -62,7 +62,8 @@ void PointUniforms::gatherRegions() {
         if (!region)
             continue;
         m_regionColors[value] = {region->getLayerColor(), 0.0f};
-        m_regionProperties[value] = VqVector4f(region->isLayerRemoved(), region->isLayerLocked(), region->getLayerVisible(), 0);
+        m_regionProperties[value] =
+            VqVector4f(region->isLayerRemoved(), region->isLayerLocked(), region->getLayerVisible(), 0);
         m_regionHighlights[value] = VqVector4f(region->getLayerHovered(), region->getLayerSelected(), 0, 0);
     }
 }
@@ -81,7 +82,8 @@ void PointUniforms::gatherRamp() {
     if (!m_state.getActiveColorRamp()) {
         const VqBox& bounds = m_state.getBoundingBox();
         if (!bounds.isEmpty())
-            m_rampHeights = m_shownHeights = {static_cast<float>(bounds.getMin().z), static_cast<float>(bounds.getMax().z)};
+            m_rampHeights =
+                m_shownHeights = {static_cast<float>(bounds.getMin().z), static_cast<float>(bounds.getMax().z)};
         return;
     }
 

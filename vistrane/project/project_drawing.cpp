@@ -85,7 +85,8 @@ bool drawPass(const std::vector<DrawItem>& items, const alHardwareRenderer& rend
     using Program = std::conditional_t<isLidar, alLidarVoxelShader20BytesOGL, PointShaderOGL>;
     if (items.empty())
         return true;
-    auto* program = dynamic_cast<Program*>(renderer.getShader(isLidar ? ShaderName::LidarPoints : ShaderName::TerrestrialPoints));
+    auto* program =
+        dynamic_cast<Program*>(renderer.getShader(isLidar ? ShaderName::LidarPoints : ShaderName::TerrestrialPoints));
     if (!program || !program->beginUse())
         return false;
 

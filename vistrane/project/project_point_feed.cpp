@@ -33,8 +33,9 @@ void deliver(const std::vector<VoxelLoadData>& blocks, int viewIndex, int levelR
             continue;
         const std::scoped_lock lock(block->getBufferMutex());
         const LodRecord wanted = entry->recordOrEmpty(viewIndex);
-        std::uint32_t count = std::min({wanted.m_availablePoints, block->getCumulativeCount(wanted.m_lod - levelReduction),
-                                        static_cast<std::uint32_t>(block->template points<Point>().size())});
+        std::uint32_t count =
+            std::min({wanted.m_availablePoints, block->getCumulativeCount(wanted.m_lod - levelReduction),
+                      static_cast<std::uint32_t>(block->template points<Point>().size())});
         (manager.*add)(block, count, entry->m_scanIndex, entry->m_containerIndex);
         if (LodRecord* record = entry->findRecord(viewIndex))
             record->m_deliveredPoints = count;

@@ -54,10 +54,12 @@ bool touchesBlock(const VqSpatialFilter& filter, const VoxelContainer& container
         return false;
     if (const auto answer = verdict(filter.checkBox(container.getVantrelTransformedSVOBound()), Level::Block, level))
         return *answer;
-    return level == Level::Point && anyOfFirstPoints(container, count, [&](const PlacedBlock& block, const auto& point) {
-        return block.region(point) != deletedRegion &&
-               filter.checkPoint(block.globalPosition(point)) != FilterResult::Outside && block.passesScanFilters(point);
-    });
+    return level == Level::Point &&
+           anyOfFirstPoints(container, count, [&](const PlacedBlock& block, const auto& point) {
+               return block.region(point) != deletedRegion &&
+                      filter.checkPoint(block.globalPosition(point)) != FilterResult::Outside &&
+                      block.passesScanFilters(point);
+           });
 }
 
 /// `regions` is null where they are to be ignored.
