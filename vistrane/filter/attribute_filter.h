@@ -16,18 +16,18 @@ public:
 
     virtual ~IAttributeFilter() = default;
 
-    virtual FilterResult checkPoint(VoxelLeafNode const& point) const = 0;
+    virtual FilterResult checkPoint(const VoxelLeafNode& point) const = 0;
     /// A copy, owned by the caller.
     virtual IAttributeFilter* clone() const = 0;
     /// Deletes this object.
     virtual void free() = 0;
     /// A new filter, owned by the caller, for points that `transform` carries into this filter's frame.
-    virtual IAttributeFilter* transformFilter(VqTransform const& transform) const = 0;
+    virtual IAttributeFilter* transformFilter(const VqTransform& transform) const = 0;
 
 protected:
     IAttributeFilter() = default;
-    IAttributeFilter(IAttributeFilter const&) = default;
-    IAttributeFilter& operator=(IAttributeFilter const&) = default;
+    IAttributeFilter(const IAttributeFilter&) = default;
+    IAttributeFilter& operator=(const IAttributeFilter&) = default;
 };
 
 /// Keeps the points whose normal the host's predicate accepts.
@@ -38,13 +38,13 @@ public:
 
     explicit NormalFilter(Predicate predicate) : m_predicate(predicate) {}
 
-    FilterResult checkPoint(VoxelLeafNode const& point) const override;
+    FilterResult checkPoint(const VoxelLeafNode& point) const override;
     IAttributeFilter* clone() const override;
     void free() override { delete this; }
-    IAttributeFilter* transformFilter(VqTransform const& transform) const override;
+    IAttributeFilter* transformFilter(const VqTransform& transform) const override;
 
     /// Turns the stored normals before the predicate sees them. Its translation plays no part.
-    virtual void setTransform(VqTransform const& transform) { m_transform = transform; }
+    virtual void setTransform(const VqTransform& transform) { m_transform = transform; }
 
 private:
     Predicate m_predicate;

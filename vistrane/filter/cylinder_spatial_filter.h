@@ -11,19 +11,19 @@ struct CylinderGeometryFilterNode;
 class CylinderSpatialFilter : public GeometryVolumeFilter {
 public:
     /// `origin` and `axis` are three numbers each. The axis is normalised unless it is zero.
-    CylinderSpatialFilter(double const* origin, double const* axis, double radius);
-    CylinderSpatialFilter(float const* origin, float const* axis, double radius);
-    explicit CylinderSpatialFilter(VqCylinderSpatialFilter const& cylinder) : m_cylinder(cylinder) {}
+    CylinderSpatialFilter(const double* origin, const double* axis, double radius);
+    CylinderSpatialFilter(const float* origin, const float* axis, double radius);
+    explicit CylinderSpatialFilter(const VqCylinderSpatialFilter& cylinder) : m_cylinder(cylinder) {}
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
 
     void onSave(Engine::CvqpGeometryVolumeFilter* element) const override;
     using GeometryVolumeFilter::onLoad;
-    void onLoad(CylinderGeometryFilterNode const* record);
+    void onLoad(const CylinderGeometryFilterNode* record);
 
 private:
     VqCylinderSpatialFilter m_cylinder;

@@ -26,22 +26,22 @@ public:
 
     virtual ~EngineSpatialFilter() = default;
 
-    virtual FilterResult checkScan(VqBox const& box, VoxelTreeRunTime const* scan) const = 0;
-    virtual FilterResult checkVoxelContainer(VqBox const& box, VoxelContainer const* container) const = 0;
+    virtual FilterResult checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const = 0;
+    virtual FilterResult checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const = 0;
     /// With `skipCommonChecks` a selection tool leaves out its tests of scan list, limit box and clip stack.
-    virtual FilterResult checkPoint(VqVector3T<double> const& point, VoxelContainer const* container,
+    virtual FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* container,
                                     bool skipCommonChecks) const = 0;
 
     /// A new filter for the region moved by `transform`, owned by the caller. Null if the kind cannot be moved.
-    virtual EngineSpatialFilter* getTransformed(VqTransform const& transform) const = 0;
+    virtual EngineSpatialFilter* getTransformed(const VqTransform& transform) const = 0;
     /// An independent copy with the same id, owned by the caller.
     virtual EngineSpatialFilter* copy() const = 0;
     /// Deletes this object.
     virtual void free() = 0;
 
     /// Fills `results` with what `checkPoint` answers for each point, common checks included.
-    virtual void checkPointList(VqVector3T<double> const* points, unsigned int count, FilterResult* results,
-                                VoxelContainer const* container) const;
+    virtual void checkPointList(const VqVector3d* points, unsigned int count, FilterResult* results,
+                                const VoxelContainer* container) const;
     /// Whether `checkPointList` is faster than a loop over `checkPoint`.
     virtual bool isCheckPointListOptimized() const { return false; }
 
@@ -51,16 +51,16 @@ public:
 
     /// The clip stack that was in force when the filter was made. The filter keeps it.
     virtual bool hasClipManager() const { return false; }
-    virtual PointClipManager const* getClipManager() const { return nullptr; }
+    virtual const PointClipManager* getClipManager() const { return nullptr; }
 
     /// Lists, clip stacks and the host find filters by this. It is fresh in a new filter and kept by copies.
     VqUUID getId() const { return m_id; }
-    void setId(VqUUID const& id) { m_id = id; }
+    void setId(const VqUUID& id) { m_id = id; }
 
 protected:
     EngineSpatialFilter() = default;
-    EngineSpatialFilter(EngineSpatialFilter const&) = default;
-    EngineSpatialFilter& operator=(EngineSpatialFilter const&) = default;
+    EngineSpatialFilter(const EngineSpatialFilter&) = default;
+    EngineSpatialFilter& operator=(const EngineSpatialFilter&) = default;
 
 private:
     VqUUID m_id;

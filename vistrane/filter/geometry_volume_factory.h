@@ -13,12 +13,12 @@ class GeometryVolumeFilterFactory {
 public:
     /// The volume of a rectangle, lasso, plane, multi-plane or octree tool, which the caller hands back to
     /// `destroyGeoVolFilter`. Any other tool gives a failure and a null `out`.
-    static VqCode generateGeoVolFilter(alPointSelect const& tool, GeometryVolumeFilter::GeoVolumeType type,
+    static VqCode generateGeoVolFilter(const alPointSelect& tool, GeometryVolumeFilter::GeoVolumeType type,
                                        GeometryVolumeFilter*& out);
 
     /// The volume of a library filter of the multi-plane, box, slab or polygon kind. A polygon is swept through the
     /// depths that `bounds` takes up. Any other filter gives a failure and an empty `out`.
-    static VqCode generateGeoVolFilter(VqSpatialFilter const& filter, VqBox const& bounds,
+    static VqCode generateGeoVolFilter(const VqSpatialFilter& filter, const VqBox& bounds,
                                        GeometryVolumeFilter::GeoVolumeType type,
                                        VqSharedPtr<GeometryVolumeFilter>& out);
 

@@ -31,7 +31,7 @@ public:
     /// Adds the volume to `element`, whose order and id the caller fills. Spheres and octrees add nothing.
     virtual void onSave(Engine::CvqpGeometryVolumeFilter* element) const;
     /// Takes the role alone; each kind has an `onLoad` for its own record. A null record changes nothing.
-    virtual void onLoad(GeometryVolumeFilterNode const* record);
+    virtual void onLoad(const GeometryVolumeFilterNode* record);
 
     /// A copy of the volume as it is now, behind the public interface. Empty for an octree.
     virtual VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() = 0;
@@ -46,14 +46,14 @@ public:
 
 protected:
     explicit GeometryVolumeFilter(GeoVolumeType type = GeoVolumeType::Add) : m_type(type) {}
-    GeometryVolumeFilter(GeometryVolumeFilter const& other) : VqSpatialFilter(other), m_type(other.getGeoVolType()) {}
-    GeometryVolumeFilter& operator=(GeometryVolumeFilter const& other) {
+    GeometryVolumeFilter(const GeometryVolumeFilter& other) : VqSpatialFilter(other), m_type(other.getGeoVolType()) {}
+    GeometryVolumeFilter& operator=(const GeometryVolumeFilter& other) {
         setGeoVolType(other.getGeoVolType());
         return *this;
     }
 
     /// Whether `box` is so small that it is tested as its minimum corner.
-    static bool isPoint(VqBox const& box);
+    static bool isPoint(const VqBox& box);
 
 private:
     std::atomic<GeoVolumeType> m_type;

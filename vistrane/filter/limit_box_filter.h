@@ -17,8 +17,8 @@ struct VqLimitBoxFilter {
 
     void reset() { *this = {}; }
 
-    VqSpatialFilter::FilterResult checkPoint(VqVector3T<double> const& point) const;
-    VqSpatialFilter::FilterResult checkBound(VqBox const& bounds) const;
+    VqSpatialFilter::FilterResult checkPoint(const VqVector3d& point) const;
+    VqSpatialFilter::FilterResult checkBound(const VqBox& bounds) const;
 };
 
 } // namespace Calvenor::Vistrane::Data

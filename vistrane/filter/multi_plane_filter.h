@@ -17,10 +17,10 @@ struct MultiPlaneFilterNode;
 class MultiPlaneFilter : public GeometryVolumeFilter {
 public:
     MultiPlaneFilter() = default;
-    MultiPlaneFilter(std::vector<XoGePlane> const& planes, GeoVolumeType type);
-    MultiPlaneFilter(VqMultiPlaneSpatialFilter const& planes, GeoVolumeType type);
+    MultiPlaneFilter(const std::vector<XoGePlane>& planes, GeoVolumeType type);
+    MultiPlaneFilter(const VqMultiPlaneSpatialFilter& planes, GeoVolumeType type);
 
-    void AddPlane(XoGePlane const& plane) { m_planes.addPlane(plane); }
+    void AddPlane(const XoGePlane& plane) { m_planes.addPlane(plane); }
     /// Adds the plane a x + b y + c z + d = 0.
     void AddPlane(double a, double b, double c, double d);
     void ClearPlanes() { m_planes.clearPlanes(); }
@@ -31,9 +31,9 @@ public:
     XoGePlane getPlaneEq(int index) const;
 
     /// A box that only touches a plane is not cut by it, on either side.
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
 
@@ -41,7 +41,7 @@ public:
     /// Appends the planes to `list` as the limit box of a clip volume.
     void onSave(Engine::CvqpLimitBoxList* list) const;
     using GeometryVolumeFilter::onLoad;
-    void onLoad(MultiPlaneFilterNode const* record);
+    void onLoad(const MultiPlaneFilterNode* record);
 
 private:
     VqMultiPlaneSpatialFilter m_planes;

@@ -17,22 +17,22 @@ public:
     using const_iterator = std::list<EngineSpatialFilter*>::const_iterator;
 
     explicit EngineMultiSpatialFilter(OperationFlag flag = OperationFlag::Intersection) : m_operationFlag(flag) {}
-    EngineMultiSpatialFilter(EngineMultiSpatialFilter const& other);
-    EngineMultiSpatialFilter& operator=(EngineMultiSpatialFilter const& other);
+    EngineMultiSpatialFilter(const EngineMultiSpatialFilter& other);
+    EngineMultiSpatialFilter& operator=(const EngineMultiSpatialFilter& other);
     ~EngineMultiSpatialFilter() override;
 
     /// Appends a copy.
-    void addFilter(EngineSpatialFilter const& filter);
+    void addFilter(const EngineSpatialFilter& filter);
     void popBackFilter();
     void popAllFilters();
     /// Unlinks the member at that address, if there is one, without freeing it: the caller takes it over.
-    void removeFilter(EngineSpatialFilter const* filter);
+    void removeFilter(const EngineSpatialFilter* filter);
 
     /// Null for an empty list.
-    EngineSpatialFilter const* getBackFilter() const { return isEmpty() ? nullptr : m_filters.back(); }
+    const EngineSpatialFilter* getBackFilter() const { return isEmpty() ? nullptr : m_filters.back(); }
     bool isEmpty() const { return m_filters.empty(); }
     std::uint64_t getSize() const { return m_filters.size(); }
-    std::list<EngineSpatialFilter*> const& getImpFilterList() const { return m_filters; }
+    const std::list<EngineSpatialFilter*>& getImpFilterList() const { return m_filters; }
 
     iterator iterBegin() { return m_filters.begin(); }
     iterator iterEnd() { return m_filters.end(); }
@@ -42,12 +42,12 @@ public:
     OperationFlag getOperationFlag() const { return m_operationFlag; }
     void setOperationFlag(OperationFlag flag) { m_operationFlag = flag; }
 
-    FilterResult checkScan(VqBox const& box, VoxelTreeRunTime const* scan) const override;
-    FilterResult checkVoxelContainer(VqBox const& box, VoxelContainer const* container) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point, VoxelContainer const* container,
+    FilterResult checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const override;
+    FilterResult checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const override;
+    FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* container,
                             bool skipCommonChecks) const override;
     /// A list cannot be moved.
-    EngineSpatialFilter* getTransformed(VqTransform const&) const override { return nullptr; }
+    EngineSpatialFilter* getTransformed(const VqTransform&) const override { return nullptr; }
     EngineSpatialFilter* copy() const override;
     void free() override { delete this; }
 

@@ -18,25 +18,25 @@ public:
     /// A copy of the cell structure; empty if there is none.
     std::unique_ptr<VqOctreeStructureVec> getFilter() const;
     /// The cell structure without a copy, or null.
-    VqOctreeStructureVec const* cells() const { return m_cells.get(); }
+    const VqOctreeStructureVec* cells() const { return m_cells.get(); }
 
     /// The root cell's corner and edge; zero without a structure.
-    VqVector3T<double> getMinPoint() const;
+    VqVector3d getMinPoint() const;
     double getSize() const;
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
     /// The cells stay where they were captured.
-    VqSpatialFilter& transformBy(VqTransform const&) override { return *this; }
+    VqSpatialFilter& transformBy(const VqTransform&) override { return *this; }
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
 
     using GeometryVolumeFilter::onLoad;
     /// Takes the role alone: the cells come back through `setFilter`.
-    void onLoad(OctreeGeometryVolumeFilterNode const* record);
+    void onLoad(const OctreeGeometryVolumeFilterNode* record);
 
 private:
-    std::shared_ptr<VqOctreeStructureVec const> m_cells; ///< Only ever replaced, so copies share it.
+    std::shared_ptr<const VqOctreeStructureVec> m_cells; ///< Only ever replaced, so copies share it.
 };
 
 } // namespace Calvenor::Vistrane::Data

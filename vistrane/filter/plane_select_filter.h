@@ -11,26 +11,26 @@ class PlaneSelectFilter : public GeometryVolumeFilter {
 public:
     /// The XY plane with no thickness, which holds nothing.
     PlaneSelectFilter();
-    PlaneSelectFilter(XoGePlane const& plane, double thickness, GeoVolumeType type);
-    PlaneSelectFilter(VqVector3T<double> const points[3], double thickness, GeoVolumeType type);
+    PlaneSelectFilter(const XoGePlane& plane, double thickness, GeoVolumeType type);
+    PlaneSelectFilter(const VqVector3d points[3], double thickness, GeoVolumeType type);
 
     XoGePlane getPlaneEq() const { return m_plane; }
     double getPlaneThickness() const { return m_thickness; }
     void setPlaneThickness(double thickness) { m_thickness = thickness; }
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
     /// Moves the plane. The thickness does not follow a change of scale.
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
 
     void onSave(Engine::CvqpGeometryVolumeFilter* element) const override;
     using GeometryVolumeFilter::onLoad;
-    void onLoad(PlaneGeometryVolumeFilterNode const* record);
+    void onLoad(const PlaneGeometryVolumeFilterNode* record);
 
 private:
-    void setPlane(XoGePlane const& plane);
+    void setPlane(const XoGePlane& plane);
 
     XoGePlane m_plane;
     HalfSpace m_middle;

@@ -9,21 +9,21 @@ namespace Calvenor::Vistrane::Engine {
 class PointCloudSpatialFilter : public EngineSpatialFilter {
 public:
     /// Keeps a clone of `filter`, which must not be null.
-    explicit PointCloudSpatialFilter(VqSharedPtr<VqSpatialFilter> const& filter) : PointCloudSpatialFilter(*filter) {}
-    explicit PointCloudSpatialFilter(VqSpatialFilter const& filter);
+    explicit PointCloudSpatialFilter(const VqSharedPtr<VqSpatialFilter>& filter) : PointCloudSpatialFilter(*filter) {}
+    explicit PointCloudSpatialFilter(const VqSpatialFilter& filter);
 
-    FilterResult checkScan(VqBox const& box, VoxelTreeRunTime const* scan) const override;
-    FilterResult checkVoxelContainer(VqBox const& box, VoxelContainer const* container) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point, VoxelContainer const* container,
+    FilterResult checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const override;
+    FilterResult checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const override;
+    FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* container,
                             bool skipCommonChecks) const override;
     /// The moved filter has an id of its own.
-    EngineSpatialFilter* getTransformed(VqTransform const& transform) const override;
+    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
     EngineSpatialFilter* copy() const override;
     void free() override { delete this; }
 
     /// Runs in parallel and stores the library filter's answers as they are, `Intersects` included.
-    void checkPointList(VqVector3T<double> const* points, unsigned int count, FilterResult* results,
-                        VoxelContainer const* container) const override;
+    void checkPointList(const VqVector3d* points, unsigned int count, FilterResult* results,
+                        const VoxelContainer* container) const override;
     /// True for a polygon, whose point test is costly enough to share out.
     bool isCheckPointListOptimized() const override { return m_prefersPointLists; }
 

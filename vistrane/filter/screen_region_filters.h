@@ -12,18 +12,18 @@ struct RectangleGeometryVolumeFilterNode;
 /// without any. They are saved as planes, without their corners.
 class ScreenRegionFilter : public GeometryVolumeFilter {
 public:
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
 
     bool hasTriangleSelectionVolumes() const override { return true; }
     std::vector<alTriangleSelectionVolume> getTriangleSelectionVolumes() const override { return volumes(); }
     /// The volumes, without a copy.
-    std::vector<alTriangleSelectionVolume> const& volumes() const { return m_region.volumes(); }
+    const std::vector<alTriangleSelectionVolume>& volumes() const { return m_region.volumes(); }
 
     /// Both throw `std::out_of_range` if there is no such volume.
-    alTriangleSelectionVolume const& getTriangleSelectionVolume(int index) const;
-    void setTriangleSelectionVolume(int index, alTriangleSelectionVolume const& volume);
+    const alTriangleSelectionVolume& getTriangleSelectionVolume(int index) const;
+    void setTriangleSelectionVolume(int index, const alTriangleSelectionVolume& volume);
 
 protected:
     ScreenRegionFilter(TriangleVolumeSet region, GeoVolumeType type);
@@ -35,14 +35,14 @@ protected:
 class RectangleSelectFilter : public ScreenRegionFilter {
 public:
     RectangleSelectFilter();
-    RectangleSelectFilter(alTriangleSelectionVolume const volumes[2], GeoVolumeType type);
+    RectangleSelectFilter(const alTriangleSelectionVolume volumes[2], GeoVolumeType type);
 
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
 
     void onSave(Engine::CvqpGeometryVolumeFilter* element) const override;
     using GeometryVolumeFilter::onLoad;
-    void onLoad(RectangleGeometryVolumeFilterNode const* record);
+    void onLoad(const RectangleGeometryVolumeFilterNode* record);
 };
 
 /// A lasso on the screen, as any number of triangles swept through the view.
@@ -50,7 +50,7 @@ class FenceSelectFilter : public ScreenRegionFilter {
 public:
     FenceSelectFilter();
     /// A `count` of zero or less gives no volumes.
-    FenceSelectFilter(alTriangleSelectionVolume const* volumes, int count, GeoVolumeType type);
+    FenceSelectFilter(const alTriangleSelectionVolume* volumes, int count, GeoVolumeType type);
 
     int getNumTriangleSelectionVolume() const { return static_cast<int>(volumes().size()); }
 
@@ -59,7 +59,7 @@ public:
 
     void onSave(Engine::CvqpGeometryVolumeFilter* element) const override;
     using GeometryVolumeFilter::onLoad;
-    void onLoad(LassoGeometryVolumeFilterNode const* record);
+    void onLoad(const LassoGeometryVolumeFilterNode* record);
 };
 
 } // namespace Calvenor::Vistrane::Data

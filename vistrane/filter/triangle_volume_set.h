@@ -16,19 +16,19 @@ public:
         Concave, ///< When one volume holds all the corners.
     };
 
-    explicit TriangleVolumeSet(Shape shape, std::span<alTriangleSelectionVolume const> volumes = {});
+    explicit TriangleVolumeSet(Shape shape, std::span<const alTriangleSelectionVolume> volumes = {});
 
-    std::vector<alTriangleSelectionVolume> const& volumes() const { return m_volumes; }
-    void assign(std::span<alTriangleSelectionVolume const> volumes);
+    const std::vector<alTriangleSelectionVolume>& volumes() const { return m_volumes; }
+    void assign(std::span<const alTriangleSelectionVolume> volumes);
     /// Throws `std::out_of_range` if there is no such volume.
-    void replace(std::size_t index, alTriangleSelectionVolume const& volume);
-    void transformBy(VqTransform const& transform);
+    void replace(std::size_t index, const alTriangleSelectionVolume& volume);
+    void transformBy(const VqTransform& transform);
 
-    bool contains(VqVector3T<double> const& point) const;
-    FilterResult classify(VqBox const& box) const;
+    bool contains(const VqVector3d& point) const;
+    FilterResult classify(const VqBox& box) const;
 
 private:
-    bool containsWhole(VqBox const& box) const;
+    bool containsWhole(const VqBox& box) const;
 
     Shape m_shape;
     std::vector<alTriangleSelectionVolume> m_volumes;

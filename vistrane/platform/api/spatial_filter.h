@@ -14,11 +14,11 @@ public:
     virtual ~AVqSpatialFilter() = default;
 
     /// `min` and `max` are opposite corners, three doubles each.
-    virtual FilterResult checkBox(double const* min, double const* max) const = 0;
-    virtual FilterResult checkPoint(double const* xyz) const = 0;
+    virtual FilterResult checkBox(const double* min, const double* max) const = 0;
+    virtual FilterResult checkPoint(const double* xyz) const = 0;
 
     /// Tests `count` points, given as one array for each coordinate.
-    virtual void checkPointList(double const* x, double const* y, double const* z, unsigned int count,
+    virtual void checkPointList(const double* x, const double* y, const double* z, unsigned int count,
                                 FilterResult* results) const {
         for (unsigned int i = 0; i < count; ++i) {
             const double point[] = {x[i], y[i], z[i]};
@@ -27,7 +27,7 @@ public:
     }
 
     /// A moved copy and a plain copy. The caller owns them and ends them with `free`.
-    virtual AVqSpatialFilter* getTransformed(VqTransform const& transform) const = 0;
+    virtual AVqSpatialFilter* getTransformed(const VqTransform& transform) const = 0;
     virtual AVqSpatialFilter* clone() const = 0;
 
     /// Deletes this object.
@@ -37,8 +37,8 @@ public:
 
 protected:
     AVqSpatialFilter() = default;
-    AVqSpatialFilter(AVqSpatialFilter const&) = default;
-    AVqSpatialFilter& operator=(AVqSpatialFilter const&) = default;
+    AVqSpatialFilter(const AVqSpatialFilter&) = default;
+    AVqSpatialFilter& operator=(const AVqSpatialFilter&) = default;
 };
 
 } // namespace Calvenor::Mirastel::SDK::Interface

@@ -12,26 +12,26 @@ namespace Calvenor::Vistrane::Data {
 class VqBoxSpatialFilter : public VqSpatialFilter {
 public:
     /// An empty `box` gives a filter that holds nothing.
-    explicit VqBoxSpatialFilter(VqBox const& box);
-    explicit VqBoxSpatialFilter(XoGeBoundBlock3d const& block);
+    explicit VqBoxSpatialFilter(const VqBox& box);
+    explicit VqBoxSpatialFilter(const XoGeBoundBlock3d& block);
     /// The box spanned from `base` by three sides of either handedness.
-    VqBoxSpatialFilter(VqVector3T<double> const& base, VqVector3T<double> const& side1, VqVector3T<double> const& side2,
-                       VqVector3T<double> const& side3);
+    VqBoxSpatialFilter(const VqVector3d& base, const VqVector3d& side1, const VqVector3d& side2,
+                       const VqVector3d& side3);
 
     XoGeBoundBlock3d getBox() const;
     bool isEmpty() const { return m_empty; }
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<VqSpatialFilter> clone() const override;
     FilterType getType() const override { return FilterType::Box; }
 
 private:
     void updateFaces();
 
-    VqVector3T<double> m_base;
-    std::array<VqVector3T<double>, 3> m_sides;
+    VqVector3d m_base;
+    std::array<VqVector3d, 3> m_sides;
     std::array<HalfSpace, 6> m_faces;
     bool m_empty = false;
 };

@@ -13,39 +13,39 @@ namespace Calvenor::Vistrane::Data {
 
 /// What lies behind a plane, as plain numbers: the form in which filters keep their planes for point loops.
 struct HalfSpace {
-    VqVector3T<double> origin;
-    VqVector3T<double> normal; ///< Of unit length, pointing out.
+    VqVector3d origin;
+    VqVector3d normal; ///< Of unit length, pointing out.
 
-    static HalfSpace behind(XoGePlane const& plane);
+    static HalfSpace behind(const XoGePlane& plane);
 
     /// Positive outside.
-    double signedDistanceTo(VqVector3T<double> const& p) const {
+    double signedDistanceTo(const VqVector3d& p) const {
         return (p.x - origin.x) * normal.x + (p.y - origin.y) * normal.y + (p.z - origin.z) * normal.z;
     }
 
     /// The signed distances of the corners of `box` that lie deepest inside and farthest outside.
-    double leastDistanceTo(VqBox const& box) const;
-    double greatestDistanceTo(VqBox const& box) const;
+    double leastDistanceTo(const VqBox& box) const;
+    double greatestDistanceTo(const VqBox& box) const;
 
     HalfSpace grownBy(double distance) const;
     HalfSpace opposite() const;
 };
 
 /// Whether `point` is at most `tolerance` outside each of the half-spaces.
-inline bool allContain(std::span<HalfSpace const> sides, VqVector3T<double> const& point, double tolerance = 0.0) {
-    for (HalfSpace const& side : sides)
+inline bool allContain(std::span<const HalfSpace> sides, const VqVector3d& point, double tolerance = 0.0) {
+    for (const HalfSpace& side : sides)
         if (side.signedDistanceTo(point) > tolerance)
             return false;
     return true;
 }
 
 /// Tests a box against each half-space in turn. A box that touches a plane from either side is cut by it.
-FilterResult classifyBox(std::span<HalfSpace const> sides, VqBox const& box);
+FilterResult classifyBox(std::span<const HalfSpace> sides, const VqBox& box);
 
 /// Whether some point lies in all of the half-spaces. Regions that miss each other by a rounding error meet.
-bool haveCommonPoint(std::span<HalfSpace const> sides);
+bool haveCommonPoint(std::span<const HalfSpace> sides);
 
 /// The plane's image under `transform`. What was behind the plane stays behind it, also in a mirror.
-XoGePlane transformedPlane(XoGePlane const& plane, VqTransform const& transform);
+XoGePlane transformedPlane(const XoGePlane& plane, const VqTransform& transform);
 
 } // namespace Calvenor::Vistrane::Data

@@ -12,17 +12,17 @@ namespace Calvenor::Vistrane::Data {
 /// The points on or behind every plane of a list: normals point out. Without planes it holds all of space.
 class VqMultiPlaneSpatialFilter : public VqSpatialFilter {
 public:
-    void addPlane(XoGePlane const& plane);
-    void addPlanes(VqBuffer<XoGePlane> const& planes);
+    void addPlane(const XoGePlane& plane);
+    void addPlanes(const VqBuffer<XoGePlane>& planes);
     void clearPlanes();
 
     /// In the order in which they were added.
-    VqBuffer<XoGePlane> const& getPlanes() const { return m_planes; }
-    std::span<HalfSpace const> getHalfSpaces() const { return m_halfSpaces; }
+    const VqBuffer<XoGePlane>& getPlanes() const { return m_planes; }
+    std::span<const HalfSpace> getHalfSpaces() const { return m_halfSpaces; }
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<VqSpatialFilter> clone() const override;
     FilterType getType() const override { return FilterType::MultiPlane; }
 

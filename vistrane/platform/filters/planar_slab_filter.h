@@ -8,15 +8,15 @@ namespace Calvenor::Vistrane::Data {
 /// The points that are closer to a plane than half the thickness.
 class VqPlanarSlabSpatialFilter : public VqSpatialFilter {
 public:
-    VqPlanarSlabSpatialFilter(XoGePlane const& middle, double thickness);
+    VqPlanarSlabSpatialFilter(const XoGePlane& middle, double thickness);
 
-    XoGePlane const& getPlane() const { return m_plane; }
+    const XoGePlane& getPlane() const { return m_plane; }
     /// The full width, from face to face.
     double getThickness() const { return m_thickness; }
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<VqSpatialFilter> clone() const override;
     FilterType getType() const override { return FilterType::PlanarSlab; }
 

@@ -13,27 +13,27 @@ class VqPolygonSpatialFilter : public VqSpatialFilter {
 public:
     /// `vertices` are in normalised screen coordinates (-1 to 1, y up). The polygon may be concave and of either
     /// winding; with fewer than three vertices it holds nothing.
-    VqPolygonSpatialFilter(VqBuffer<VqVector2T<double>> const& vertices, VqTransform const& view,
-                           VqProjection const& projection);
+    VqPolygonSpatialFilter(const VqBuffer<VqVector2d>& vertices, const VqTransform& view,
+                           const VqProjection& projection);
 
-    VqBuffer<VqVector2T<double>> const& getPolygonVertices() const { return m_vertices; }
-    VqTransform const& getViewMatrix() const { return m_view; }
-    VqProjection const& getProjectionMatrix() const { return m_projection; }
+    const VqBuffer<VqVector2d>& getPolygonVertices() const { return m_vertices; }
+    const VqTransform& getViewMatrix() const { return m_view; }
+    const VqProjection& getProjectionMatrix() const { return m_projection; }
 
-    FilterResult checkBox(VqBox const& box) const override;
-    FilterResult checkPoint(VqVector3T<double> const& point) const override;
-    VqSpatialFilter& transformBy(VqTransform const& transform) override;
+    FilterResult checkBox(const VqBox& box) const override;
+    FilterResult checkPoint(const VqVector3d& point) const override;
+    VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<VqSpatialFilter> clone() const override;
     FilterType getType() const override { return FilterType::Polygon; }
 
 private:
-    VqVector4T<double> toClipSpace(VqVector3T<double> const& point) const;
+    VqVector4d toClipSpace(const VqVector3d& point) const;
 
-    VqBuffer<VqVector2T<double>> m_vertices;
+    VqBuffer<VqVector2d> m_vertices;
     VqTransform m_view;
     VqProjection m_projection;
-    VqVector2T<double> m_screenMin; ///< The polygon's bounds.
-    VqVector2T<double> m_screenMax;
+    VqVector2d m_screenMin; ///< The polygon's bounds.
+    VqVector2d m_screenMax;
 };
 
 } // namespace Calvenor::Vistrane::Data

@@ -10,13 +10,13 @@ public:
     using FilterResult = Foundation::FilterResult;
 
     /// Keeps a copy of `region`, which is in world coordinates.
-    explicit VqSelectFilter(VqSpatialFilter const& region) : m_region(region.clone()) {}
+    explicit VqSelectFilter(const VqSpatialFilter& region) : m_region(region.clone()) {}
 
-    FilterResult checkBox(VqBox const& box) const { return m_region->checkBox(box); }
-    FilterResult checkPoint(VqVector3T<double> const& point) const { return m_region->checkPoint(point); }
+    FilterResult checkBox(const VqBox& box) const { return m_region->checkBox(box); }
+    FilterResult checkPoint(const VqVector3d& point) const { return m_region->checkPoint(point); }
 
     /// The same region in the frame of a scan that `scanToWorld` places in the world.
-    VqSharedPtr<VqSelectFilter> inScanFrame(VqTransform const& scanToWorld) const;
+    VqSharedPtr<VqSelectFilter> inScanFrame(const VqTransform& scanToWorld) const;
 
 private:
     VqSharedPtr<VqSpatialFilter> m_region; ///< Never changed once made, so copies share it.

@@ -11,7 +11,7 @@ namespace Calvenor::Vistrane::Data {
 /// Every test reads the planes alone, since clip volumes are saved without their corners. A volume with a plane that
 /// has no normal holds nothing.
 struct alTriangleSelectionVolume {
-    using Triangle = std::array<VqVector3T<double>, 3>;
+    using Triangle = std::array<VqVector3d, 3>;
 
     /// How far outside a plane a point may lie and still be inside.
     static constexpr double tolerance = 0.0001;
@@ -20,47 +20,47 @@ struct alTriangleSelectionVolume {
     Triangle nearCorners;            ///< Clockwise as the eye sees them.
     Triangle farCorners;             ///< Each on the sight ray of its near corner.
 
-    static alTriangleSelectionVolume fromCorners(Triangle const& nearCorners, Triangle const& farCorners);
+    static alTriangleSelectionVolume fromCorners(const Triangle& nearCorners, const Triangle& farCorners);
 
     /// The part of the view through a screen triangle that lies between the depths at which `bounds` begins and ends,
     /// widened by five per cent at either end. The triangle is given by its corners on the near and the far plane.
-    static alTriangleSelectionVolume sweep(Triangle const& onNearPlane, Triangle const& onFarPlane,
-                                           VqBox const& bounds);
+    static alTriangleSelectionVolume sweep(const Triangle& onNearPlane, const Triangle& onFarPlane,
+                                           const VqBox& bounds);
 
     /// Makes the planes from the corners. Corners that enclose no room give planes that hold nothing.
     void rebuildPlanes();
 
     /// Moves the planes and the corners.
-    void transformBy(VqTransform const& transform);
+    void transformBy(const VqTransform& transform);
 
-    bool contains(VqVector3T<double> const& point) const;
+    bool contains(const VqVector3d& point) const;
 
     /// Whether the two share some point.
-    bool intersects(VqBox const& box) const;
-    bool intersects(alTriangleSelectionVolume const& other) const;
+    bool intersects(const VqBox& box) const;
+    bool intersects(const alTriangleSelectionVolume& other) const;
     /// Whether some point of the volume is within `halfWidth` of `plane`.
-    bool intersectWith(XoGePlane const& plane, double halfWidth) const;
+    bool intersectWith(const XoGePlane& plane, double halfWidth) const;
 };
 
 /// The planes of a triangle selection volume, read once for many tests.
 class TriangleVolumeSides {
 public:
-    explicit TriangleVolumeSides(alTriangleSelectionVolume const& volume);
+    explicit TriangleVolumeSides(const alTriangleSelectionVolume& volume);
 
-    bool contains(VqVector3T<double> const& point) const {
+    bool contains(const VqVector3d& point) const {
         return allContain(m_sides, point, alTriangleSelectionVolume::tolerance);
     }
-    bool contains(VqBox const& box) const;
-    bool intersects(VqBox const& box) const;
-    bool intersects(TriangleVolumeSides const& other) const;
-    bool intersectsSlab(HalfSpace const& middle, double halfWidth) const;
+    bool contains(const VqBox& box) const;
+    bool intersects(const VqBox& box) const;
+    bool intersects(const TriangleVolumeSides& other) const;
+    bool intersectsSlab(const HalfSpace& middle, double halfWidth) const;
 
 private:
     std::array<HalfSpace, 5> m_sides;
 };
 
 struct alSphereSelectionVolume {
-    VqVector3T<double> center;
+    VqVector3d center;
     double radius = 0.0;
 };
 

@@ -18,11 +18,11 @@ public:
     virtual ~VqSpatialFilter() = default;
 
     /// `Inside` and `Outside` hold for every point of the box; `Intersects` is always a safe answer.
-    virtual FilterResult checkBox(VqBox const& box) const = 0;
-    virtual FilterResult checkPoint(VqVector3T<double> const& point) const = 0;
+    virtual FilterResult checkBox(const VqBox& box) const = 0;
+    virtual FilterResult checkPoint(const VqVector3d& point) const = 0;
 
     /// Moves the region in place: it then answers at `transform(p)` as it did at `p`.
-    virtual VqSpatialFilter& transformBy(VqTransform const& transform) = 0;
+    virtual VqSpatialFilter& transformBy(const VqTransform& transform) = 0;
 
     /// An independent copy of the same kind.
     virtual VqSharedPtr<VqSpatialFilter> clone() const = 0;
@@ -31,8 +31,8 @@ public:
 
 protected:
     VqSpatialFilter() = default;
-    VqSpatialFilter(VqSpatialFilter const&) = default;
-    VqSpatialFilter& operator=(VqSpatialFilter const&) = default;
+    VqSpatialFilter(const VqSpatialFilter&) = default;
+    VqSpatialFilter& operator=(const VqSpatialFilter&) = default;
 };
 
 } // namespace Calvenor::Vistrane::Data

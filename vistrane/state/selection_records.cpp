@@ -1,0 +1,81 @@
+#include <vistrane/state/selection_records.h>
+
+#include <utility>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+using TreeRecord = OperationTreeNodeIntermNode;
+
+template <typename Kind, typename... OtherKinds>
+std::unique_ptr<SelectionNode> copyAsItsKind(const SelectionNode& record) {
+    if (const auto* match = dynamic_cast<const Kind*>(&record))
+        return std::make_unique<Kind>(*match);
+    if constexpr (sizeof...(OtherKinds) > 0)
+        return copyAsItsKind<OtherKinds...>(record);
+    return std::make_unique<SelectionNode>(record);
+}
+
+std::unique_ptr<SelectionNode> copyLeaf(const SelectionNode& leaf) {
+    return copyAsItsKind<RectangleSelectionNode, LassoSelectionNode, PlaneSelectionNode, MultiPlaneSelectionNode,
+                         OctreeSelectionNode, SphereSelectionNode, MultiSelectionNode>(leaf);
+}
+
+/// Rotates left children up until a node has none, so that every node is childless when it goes.
+void destroyWithoutRecursion(std::unique_ptr<TreeRecord> node) {
+    while (node) {
+        if (std::unique_ptr<TreeRecord> left = std::move(node->leftChild)) {
+            node->leftChild = std::move(left->rightChild);
+            left->rightChild = std::move(node);
+            node = std::move(left);
+        } else {
+            node = std::move(node->rightChild);
+        }
+    }
+}
+
+} // namespace
+
+OctreeSelectionNode::OctreeSelectionNode(const OctreeSelectionNode& other)
+    : SelectionNode(other), octree(other.octree ? other.octree->clone() : nullptr) {}
+
+OctreeSelectionNode& OctreeSelectionNode::operator=(const OctreeSelectionNode& other) {
+    return *this = OctreeSelectionNode(other);
+}
+
+OperationTreeNodeIntermNode::OperationTreeNodeIntermNode(const TreeRecord& other) {
+    std::vector<std::pair<const TreeRecord*, TreeRecord*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        target->operationFlag = source->operationFlag;
+        if (source->leaf)
+            target->leaf = copyLeaf(*source->leaf);
+        for (const auto child : {&TreeRecord::leftChild, &TreeRecord::rightChild}) {
+            if (source->*child) {
+                target->*child = std::make_unique<TreeRecord>();
+                pending.emplace_back((source->*child).get(), (target->*child).get());
+            }
+        }
+    }
+}
+
+TreeRecord OperationTreeNodeIntermNode::operator=(const TreeRecord& other) {
+    return *this = TreeRecord(other);
+}
+
+TreeRecord& OperationTreeNodeIntermNode::operator=(TreeRecord&& other) noexcept {
+    TreeRecord taken(std::move(other));
+    operationFlag = taken.operationFlag;
+    leaf.swap(taken.leaf);
+    leftChild.swap(taken.leftChild);
+    rightChild.swap(taken.rightChild);
+    return *this;
+}
+
+OperationTreeNodeIntermNode::~OperationTreeNodeIntermNode() {
+    destroyWithoutRecursion(std::move(leftChild));
+    destroyWithoutRecursion(std::move(rightChild));
+}
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,63 @@
+#include <vistrane/state/xml_writer.h>
+
+#include <string_view>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+template <typename Value>
+void putAttribute(CxmlWriter* writer, const std::wstring& name, const Value& value) {
+    writer->stream()->put(" ")->put(name)->put("=");
+    writer->stream()->put("\"")->put(value)->put("\"");
+}
+
+std::wstring escaped(std::wstring_view text) {
+    std::wstring result;
+    result.reserve(text.size());
+    for (; !text.empty(); text.remove_prefix(1)) {
+        if (text.front() == L'"')
+            result += L"&quot;";
+        else if (text.front() == L'<')
+            result += L"&lt;";
+        else if (text.front() == L'&' && !text.starts_with(L"&amp;"))
+            result += L"&amp;";
+        else
+            result += text.front();
+    }
+    return result;
+}
+
+struct WriteByType {
+    CxmlWriter* writer;
+    std::wstring name;
+
+    void operator()(const std::wstring& value) const { writeStringAttribute(writer, name, value); }
+    void operator()(std::uint32_t value) const { writeUIntAttribute(writer, name, value); }
+    void operator()(std::int32_t value) const { writeIntAttribute(writer, name, value); }
+    void operator()(double value) const { writeDoubleAttribute(writer, name, value); }
+};
+
+} // namespace
+
+void writeStringAttribute(CxmlWriter* writer, const std::wstring& name, const std::wstring& value) {
+    putAttribute(writer, name, escaped(value));
+}
+
+void writeUIntAttribute(CxmlWriter* writer, const std::wstring& name, std::uint32_t value) {
+    putAttribute(writer, name, value);
+}
+
+void writeIntAttribute(CxmlWriter* writer, const std::wstring& name, std::int32_t value) {
+    putAttribute(writer, name, value);
+}
+
+void writeDoubleAttribute(CxmlWriter* writer, const std::wstring& name, double value) {
+    putAttribute(writer, name, value);
+}
+
+void writeAttributeList(CxmlWriter* writer, std::initializer_list<TypedAttribute> attributes) {
+    for (const TypedAttribute& attribute : attributes)
+        std::visit(WriteByType{writer, attribute.name}, attribute.value);
+}
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vistrane/platform/namespaces.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+namespace Calvenor::Vistrane::Engine {
+
+/// Where elements put their attributes and text. The host implements it and chooses the text form of numbers.
+/// Each put returns the stream, so that puts can be chained.
+class CxmlStream {
+public:
+    virtual ~CxmlStream() = default;
+
+    virtual CxmlStream* put(const char* text) = 0;
+    virtual CxmlStream* put(const double& value) = 0;
+    virtual CxmlStream* put(const std::int32_t& value) = 0;
+    virtual CxmlStream* put(const std::uint32_t& value) = 0;
+    virtual CxmlStream* put(const std::wstring& text) = 0;
+};
+
+/// The base of the host's writer, which walks a tree of elements and writes the tags around what they put.
+class CxmlWriter {
+public:
+    /// `stream` stays the host's.
+    explicit CxmlWriter(CxmlStream* stream) : m_stream(stream) {}
+    virtual ~CxmlWriter() = default;
+
+    CxmlStream* stream() const { return m_stream; }
+
+private:
+    CxmlStream* m_stream;
+};
+
+// Each of these puts a blank, the name, "=" and the value between double quotes.
+
+/// Escapes `"`, `<` and `&`, but leaves an "&amp;" that is already there as it is.
+void writeStringAttribute(CxmlWriter* writer, const std::wstring& name, const std::wstring& value);
+void writeUIntAttribute(CxmlWriter* writer, const std::wstring& name, std::uint32_t value);
+void writeIntAttribute(CxmlWriter* writer, const std::wstring& name, std::int32_t value);
+void writeDoubleAttribute(CxmlWriter* writer, const std::wstring& name, double value);
+
+struct TypedAttribute {
+    const wchar_t* name;
+    std::variant<std::wstring, std::uint32_t, std::int32_t, double> value;
+};
+
+/// Writes the attributes in order, each as its type asks.
+void writeAttributeList(CxmlWriter* writer, std::initializer_list<TypedAttribute> attributes);
+
+} // namespace Calvenor::Vistrane::Engine
