@@ -49,7 +49,12 @@ class CvqpSelectionBounds : public GroupElement<L"SelectionBounds", CvqpMin, Cvq
 class CvqpLayer : public Element<L"Layer", CvqpColor, CvqpSelectionBounds, CvqpOperationTree> {
 public:
     void writeAttributes(CxmlWriter* writer) const override {
-        writeAttributeList(writer, {{L"Id", Id}, {L"Name", Name}, {L"Index", Index}, {L"Visible", Visible}, {L"Locked", Locked}, {L"Removed", Removed}});
+        writeAttributeList(writer, {{L"Id", Id},
+                                    {L"Name", Name},
+                                    {L"Index", Index},
+                                    {L"Visible", Visible},
+                                    {L"Locked", Locked},
+                                    {L"Removed", Removed}});
     }
 
     std::wstring Id, Name;

@@ -29,11 +29,11 @@ using CvqpDeletedClassification = StringElement<L"DeletedClassification">;
 
 /// The top element that a host hands to a scan's `onSave`.
 class CvqpVoxelTreeRunTime
-    : public Element<L"VoxelTreeRunTime", CvqpVoxelTreeTranslation, CvqpVoxelTreeRotation, CvqpVoxelTreeScale, CvqpColor,
-                     CvqpVisible, CvqpRegistered, CvqpSelected, CvqpNodeName, CvqpGroup, CvqpPath, CvqpRelativePath,
-                     CvqpNumPoints, CvqpHasRGB, CvqpHasNormals, CvqpHasIntensity, CvqpNormalizeIntensity,
-                     CvqpMaxIntensity, CvqpMinIntensity, CvqpRangeImageWidth, CvqpRangeImageHeight, CvqpIsLidarData,
-                     CvqpLidarClassification, CvqpDeletedClassification> {
+    : public Element<L"VoxelTreeRunTime", CvqpVoxelTreeTranslation, CvqpVoxelTreeRotation, CvqpVoxelTreeScale,
+                     CvqpColor, CvqpVisible, CvqpRegistered, CvqpSelected, CvqpNodeName, CvqpGroup, CvqpPath,
+                     CvqpRelativePath, CvqpNumPoints, CvqpHasRGB, CvqpHasNormals, CvqpHasIntensity,
+                     CvqpNormalizeIntensity, CvqpMaxIntensity, CvqpMinIntensity, CvqpRangeImageWidth,
+                     CvqpRangeImageHeight, CvqpIsLidarData, CvqpLidarClassification, CvqpDeletedClassification> {
 public:
     void writeAttributes(CxmlWriter* writer) const override { writeAttributeList(writer, {{L"Id", Id}}); }
 

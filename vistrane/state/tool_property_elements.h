@@ -25,9 +25,9 @@ class CvqpClipFilters : public GroupElement<L"ClipFilters", CvqpMultiSpatialFilt
 /// A 4 x 4 matrix, with an attribute "m<row><column>" for each value.
 class CvqpGlobalTransform : public Element<L"GlobalTransform"> {
 public:
-    static constexpr std::array<const wchar_t*, 16> attributeNames = {
-        L"m11", L"m21", L"m31", L"m41", L"m12", L"m22", L"m32", L"m42",
-        L"m13", L"m23", L"m33", L"m43", L"m14", L"m24", L"m34", L"m44"};
+    static constexpr std::array<const wchar_t*, 16> attributeNames = {L"m11", L"m21", L"m31", L"m41", L"m12", L"m22",
+                                                                      L"m32", L"m42", L"m13", L"m23", L"m33", L"m43",
+                                                                      L"m14", L"m24", L"m34", L"m44"};
 
     CvqpGlobalTransform() = default;
     explicit CvqpGlobalTransform(const VqTransform& transform) { transform.toColumnMajor(values.data()); }

@@ -91,7 +91,9 @@ public:
 
     CvqpVolumeLists& addVolumeListsElement() { return add<CvqpVolumeLists>(); }
 
-    void writeAttributes(CxmlWriter* writer) const override { writeAttributeList(writer, {{L"NumVolumes", NumVolumes}}); }
+    void writeAttributes(CxmlWriter* writer) const override {
+        writeAttributeList(writer, {{L"NumVolumes", NumVolumes}});
+    }
 
     std::uint32_t NumVolumes = 0;
 };
@@ -103,7 +105,11 @@ public:
     CvqpPlaneInfo(const XoGePlane& plane, double thickness);
 
     void writeAttributes(CxmlWriter* writer) const override {
-        writeAttributeList(writer, {{L"distance", distance}, {L"PlaneX", PlaneX}, {L"PlaneY", PlaneY}, {L"PlaneZ", PlaneZ}, {L"PlaneDistance", PlaneDistance}});
+        writeAttributeList(writer, {{L"distance", distance},
+                                    {L"PlaneX", PlaneX},
+                                    {L"PlaneY", PlaneY},
+                                    {L"PlaneZ", PlaneZ},
+                                    {L"PlaneDistance", PlaneDistance}});
     }
 
     double distance = 0, PlaneX = 0, PlaneY = 0, PlaneZ = 0, PlaneDistance = 0;
@@ -125,7 +131,9 @@ class CvqpSphereLists : public Element<L"SphereLists", ListOf<CvqpSphere>> {};
 
 class CvqpSphereInfo : public Element<L"SphereInfo", CvqpSphereLists> {
 public:
-    void writeAttributes(CxmlWriter* writer) const override { writeAttributeList(writer, {{L"NumSpheres", NumSpheres}}); }
+    void writeAttributes(CxmlWriter* writer) const override {
+        writeAttributeList(writer, {{L"NumSpheres", NumSpheres}});
+    }
 
     std::uint32_t NumSpheres = 0;
 };
@@ -133,7 +141,13 @@ public:
 class CvqpOctreeInfo : public Element<L"OctreeInfo"> {
 public:
     void writeAttributes(CxmlWriter* writer) const override {
-        writeAttributeList(writer, {{L"MinX", MinX}, {L"MinY", MinY}, {L"MinZ", MinZ}, {L"Size", Size}, {L"MaxDepth", MaxDepth}, {L"ElementNumber", ElementNumber}, {L"Data", Data}});
+        writeAttributeList(writer, {{L"MinX", MinX},
+                                    {L"MinY", MinY},
+                                    {L"MinZ", MinZ},
+                                    {L"Size", Size},
+                                    {L"MaxDepth", MaxDepth},
+                                    {L"ElementNumber", ElementNumber},
+                                    {L"Data", Data}});
     }
 
     double MinX = 0, MinY = 0, MinZ = 0, Size = 0;
@@ -147,7 +161,13 @@ public:
     explicit CvqpCylinderInfo(const VqCylinder& cylinder);
 
     void writeAttributes(CxmlWriter* writer) const override {
-        writeAttributeList(writer, {{L"CenterX", CenterX}, {L"CenterY", CenterY}, {L"CenterZ", CenterZ}, {L"DirectionX", DirectionX}, {L"DirectionY", DirectionY}, {L"DirectionZ", DirectionZ}, {L"Radius", Radius}});
+        writeAttributeList(writer, {{L"CenterX", CenterX},
+                                    {L"CenterY", CenterY},
+                                    {L"CenterZ", CenterZ},
+                                    {L"DirectionX", DirectionX},
+                                    {L"DirectionY", DirectionY},
+                                    {L"DirectionZ", DirectionZ},
+                                    {L"Radius", Radius}});
     }
 
     double CenterX = 0, CenterY = 0, CenterZ = 0, DirectionX = 0, DirectionY = 0, DirectionZ = 0, Radius = 0;
