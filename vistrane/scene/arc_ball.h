@@ -18,8 +18,8 @@ public:
     VqVector3T<double> mouseOnSphere(const VqVector3T<double>& pixel, int lockAxis) const;
     /// The rotation by twice the arc between two points of the ball.
     static VqQuaternion mapBallFromPoints(const VqVector3T<double>& from, const VqVector3T<double>& to);
-    /// The ends of an arc that gives `rotation`, starting on the rim.
-    static void mapToBallPoints(const VqQuaternion& rotation, VqVector3T<double>& arcFrom, VqVector3T<double>& arcTo);
+    /// The ends of an arc that gives the rotation `q`, starting on the rim.
+    static void mapToBallPoints(const VqQuaternion& q, VqVector3T<double>& arcFrom, VqVector3T<double>& arcTo);
 
 private:
     VqVector2T<float> m_center;

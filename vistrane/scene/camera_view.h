@@ -13,7 +13,7 @@ public:
     alCameraView(const VqTransform& modelView, const VqProjection& projection, int width, int height, float pointSize);
 
     /// 1 for a box no larger than the point size, and one more for each halving that it takes to get there.
-    /// 0 for a box that cannot be seen; the largest `int` when no number of halvings would do.
+    /// 0 for a box that cannot be seen, and the largest `int` for one of infinite size.
     int calcLOD(const VqBox& box, const VqGenericTransformation& toWorld) const override;
     bool hasCameraParameters() const override { return true; }
     void getCameraParameters(CameraViewParams& parameters) const override { parameters = m_camera; }

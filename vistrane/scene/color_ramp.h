@@ -160,12 +160,12 @@ private:
     static constexpr int bytesPerTexel = 3;
 
     static GradientPreset& preset() { return *GradientPreset::instance(); }
-    static bool isUsableWidth(int width) { return width >= 0 && width <= rampWidthLimit; }
+    static bool isUsableWidth(int width) { return width > 0 && width <= rampWidthLimit; }
+    static bool storeWidth(int width);
 
     void detectFixedStyle() { preset().detectFixedStyle(); }
     void setColorAt(int texel, const VqVector3T<float>& color);
     void fillTexels(int first, int last, const VqVector3T<float>& from, const VqVector3T<float>& to);
-    void clearData() { m_texture.clear(); }
 
     std::wstring m_name;
     std::vector<alColorRampIndex> m_nodes;

@@ -32,6 +32,7 @@ public:
     /// False when the sphere lies wholly outside one plane.
     bool sphereInFrustum(const VqVector3T<double>& center, double radius) const;
     /// False when no corner is more than 0.01 inside one of the planes. A box beside an edge of the volume can pass.
+    /// An empty box never does.
     bool BoxInfrustumLazy(const VqBox& box) const;
     /// `BoxInfrustumLazy` as 1 or 0.
     int BoxInFrustum(const VqBox& box) const { return BoxInfrustumLazy(box) ? 1 : 0; }

@@ -24,6 +24,7 @@ public:
 
     static constexpr int maxLabels = 50;
     static constexpr int defaultRampWidth = 2048;
+    static constexpr double defaultTopElevation = 300.0;
     /// Intensities are in percent.
     static constexpr double fullIntensity = 100.0;
 
@@ -100,7 +101,8 @@ private:
     GradientPreset() { addDefaultLabels(); }
 
     bool hasLabel(int index) const { return index >= 0 && index < getNumLabels(); }
-    void rescaleLabels(double newStart, double newEnd, int movedLabel);
+    bool moveFirstLabel(double newStart);
+    bool moveLastLabel(double newEnd);
 
     static std::unique_ptr<GradientPreset> mGradientPreset;
     static std::unique_ptr<GradientPreset> mBackupPreset;
@@ -111,9 +113,9 @@ private:
     double m_intensityStart = 0.0;
     double m_intensityEnd = fullIntensity;
     double m_elevationStart = 0.0;
-    double m_elevationEnd = 300.0;
+    double m_elevationEnd = defaultTopElevation;
     double m_rangeMinimum = 0.0;
-    double m_rangeMaximum = 300.0;
+    double m_rangeMaximum = defaultTopElevation;
     ElevationUpdateMode m_elevationUpdateMode = ElevationUpdateMode::Automatic;
     OUT_RANGE_POINT_DISPLAY_MODE m_outRangeMode = OUT_RANGE_POINT_DISPLAY_MODE::EndColor;
     bool m_fixedStyle = true;

@@ -13,7 +13,7 @@ struct LimitBoxNode;
 /// The box that limits which points are shown and processed, while it is visible. It starts hidden and never draws.
 ///
 /// Its faces are bottom, top, -x, +x, -y, +y in its own frame, with normals that point out. After `clear` it has
-/// none: until the next `fromBounds` it then limits nothing, has no size, and saves nothing.
+/// none: until the next `fromBounds` it then limits nothing, has no size, and is neither copied, saved nor loaded.
 class alLimitBox : public alMesh {
 public:
     static constexpr int faceCount = 6;
@@ -49,7 +49,7 @@ public:
     void backupLimitBox();
     /// Owned by the box; null before the first backup.
     alLimitBox* getBackupLimitBox() const { return m_backup.get(); }
-    /// Takes everything but the backup. Does nothing when `other` is null or has no faces.
+    /// Takes everything but the backup. Does nothing when `other` is null.
     void copyFrom(const alLimitBox* other);
 
     /// The record's corners are in the world.
@@ -69,7 +69,6 @@ public:
 
 private:
     bool hasAllFaces() const;
-    void restoreMissingFaces();
 
     bool m_firstTime = true;
     bool m_showBackFacingPolygons = false;

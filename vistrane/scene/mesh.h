@@ -74,7 +74,8 @@ public:
     bool isSmoothed() const { return m_smoothed; }
 
 private:
-    void deleteFaces();
+    /// `addFace` for a face whose corners are in the node's own frame.
+    void addLocalFace(alFace* face);
     void recalculateFacesAndBounds();
 
     std::vector<alFace*> m_faces;

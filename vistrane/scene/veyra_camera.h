@@ -94,7 +94,7 @@ public:
     double getBackupDistance() const { return m_backupDistance; }
     /// Multiplies the distance.
     void zoom(double factor) { m_distance *= static_cast<float>(factor); }
-    /// Looks at the box's centre from as far as the larger of its x and y spans.
+    /// Looks at the box's centre from as far as the larger of its x and y spans. An empty box is ignored.
     void zoomExtents(const VqBox& box);
     void slideLeftRight(double distance);
     void slideUpDown(double distance);
@@ -141,7 +141,8 @@ public:
     bool getLock() const { return m_lockAxis == ArcBall::HorizontalOnly; }
 
 protected:
-    void copyFrom(const alVeyraCamera& source) { *this = source; }
+    /// Takes everything but the lock axis and the backup.
+    void copyFrom(const alVeyraCamera& source);
 
 private:
     void beginDrag(int x, int y);

@@ -214,7 +214,8 @@ protected:
 
 private:
     alHardwareRenderer* renderer() const;
-    void markWorldDirty();
+    template <class T>
+    void changeDisplaySetting(T& setting, T value);
     bool has(Flag flag) const { return (m_flags & flag) != 0; }
     bool moveAndResize(int x, int y, int width, int height);
     void makeCameraCurrent();
@@ -234,7 +235,7 @@ private:
     float m_feedbackScale = 0.75f;
     float m_appliedFeedbackScale = m_feedbackScale;
     bool m_allInitialized = false;
-    bool m_resizeFailed = false;
+    bool m_targetsOutOfDate = false;
     bool m_clearDeferredTarget = true;
 
     int m_pointCloudDisplayType = DisplayRgb;

@@ -1,0 +1,168 @@
+// The viewport's rectangle, camera and settings. This is the one file of the scene that calls the engine state.
+
+#include <vistrane/scene/viewport.h>
+
+#include <vistrane/project/engine_state.h>
+#include <vistrane/render/render_target.h>
+#include <vistrane/scene/veyra_camera.h>
+
+namespace Calvenor::Vistrane::Engine {
+
+alViewport::alViewport(VqEngineState* state, const std::wstring& name, int flags)
+    : m_camera(std::make_unique<alVeyraCamera>()), m_state(state), m_name(name), m_flags(flags),
+      m_color(state ? state->getViewportColor() : ViewportColor::defaultLegacy) {}
+
+alViewport::~alViewport() = default;
+
+alHardwareRenderer* alViewport::renderer() const {
+    return m_state ? m_state->getHardwareRenderer() : nullptr;
+}
+
+template <class T>
+void alViewport::changeDisplaySetting(T& setting, T value) {
+    if (setting != value && m_state)
+        m_state->setWorldDirty(true);
+    setting = value;
+}
+
+void alViewport::setPointCloudDisplayType(int type) {
+    changeDisplaySetting(m_pointCloudDisplayType, type);
+}
+
+void alViewport::setPointSize(float pixels) {
+    changeDisplaySetting(m_pointSize, pixels);
+}
+
+void alViewport::setShowScanLocations(bool on) {
+    changeDisplaySetting(m_showScanLocations, on);
+}
+
+bool alViewport::initialize(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+
+    clear();
+    m_x = x;
+    m_y = y;
+    m_width = width;
+    m_height = height;
+    m_allInitialized = (!has(DeferredTarget) || createDeferredRenderTarget()) &&
+                       (!has(NodeIndexTarget) || createNodeIndexRenderTarget()) &&
+                       (!has(SelectionTarget) || createSelectionRenderTarget());
+    if (!m_allInitialized)
+        clear();
+    m_targetsOutOfDate = !m_allInitialized;
+    return m_allInitialized;
+}
+
+bool alViewport::moveAndResize(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+
+    m_x = x;
+    m_y = y;
+    if (m_targetsOutOfDate || width != m_width || height != m_height || m_feedbackScale != m_appliedFeedbackScale) {
+        m_width = width;
+        m_height = height;
+        m_appliedFeedbackScale = m_feedbackScale;
+        const bool deferred = !has(DeferredTarget) || updateDeferredRenderTarget();
+        const bool nodeIndex = !has(NodeIndexTarget) || updateNodeIndexRenderTarget();
+        const bool selection = !has(SelectionTarget) || updateSelectionRenderTarget();
+        m_targetsOutOfDate = !(deferred && nodeIndex && selection);
+    }
+    return !m_targetsOutOfDate;
+}
+
+void alViewport::makeCameraCurrent() {
+    if (alVeyraCamera* camera = getOrbitCamera()) {
+        camera->calcProjection(m_width, m_height);
+        camera->calcModelviewMat();
+        camera->apply();
+    }
+}
+
+bool alViewport::updateViewport(int x, int y, int width, int height) {
+    const bool everSized = m_width != 0;
+    if (!everSized || !moveAndResize(x, y, width, height))
+        return false;
+    makeCameraCurrent();
+    return true;
+}
+
+bool alViewport::updateViewport(int x, int y, int width, int height, double viewWidth, double viewHeight,
+                                const VqTransform& modelView) {
+    if (!moveAndResize(x, y, width, height))
+        return false;
+    if (alVeyraCamera* camera = getOrbitCamera()) {
+        camera->calcProjection(width, height, viewWidth, viewHeight);
+        camera->setModelViewMat(modelView);
+        camera->applyAutoCam();
+    }
+    return true;
+}
+
+alVeyraCamera* alViewport::getOrbitCamera() const {
+    return dynamic_cast<alVeyraCamera*>(m_camera.get());
+}
+
+double alViewport::getCameraNearPlane() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera ? camera->getCameraNearPlane() : 0.0;
+}
+
+double alViewport::getCameraFarPlane() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera ? camera->getCameraFarPlane() : 0.0;
+}
+
+double alViewport::getCameraFieldOfView() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera ? camera->getCameraFieldOfView() : 0.0;
+}
+
+double alViewport::getCameraVerticalFieldOfView() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera ? camera->getCameraVerticalFieldOfView() : 0.0;
+}
+
+int alViewport::getUpAxis() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera ? camera->getUpAxis() : -1;
+}
+
+bool alViewport::isCameraOrtho() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->isOrtho();
+}
+
+bool alViewport::getLock() const {
+    const alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->getLock();
+}
+
+bool alViewport::setCameraNearPlane(double nearPlane) {
+    alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->setCameraNearPlane(nearPlane);
+}
+
+bool alViewport::setCameraFarPlane(double farPlane) {
+    alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->setCameraFarPlane(farPlane);
+}
+
+bool alViewport::setCameraFieldOfView(double degrees) {
+    alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->setCameraFieldOfView(degrees);
+}
+
+bool alViewport::setUpAxis(int upAxis) {
+    alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->setUpAxis(upAxis);
+}
+
+bool alViewport::setLock(bool lock) {
+    alVeyraCamera* camera = getOrbitCamera();
+    return camera && camera->setLock(lock);
+}
+
+} // namespace Calvenor::Vistrane::Engine
