@@ -109,7 +109,9 @@ void alMesh::createBox(const VqTransform& placement, const VqVector3d& size, int
     setAdditionalTransform(parent);
     setNodeName(L"Box");
 
-    const auto quad = [this](VqVector3d a, VqVector3d b, VqVector3d c, VqVector3d d) { addFace(newQuad({a, b, c, d})); };
+    const auto quad = [this](VqVector3d a, VqVector3d b, VqVector3d c, VqVector3d d) {
+        addFace(newQuad({a, b, c, d}));
+    };
     forEachCell(y, x, [&, h = z.half](double y0, double y1, double x0, double x1) {
         quad({x0, y1, -h}, {x1, y1, -h}, {x1, y0, -h}, {x0, y0, -h});
         quad({x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h});
@@ -200,7 +202,8 @@ void alMesh::recalculateFacesAndBounds() {
 }
 
 bool alMesh::intersectsRay(const VqVector3d& origin, const VqVector3d& direction, VqVector3d& hit) {
-    return std::ranges::any_of(m_faces, [&](const alFace* face) { return face->intersectsRay(origin, direction, hit); });
+    return std::ranges::any_of(m_faces,
+                               [&](const alFace* face) { return face->intersectsRay(origin, direction, hit); });
 }
 
 } // namespace Calvenor::Vistrane::Engine

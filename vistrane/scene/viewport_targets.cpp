@@ -93,7 +93,8 @@ bool alViewport::createNodeIndexRenderTarget() {
     if (!renderer())
         return false;
     const int width = std::clamp(scaled(m_width, m_feedbackScale), smallestTargetSide, largestNewNodeIndexSize.width);
-    const int height = std::clamp(scaled(m_height, m_feedbackScale), smallestTargetSide, largestNewNodeIndexSize.height);
+    const int height =
+        std::clamp(scaled(m_height, m_feedbackScale), smallestTargetSide, largestNewNodeIndexSize.height);
     m_nodeIndexTarget = std::make_unique<alRenderTargetOGL>(L"VoxelFeedBackRenderTarget", width, height, renderer());
     return buildFeedbackTarget(*m_nodeIndexTarget, L"VoxelFeedBackTexture", ImageFormat::RGBA16, m_nodeIndexImage);
 }
@@ -112,9 +113,10 @@ bool alViewport::updateDeferredRenderTarget() {
 bool alViewport::updateNodeIndexRenderTarget() {
     Size size{scaled(m_width, m_feedbackScale), scaled(m_height, m_feedbackScale)};
     while (size.width > widestResizedNodeIndex)
-        size = {static_cast<int>(size.width * nodeIndexShrinkStep), static_cast<int>(size.height * nodeIndexShrinkStep)};
-    return m_nodeIndexTarget &&
-           m_nodeIndexTarget->resize(std::max(size.width, smallestTargetSide), std::max(size.height, smallestTargetSide));
+        size = {static_cast<int>(size.width * nodeIndexShrinkStep),
+                static_cast<int>(size.height * nodeIndexShrinkStep)};
+    return m_nodeIndexTarget && m_nodeIndexTarget->resize(std::max(size.width, smallestTargetSide),
+                                                          std::max(size.height, smallestTargetSide));
 }
 
 bool alViewport::updateSelectionRenderTarget() {
