@@ -4,6 +4,13 @@
 
 namespace Calvenor::Vistrane::Data {
 
+inline bool sphereContains(const VqVector3d& center, double radius, const VqVector3d& point) {
+    return (point - center).lengthSquared() <= radius * radius;
+}
+
+/// A box is outside only when it misses the sphere's bounding box.
+FilterResult classifyBoxAgainstSphere(const VqVector3d& center, double radius, const VqBox& box);
+
 /// A ball, with its surface.
 class SphereSpatialFilter : public GeometryVolumeFilter {
 public:
@@ -13,7 +20,7 @@ public:
 
     FilterResult checkBox(const VqBox& box) const override;
     FilterResult checkPoint(const VqVector3d& point) const override;
-    /// Moves the centre. The radius does not follow a change of scale.
+    /// Moves the centre. The radius follows only an even scale that is within a thousandth of 1, by its square root.
     VqSpatialFilter& transformBy(const VqTransform& transform) override;
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;

@@ -21,6 +21,11 @@ public:
     XoGeBoundBlock3d getBox() const;
     bool isEmpty() const { return m_empty; }
 
+    const VqVector3d& getBase() const { return m_base; }
+    /// The sides as a right-handed triple that spans some room: a flat box is given a hair's thickness along the
+    /// third, and a box that is only a line runs along the third.
+    std::array<VqVector3d, 3> getSolidSides() const;
+
     FilterResult checkBox(const VqBox& box) const override;
     FilterResult checkPoint(const VqVector3d& point) const override;
     VqSpatialFilter& transformBy(const VqTransform& transform) override;

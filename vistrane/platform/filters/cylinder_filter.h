@@ -3,8 +3,6 @@
 #include <vistrane/platform/filters/spatial_filter.h>
 #include <vistrane/platform/math/cylinder.h>
 
-#include <array>
-
 namespace Calvenor::Vistrane::Data {
 
 /// An endless cylinder, with its surface. A zero axis leaves the ball around the origin.
@@ -27,9 +25,9 @@ private:
     bool axisCrosses(const VqBox& box) const;
 
     VqCylinder m_cylinder;
-    /// The rows of the map that takes a point, relative to the origin, to its offset from the axis of the cylinder
+    /// The map that takes a point, relative to the origin, to its offset from the axis of the cylinder
     /// as it was first given, and that cylinder's radius.
-    std::array<VqVector3d, 3> m_toSection;
+    VqRotationMatrix m_toSection;
     double m_sectionRadius;
 };
 

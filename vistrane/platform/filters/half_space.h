@@ -6,7 +6,7 @@
 #include <vistrane/platform/math/transform.h>
 #include <vistrane/platform/math/vector.h>
 
-#include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace Calvenor::Vistrane::Data {
@@ -27,8 +27,10 @@ struct HalfSpace {
     double leastDistanceTo(const VqBox& box) const;
     double greatestDistanceTo(const VqBox& box) const;
 
-    HalfSpace grownBy(double distance) const;
-    HalfSpace opposite() const;
+    HalfSpace grownBy(double distance) const { return {origin + normal * distance, normal}; }
+    HalfSpace opposite() const { return {origin, -normal}; }
+    HalfSpace transformed(const VqTransform& transform) const;
+    XoGePlane plane() const;
 };
 
 /// Whether `point` is at most `tolerance` outside each of the half-spaces.
@@ -41,6 +43,12 @@ inline bool allContain(std::span<const HalfSpace> sides, const VqVector3d& point
 
 /// Tests a box against each half-space in turn. A box that touches a plane from either side is cut by it.
 FilterResult classifyBox(std::span<const HalfSpace> sides, const VqBox& box);
+
+/// The same tests for the open slab of the points that are closer than `halfWidth` to the plane of `middle`.
+inline bool slabContains(const HalfSpace& middle, double halfWidth, const VqVector3d& point) {
+    return std::abs(middle.signedDistanceTo(point)) < halfWidth;
+}
+FilterResult classifyBoxAgainstSlab(const HalfSpace& middle, double halfWidth, const VqBox& box);
 
 /// Whether some point lies in all of the half-spaces. Regions that miss each other by a rounding error meet.
 bool haveCommonPoint(std::span<const HalfSpace> sides);

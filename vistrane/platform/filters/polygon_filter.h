@@ -4,8 +4,6 @@
 #include <vistrane/platform/math/projection.h>
 #include <vistrane/platform/memory/buffer.h>
 
-#include <array>
-
 namespace Calvenor::Vistrane::Data {
 
 /// What a camera sees through a polygon on its screen, between its near and far planes.
@@ -27,13 +25,14 @@ public:
     FilterType getType() const override { return FilterType::Polygon; }
 
 private:
-    VqVector4d toClipSpace(const VqVector3d& point) const;
+    bool polygonContains(const VqVector2d& point) const;
+    bool outlineTouches(const VqBox2D& rectangle) const;
+    bool isBesideTheView(std::span<const VqVector4d> clipCorners) const;
 
     VqBuffer<VqVector2d> m_vertices;
     VqTransform m_view;
     VqProjection m_projection;
-    VqVector2d m_screenMin; ///< The polygon's bounds.
-    VqVector2d m_screenMax;
+    VqBox2D m_screenBounds;
 };
 
 } // namespace Calvenor::Vistrane::Data

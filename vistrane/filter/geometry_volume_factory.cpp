@@ -1,0 +1,132 @@
+#include <vistrane/filter/geometry_volume_factory.h>
+
+#include <vistrane/edit/tools/multi_plane_select.h>
+#include <vistrane/edit/tools/octree_select.h>
+#include <vistrane/edit/tools/plane_select.h>
+#include <vistrane/edit/tools/screen_select.h>
+#include <vistrane/filter/octree_select_filter.h>
+#include <vistrane/filter/plane_select_filter.h>
+#include <vistrane/filter/screen_region_filters.h>
+#include <vistrane/platform/filters/box_filter.h>
+#include <vistrane/platform/filters/planar_slab_filter.h>
+#include <vistrane/platform/filters/polygon_filter.h>
+#include <vistrane/platform/math/triangulation.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+using Volume = alTriangleSelectionVolume;
+using NewFilter = std::unique_ptr<GeometryVolumeFilter>;
+
+NewFilter makeRectangle(std::span<const Volume> volumes, GeoVolumeType type) {
+    if (volumes.size() >= 2)
+        return std::make_unique<RectangleSelectFilter>(volumes.data(), type);
+    auto nothing = std::make_unique<RectangleSelectFilter>();
+    nothing->setGeoVolType(type);
+    return nothing;
+}
+
+NewFilter makeFence(std::span<const Volume> volumes, GeoVolumeType type) {
+    return std::make_unique<FenceSelectFilter>(volumes.data(), static_cast<int>(volumes.size()), type);
+}
+
+/// Splits the face of the first two sides along its diagonal and sweeps each half along the third.
+std::vector<Volume> volumesOf(const VqBoxSpatialFilter& box) {
+    if (box.isEmpty())
+        return {};
+    const VqVector3d& base = box.getBase();
+    const auto [u, v, w] = box.getSolidSides();
+    const auto prism = [depth = w](const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
+        return Volume::fromCorners({a, b, c}, {a + depth, b + depth, c + depth});
+    };
+    return {prism(base, base + u, base + u + v), prism(base, base + u + v, base + v)};
+}
+
+VqVector3d unproject(const VqProjection& screenToWorld, const VqVector2f& point, double depth) {
+    constexpr double leastWeight = 1e-8;
+    const VqVector4d world = screenToWorld * VqVector4d(point.x, point.y, depth, 1);
+    return std::abs(world.w) >= leastWeight ? world.xyz() / world.w : VqVector3d();
+}
+
+std::vector<Volume> volumesOf(const VqPolygonSpatialFilter& polygon, const VqBox& bounds) {
+    const VqProjection screenToWorld = (polygon.getProjectionMatrix() * polygon.getViewMatrix()).getInverse();
+    const bool isMirrored = polygon.getViewMatrix().getRotation().determinant() < 0;
+    std::vector<VqVector2d> points;
+    VqMeshUtilities::getTesselationPoints(polygon.getPolygonVertices(), points);
+
+    std::vector<Volume> volumes;
+    for (std::size_t first = 0; first + 3 <= points.size(); first += 3) {
+        std::array corners = {points[first], points[first + 1], points[first + 2]};
+        // The planes point out of a volume whose triangle runs clockwise in the world as the eye sees it.
+        const bool isCounterClockwise = (corners[1] - corners[0]).cross(corners[2] - corners[0]) > 0;
+        if (isCounterClockwise != isMirrored)
+            std::swap(corners[0], corners[2]);
+        Volume::Triangle onNearPlane, onFarPlane;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            onNearPlane[i] = unproject(screenToWorld, VqVector2f(corners[i]), -1);
+            onFarPlane[i] = unproject(screenToWorld, VqVector2f(corners[i]), 1);
+        }
+        volumes.push_back(Volume::sweep(onNearPlane, onFarPlane, bounds));
+    }
+    return volumes;
+}
+
+NewFilter convert(const alPointSelect& tool, GeoVolumeType type) {
+    if (const auto* rectangle = dynamic_cast<const alRectanglePointSelect*>(&tool))
+        return makeRectangle(rectangle->getVolumes(), type);
+    if (const auto* lasso = dynamic_cast<const alLassoPointSelect*>(&tool))
+        return makeFence(lasso->getVolumes(), type);
+    if (const auto* slab = dynamic_cast<const alPlaneSelect*>(&tool))
+        return std::make_unique<PlaneSelectFilter>(slab->getPlane(), slab->getDistance(), type);
+    if (const auto* planeSet = dynamic_cast<const MultiPlaneSelect*>(&tool))
+        return std::make_unique<MultiPlaneFilter>(planeSet->getPlanes(), type);
+    if (const auto* octree = dynamic_cast<const OctreeSelect*>(&tool)) {
+        auto filter = std::make_unique<OctreeSelectFilter>(type);
+        filter->setFilter(octree->getFilter());
+        return filter;
+    }
+    return nullptr;
+}
+
+NewFilter convert(const VqSpatialFilter& filter, const VqBox& bounds, GeoVolumeType type) {
+    if (const auto* planeSet = dynamic_cast<const VqMultiPlaneSpatialFilter*>(&filter))
+        return std::make_unique<MultiPlaneFilter>(*planeSet, type);
+    if (const auto* box = dynamic_cast<const VqBoxSpatialFilter*>(&filter))
+        return makeRectangle(volumesOf(*box), type);
+    if (const auto* slab = dynamic_cast<const VqPlanarSlabSpatialFilter*>(&filter))
+        return std::make_unique<PlaneSelectFilter>(slab->getPlane(), slab->getThickness() / 2, type);
+    if (const auto* polygon = dynamic_cast<const VqPolygonSpatialFilter*>(&filter))
+        return makeFence(volumesOf(*polygon, bounds), type);
+    return nullptr;
+}
+
+} // namespace
+
+VqCode GeometryVolumeFilterFactory::generateGeoVolFilter(const alPointSelect& tool, GeoVolumeType type,
+                                                         GeometryVolumeFilter*& out) {
+    out = convert(tool, type).release();
+    return out ? VqCode::Success : VqCode::Failure;
+}
+
+VqCode GeometryVolumeFilterFactory::generateGeoVolFilter(const VqSpatialFilter& filter, const VqBox& bounds,
+                                                         GeoVolumeType type, VqSharedPtr<GeometryVolumeFilter>& out) {
+    out = convert(filter, bounds, type);
+    return out ? VqCode::Success : VqCode::Failure;
+}
+
+VqCode GeometryVolumeFilterFactory::destroyGeoVolFilter(GeometryVolumeFilter*& filter) {
+    delete std::exchange(filter, nullptr);
+    return VqCode::Success;
+}
+
+VqCode GeometryVolumeFilterFactory::destroyMultiPlaneFuilter(MultiPlaneFilter*& filter) {
+    delete std::exchange(filter, nullptr);
+    return VqCode::Success;
+}
+
+} // namespace Calvenor::Vistrane::Engine
