@@ -1,0 +1,297 @@
+#include <support/saved_state/saved_element.h>
+
+#include <vistrane/platform/text/string.h>
+#include <vistrane/state/tool_property_elements.h>
+
+#include <zlib.h>
+
+#include <climits>
+#include <iterator>
+
+namespace support {
+namespace saved {
+namespace {
+
+// Geometry, which tools and clip volumes save alike.
+
+XoGePlane planeOf(const VqVector3d& normal, double d) {
+    return {normal.x, normal.y, normal.z, d};
+}
+
+std::vector<XoGePlane> planesOf(SavedElement list) {
+    std::vector<XoGePlane> planes;
+    for (const SavedElement plane : list.children("Plane"))
+        planes.push_back(planeOf(plane.vector("X", "Y", "Z"), plane.number("D")));
+    return planes;
+}
+
+template <std::size_t Count>
+void readPlanes(SavedElement list, std::array<XoGePlane, Count>& planes) {
+    const std::vector<XoGePlane> found = planesOf(list);
+    require(found.size() == Count);
+    std::ranges::copy(found, planes.begin());
+}
+
+std::vector<alTriangleSelectionVolume> volumesOf(SavedElement selection) {
+    std::vector<alTriangleSelectionVolume> volumes;
+    for (const SavedElement element : selection.requiredChild("VolumeInfo").child("VolumeLists").children("Volume")) {
+        alTriangleSelectionVolume& volume = volumes.emplace_back();
+        readPlanes(element.child("Planes"), volume.planes);
+        const std::vector<SavedElement> corners = element.child("Points").children("Position");
+        require(corners.empty() || corners.size() == 6);
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            (i < 3 ? volume.nearCorners : volume.farCorners)[i % 3] = corners[i].vector("x", "y", "z");
+    }
+    return volumes;
+}
+
+template <typename Record>
+void readRectangle(SavedElement selection, Record& record) {
+    std::vector<alTriangleSelectionVolume> volumes = volumesOf(selection);
+    const auto holdsNothing = alTriangleSelectionVolume::fromCorners({}, {});
+    volumes.resize(record.volumes.size(), holdsNothing);
+    std::ranges::copy(volumes, record.volumes.begin());
+}
+
+template <typename Record>
+void readLasso(SavedElement selection, Record& record) {
+    record.volumes = volumesOf(selection);
+    record.volumeCount = static_cast<int>(record.volumes.size());
+}
+
+template <typename Record>
+void readSlab(SavedElement selection, Record& record) {
+    const SavedElement info = selection.child("PlaneInfo");
+    record.plane = planeOf(info.vector("PlaneX", "PlaneY", "PlaneZ"), info.number("PlaneDistance"));
+    record.thickness = info.number("distance");
+}
+
+template <typename Record>
+void readPlaneSet(SavedElement selection, Record& record) {
+    record.planes = planesOf(selection.requiredChild("PlaneList"));
+}
+
+void readCylinder(SavedElement selection, CylinderGeometryFilterNode& record) {
+    const SavedElement info = selection.child("CylinderInfo");
+    record.cylinder = {info.number("Radius"), info.vector("CenterX", "CenterY", "CenterZ"),
+                       info.vector("DirectionX", "DirectionY", "DirectionZ")};
+}
+
+void readSpheres(SavedElement selection, SphereSelectionNode& record) {
+    for (const SavedElement sphere : selection.requiredChild("SphereInfo").child("SphereLists").children("Sphere"))
+        record.spheres.push_back({sphere.vector("X", "Y", "Z"), sphere.number("Radius")});
+}
+
+std::vector<Bytef> decodeBase64(std::wstring_view text) {
+    constexpr std::wstring_view alphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<Bytef> bytes;
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    for (const wchar_t digit : text.substr(0, text.find_last_not_of(L'=') + 1)) {
+        const std::size_t value = alphabet.find(digit);
+        require(value != std::wstring_view::npos);
+        bits = bits << 6 | static_cast<std::uint32_t>(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            bytes.push_back(static_cast<Bytef>(bits >> bitCount));
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int count) {
+    constexpr std::size_t bestDeflateRatio = 1032;
+    require(count >= 0 && count * sizeof(std::uint32_t) <= deflated.size() * bestDeflateRatio);
+    std::vector<std::uint32_t> cells(static_cast<std::size_t>(count));
+    if (cells.empty())
+        return cells;
+    const uLongf expected = cells.size() * sizeof(std::uint32_t);
+    uLongf length = expected;
+    const int status = uncompress(reinterpret_cast<Bytef*>(cells.data()), &length, deflated.data(), deflated.size());
+    require(status == Z_OK && length == expected);
+    return cells;
+}
+
+void readOctree(SavedElement selection, OctreeSelectionNode& record) {
+    const SavedElement info = selection.child("OctreeInfo");
+    const auto data = info.required<std::wstring>("Data");
+    const int count = info.required<int>("ElementNumber");
+    if (data.empty() && count == 0 && info.number("Size") == 0)
+        return; // The tool had no cell structure.
+    record.octree =
+        VqOctreeStructureVec::fromElements(info.vector("MinX", "MinY", "MinZ"), info.number("Size"),
+                                           info.required<int>("MaxDepth"), inflateCells(decodeBase64(data), count));
+    require(record.octree != nullptr);
+}
+
+// Clip volumes.
+
+template <typename Record>
+Record clipVolumeOf(SavedElement filter, SavedElement selection, void (*readGeometry)(SavedElement, Record&)) {
+    Record record;
+    filter.read("GeometryVolumeFilterOrder", record.order);
+    filter.read("id", record.id);
+    selection.readValue("GeometryVolumeType", record.volumeType);
+    readGeometry(selection, record);
+    return record;
+}
+
+VolumeRecord volumeOf(SavedElement filter) {
+    const SavedElement selection = filter.child();
+    if (selection.name() == "RectangleSelection")
+        return clipVolumeOf<RectangleGeometryVolumeFilterNode>(filter, selection, readRectangle);
+    if (selection.name() == "LassoSelection")
+        return clipVolumeOf<LassoGeometryVolumeFilterNode>(filter, selection, readLasso);
+    if (selection.name() == "PlaneSelection")
+        return clipVolumeOf<PlaneGeometryVolumeFilterNode>(filter, selection, readSlab);
+    if (selection.name() == "MultiPlaneSelection")
+        return clipVolumeOf<MultiPlaneFilterNode>(filter, selection, readPlaneSet);
+    if (selection.name() == "CylinderSelection")
+        return clipVolumeOf<CylinderGeometryFilterNode>(filter, selection, readCylinder);
+    require(!selection);
+    return {};
+}
+
+ClipNode clipNodeOf(SavedElement node) {
+    ClipNode record;
+    node.read("guid", record.guid);
+    node.readValue("ClipOutSide", record.clipOutside);
+    for (const SavedElement scan : node.child("TreeList").children("Tree"))
+        scan.readValue("FileId", record.scanIds.emplace_back());
+
+    const std::vector<SavedElement> filters = node.child("AllGeometryVolumeFilters").children("GeometryVolumeFilter");
+    const std::vector<SavedElement> limits = node.child("LimitBoxList").children("MultiPlaneFilter");
+    require(filters.size() == limits.size());
+    record.entryCount = static_cast<int>(filters.size());
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        VolumeRecord volume = volumeOf(filters[i]);
+        const auto fileUnder = [&]<typename Kind>(std::vector<Kind>& volumes,
+                                                  std::vector<MultiPlaneFilterNode>& planes) {
+            if (Kind* match = std::get_if<Kind>(&volume)) {
+                volumes.push_back(std::move(*match));
+                planes.push_back(clipVolumeOf<MultiPlaneFilterNode>({}, limits[i], readPlaneSet));
+            }
+        };
+        fileUnder(record.rectangleVolumes, record.rectangleLimitPlanes);
+        fileUnder(record.lassoVolumes, record.lassoLimitPlanes);
+        fileUnder(record.planeVolumes, record.planeLimitPlanes);
+        fileUnder(record.planeSetVolumes, record.planeSetLimitPlanes);
+    }
+    return record;
+}
+
+// Tools.
+
+VqTransform transformOf(SavedElement matrix) {
+    if (!matrix)
+        return {};
+    std::array<double, 16> values;
+    std::ranges::transform(CvqpGlobalTransform::attributeNames, values.begin(),
+                           [&](const wchar_t* name) { return matrix.number(toUtf8(name).c_str()); });
+    return VqTransform::fromColumnMajor(values.data());
+}
+
+SimpleTreeNode coveredScanOf(SavedElement scan) {
+    SimpleTreeNode record;
+    scan.readValue("FileId", record.fileId);
+    scan.readValue("Visible", record.visible);
+    scan.child("CurrentPos").readVector("XYZ", record.position);
+    scan.child("CurrentRot").readVector("XYZ", record.rotation);
+    scan.child("CurrentScale").readVector("XYZ", record.scale);
+    return record;
+}
+
+void readCommonProperties(SavedElement common, SelectionNode& record) {
+    common.read("SelectionType", record.selectionType);
+    record.boundingBox = boundsOf(common.child("BoundingBox"));
+    common.readValue("Inverted", record.inverted);
+    common.readValue("LayerIndex", record.layerIndex);
+    common.readValue("SelectionSource", record.selectionSource);
+    common.readValue("SelectionId", record.selectionId);
+    record.selectionCounter = std::min(record.selectionId, INT_MAX - 1) + 1;
+    record.worldToGlobal = transformOf(common.child("GlobalTransform"));
+    common.readValue("LimitBoxEnabled", record.limitBoxEnabled);
+    if (const SavedElement planes = common.child("LimitBoxPlanes"); record.limitBoxEnabled || planes.child())
+        readPlanes(planes, record.limitBoxPlanes);
+    std::ranges::transform(common.child("TreeLists").children("Tree"), std::back_inserter(record.treeList),
+                           coveredScanOf);
+    common.readValue("CoordinateSystemChanged", record.coordinateSystemChanged);
+    common.readValue("CoordinateSystem", record.coordinateSystem);
+    record.clipManager = clipStackOf(common.child("ClipFilters").child("MultiSpatialFilter"));
+}
+
+void readMembers(SavedElement selection, MultiSelectionNode& record);
+
+/// Reads the tool that `selection` is, and hands `receive` its record and the list in which a multi-selection keeps
+/// that kind.
+template <typename Receive>
+void readTool(SavedElement selection, Receive receive) {
+    const auto readAs = [&]<typename Record>(std::string_view name, std::vector<Record> MultiSelectionNode::*list,
+                                             std::type_identity_t<void (*)(SavedElement, Record&)> readGeometry) {
+        if (selection.name() != name)
+            return false;
+        Record record;
+        readCommonProperties(selection.child("CommonProperties"), record);
+        readGeometry(selection, record);
+        receive(std::move(record), list);
+        return true;
+    };
+    require(readAs("RectangleSelection", &MultiSelectionNode::rectangles, readRectangle) ||
+            readAs("LassoSelection", &MultiSelectionNode::lassos, readLasso) ||
+            readAs("PlaneSelection", &MultiSelectionNode::planes, readSlab) ||
+            readAs("MultiPlaneSelection", &MultiSelectionNode::multiPlanes, readPlaneSet) ||
+            readAs("OctreeSelection", &MultiSelectionNode::octrees, readOctree) ||
+            readAs("SphereSelection", &MultiSelectionNode::spheres, readSpheres) ||
+            readAs("MultiSelection", &MultiSelectionNode::multiSelections, readMembers));
+}
+
+/// Recurses no deeper than the parser lets a document be.
+void readMembers(SavedElement selection, MultiSelectionNode& record) {
+    for (const SavedElement member : selection.requiredChild("MultiSelectionList").children()) {
+        ++record.childCount;
+        readTool(member, [&](auto tool, auto list) {
+            member.read("SelectionOrder", tool.parentIndex);
+            (record.*list).push_back(std::move(tool));
+        });
+    }
+}
+
+} // namespace
+
+ClipManagerNode clipStackOf(SavedElement element) {
+    ClipManagerNode record;
+    element.readValue("OperationFlag", record.operationFlag);
+    for (const SavedElement node : element.child("AllSpatialFilters").children("ClipNode"))
+        record.clipNodes.push_back(clipNodeOf(node));
+    return record;
+}
+
+std::unique_ptr<SelectionNode> toolOf(SavedElement element) {
+    std::unique_ptr<SelectionNode> record;
+    if (const SavedElement selection = element.child())
+        readTool(selection, [&](auto tool, auto) { record = std::make_unique<decltype(tool)>(std::move(tool)); });
+    return record;
+}
+
+} // namespace saved
+
+std::unique_ptr<Engine::SelectionNode> readSelection(std::string_view xml) {
+    return saved::readDocument(xml, {"ImpFilter"}, saved::toolOf).value_or(nullptr);
+}
+
+std::optional<Engine::ClipManagerNode> readClipManager(std::string_view xml) {
+    return saved::readDocument(xml, {"ClipManager", "ClipFilters", "MultiSpatialFilter"}, [](saved::SavedElement top) {
+        return saved::clipStackOf(top.name() == "MultiSpatialFilter" ? top : top.child("MultiSpatialFilter"));
+    });
+}
+
+std::optional<Engine::ClipNode> readClipNode(std::string_view xml) {
+    return saved::readDocument(xml, {"ClipNode"}, saved::clipNodeOf);
+}
+
+std::optional<VolumeRecord> readVolume(std::string_view xml) {
+    return saved::readDocument(xml, {"GeometryVolumeFilter"}, saved::volumeOf);
+}
+
+} // namespace support
