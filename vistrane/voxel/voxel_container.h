@@ -22,6 +22,7 @@ class VqMemoryMapFile;
 
 namespace Calvenor::Vistrane::Engine {
 
+class RegionVisibility;
 class VoxelTreeRunTime;
 
 /// A block that lies next to another one.
@@ -176,6 +177,8 @@ public:
     /// The inherited region; when there is none, the block's own index although that is not valid.
     unsigned char getInheritRegionIndex() const { return inheritedRegion().value_or(getRegionIndex()); }
 
+    /// Whether the block is wholly clipped, or inherits a region that does not show.
+    bool isHidden(const RegionVisibility& regions) const;
     /// The internal clip flag as a filter would say it: wholly clipped is outside.
     FilterResult getInternalClipEngineFilterResult() const;
     /// The clip stack's own note of how far it has got with this block.
@@ -239,7 +242,7 @@ private:
     friend class VoxelTreeRunTime;
 
     template <LoadedPoint Point>
-    struct StoredPoints;
+    class Loader;
 
     static int clampLevel(int level) { return std::clamp(level, 0, finestLevel); }
     static std::uint32_t viewBit(int view) { return 1u << (static_cast<unsigned>(view) % 32); }
@@ -257,6 +260,8 @@ private:
     /// How many points the loaded level has.
     std::uint32_t countAtLoadedLevel() const;
     void publishLoadedSize();
+    /// The first `records.size()` stored records.
+    bool readRecords(VqMemoryMapFile* file, std::span<VoxelLeafNode> records) const;
 
     VoxelTreeRunTime* m_tree;
     int m_index = 0;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +233,8 @@ public:
     /// Without a target it comes back as it is.
     VqVector3T<double> toTargetSystem(const VqVector3T<double>& point) const;
     VqBox toTargetSystem(const VqBox& box) const;
+    /// In place, and much faster than one point at a time.
+    void toTargetSystem(std::span<VqVector3T<double>> points) const;
 
     // The scan's copies of the project's spatial filters. Adding and removing take the process-wide scan-filter
     // mutex themselves; the tests are safe on any thread.
@@ -355,8 +358,8 @@ private:
     bool parseOtherData(const VqMemoryMapFile& file);
     bool parseSegmentData(const VqMemoryMapFile& file);
     bool parseTimeStampData(const VqMemoryMapFile& file);
-    /// Gives the blocks their offsets into a chunk of side values.
-    void assignSideOffsets(std::uint64_t BlockOffsets::*field, std::uint64_t firstOffset, std::uint64_t valueSize);
+    /// Gives the blocks their offsets into a chunk of side values, and returns the number that the chunk starts with.
+    std::optional<std::uint32_t> locateSideValues(const VqMemoryMapFile& file, ChunkId id, std::uint64_t BlockOffsets::*field, std::uint64_t valueSize);
 
     bool locateFile(const VoxelTreeNode& record);
 
@@ -379,6 +382,7 @@ private:
     bool m_hasRGB = false;
     bool m_hasNormals = false;
     bool m_hasIntensity = false;
+    bool m_timeStampsAreShort = false; ///< Their chunk is there, but lacks some: it counts as absent.
     bool m_hasSegmentInfo = false;
     bool m_segmentInfoChecked = false;
     std::uint32_t m_segmentCount = 0;

@@ -1,0 +1,83 @@
+#include <vistrane/voxel/bytes/compression.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include <zlib.h>
+
+namespace Calvenor::Vistrane::Foundation {
+
+namespace {
+
+constexpr const char* cannotStart = "Error initializing the compression stream!";
+
+/// Ends a started stream, also when an exception leaves the scope.
+using StreamGuard = std::unique_ptr<z_stream, int (*)(z_stream*)>;
+
+void setInput(z_stream& stream, const void* source, std::uint32_t length) {
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream.avail_in = length;
+}
+
+} // namespace
+
+bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destination, std::uint64_t* resultLength) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw cannotStart;
+    const StreamGuard guard(&stream, deflateEnd);
+
+    const uLong bound = deflateBound(&stream, sourceLength);
+    if (!destination) {
+        *resultLength = bound;
+        return true;
+    }
+
+    setInput(stream, source, sourceLength);
+    stream.next_out = static_cast<Bytef*>(destination);
+    stream.avail_out = static_cast<uInt>(std::min<uLong>(bound, UINT32_MAX));
+    if (const int result = deflate(&stream, Z_FINISH); result != Z_STREAM_END)
+        throw "VqCompression Error: " + std::to_string(result);
+    *resultLength = stream.total_out;
+    return stream.total_out < sourceLength;
+}
+
+void decompressBuffer(const void* source, std::uint32_t sourceLength, void* destination,
+                      std::uint32_t destinationLength) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw cannotStart;
+    const StreamGuard guard(&stream, inflateEnd);
+
+    Bytef nowhere = 0; // zlib refuses a null destination even when it has nothing to write
+    setInput(stream, source, sourceLength);
+    stream.next_out = destinationLength > 0 ? static_cast<Bytef*>(destination) : &nowhere;
+    stream.avail_out = destinationLength;
+    int result = inflate(&stream, Z_FINISH);
+    if (result == Z_STREAM_END && stream.avail_out > 0)
+        result = Z_DATA_ERROR;
+    if (result != Z_STREAM_END) {
+        std::fprintf(stderr, "ZLIB error: %d\n", result);
+        throw "Error inflating buffer!";
+    }
+}
+
+std::string encodeBase64(const void* data, std::uint64_t byteCount) {
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::string text;
+    text.reserve((byteCount + 2) / 3 * 4);
+    for (std::uint64_t first = 0; first < byteCount; first += 3) {
+        const std::uint64_t present = std::min<std::uint64_t>(byteCount - first, 3);
+        std::uint32_t group = 0;
+        for (std::uint64_t i = 0; i < present; ++i)
+            group |= bytes[first + i] << (16 - 8 * i);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            text += i <= present ? alphabet[group >> (18 - 6 * i) & 63] : '=';
+    }
+    return text;
+}
+
+} // namespace Calvenor::Vistrane::Foundation

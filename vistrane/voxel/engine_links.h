@@ -1,0 +1,49 @@
+#pragma once
+
+// What scans and blocks ask of the engine above them, gathered here so that the rest of this folder stands alone.
+// The engine state may be null everywhere: the answer is then that of an engine with nothing set.
+
+#include <vistrane/platform/math/box.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Calvenor::Vistrane::Engine {
+
+class VoxelContainer;
+class VoxelTreeRunTime;
+class VqEngineState;
+
+namespace EngineLinks {
+
+std::wstring projectFile(const VqEngineState* state);
+bool isLightWeight(const VqEngineState* state);
+bool ignoresClipping(const VqEngineState* state);
+
+/// Whether the active viewport colours points by their segment.
+bool showsSegments(const VqEngineState* state);
+VqVector3T<unsigned char> segmentColor(std::uint16_t segment);
+
+VqVector3d globalToWorld(const VqEngineState* state, const VqVector3d& point);
+VqVector3d worldToGlobal(const VqEngineState* state, const VqVector3d& point);
+VqBox globalToWorld(const VqEngineState* state, const VqBox& box);
+VqBox worldToGlobal(const VqEngineState* state, const VqBox& box);
+
+/// Each gives a block's points from `first` on their editing state, if the engine refines points at present.
+void refineSelection(const VqEngineState* state, VoxelContainer& block, std::uint64_t first);
+void refineClipping(const VqEngineState* state, VoxelContainer& block, std::uint64_t first);
+
+/// Has the engine let go of a scan's file while that is written, and open it again afterwards.
+class FileStreamPause {
+public:
+    explicit FileStreamPause(const VoxelTreeRunTime& scan);
+    ~FileStreamPause();
+    FileStreamPause(const FileStreamPause&) = delete;
+    FileStreamPause& operator=(const FileStreamPause&) = delete;
+
+private:
+    const VoxelTreeRunTime& m_scan;
+};
+
+} // namespace EngineLinks
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,26 @@
+#include <vistrane/voxel/file/chunk_reader.h>
+
+#include <algorithm>
+
+namespace Calvenor::Vistrane::Engine {
+
+ChunkReader::ChunkReader(const VqMemoryMapFile& file, const OctreeFileChunk& chunk) : m_file(file) {
+    const std::uint64_t fileSize = file.size();
+    if (chunk.offset < sizeof(OctreeFileHeader) || chunk.offset > fileSize)
+        return;
+    m_position = chunk.offset;
+    m_end = chunk.offset + std::min(chunk.storedSize(), fileSize - chunk.offset);
+}
+
+bool ChunkReader::skip(std::uint64_t count, std::uint64_t itemSize) {
+    if (!holds(count, itemSize))
+        return false;
+    m_position += count * itemSize;
+    return true;
+}
+
+bool ChunkReader::readBytes(void* buffer, std::uint64_t byteCount) {
+    return holds(byteCount) && m_file.readAt(m_position, buffer, byteCount) && skip(byteCount);
+}
+
+} // namespace Calvenor::Vistrane::Engine

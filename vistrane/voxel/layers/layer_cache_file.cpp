@@ -1,0 +1,112 @@
+#include <vistrane/voxel/voxel_tree_run_time.h>
+
+#include <vistrane/platform/files/staged_file.h>
+#include <vistrane/voxel/bytes/byte_source.h>
+#include <vistrane/voxel/bytes/checksum.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+namespace Calvenor::Vistrane::Engine {
+
+// A layer-cache file is this magic and then an entry for each block, in block order: see `VoxelLayerCache::write`.
+
+namespace {
+
+using Magic = std::array<char, 8>;
+constexpr Magic layerCacheMagic{'C', 'V', 'V', 'L', 'C', '1', '0', '0'};
+
+constexpr std::size_t blocksPerLoadReport = 100;
+
+void report(const VoxelTreeRunTime::Progress& progress, std::size_t done, std::size_t total) {
+    if (progress)
+        progress(static_cast<float>(done) / static_cast<float>(total));
+}
+
+void reportDone(const VoxelTreeRunTime::Progress& progress) {
+    report(progress, 1, 1);
+}
+
+bool writeEntries(const std::vector<VoxelContainer*>& blocks, VqMemoryMapFile& file, VqChecksum& checksum,
+                  const VoxelTreeRunTime::Progress& progress) {
+    checksum.writeBytes(layerCacheMagic.data(), layerCacheMagic.size());
+    if (!file.writeFile(layerCacheMagic.data(), layerCacheMagic.size()))
+        return false;
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        report(progress, index, blocks.size());
+        if (!blocks[index]->isLayerCacheActive())
+            return false;
+        std::ostringstream entry;
+        blocks[index]->flushLayerCache(entry, checksum);
+        if (!entry || !file.writeFile(entry.view().data(), entry.view().size()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void VoxelTreeRunTime::initializeVoxelLayerCache(const VqUUID& id) {
+    for (VoxelContainer* block : m_blockList)
+        block->setVoxelLayerCache(VoxelLayerCache(block->getPointCount()));
+    m_layerCacheId = id;
+}
+
+unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, const VqUUID& id,
+                                                   const Progress& progress) {
+    BinaryFileSource source(path);
+    Magic magic{};
+    source.read(magic.data(), magic.size());
+    if (source.failed() || magic != layerCacheMagic) {
+        initializeVoxelLayerCache(id);
+        reportDone(progress);
+        return 0;
+    }
+
+    VqChecksum checksum;
+    checksum.writeBytes(magic.data(), magic.size());
+    for (std::size_t index = 0; index < m_blockList.size(); ++index) {
+        if (index % blocksPerLoadReport == 0)
+            report(progress, index, m_blockList.size());
+        VoxelContainer& block = *m_blockList[index];
+        block.setVoxelLayerCache(VoxelLayerCache::read(source, checksum, block.getPointCount()));
+    }
+    m_layerCacheId = id;
+    m_layerCacheChecksum = checksum.value();
+    reportDone(progress);
+    return m_layerCacheChecksum;
+}
+
+bool VoxelTreeRunTime::saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress) {
+    if (std::ranges::none_of(m_blockList, &VoxelContainer::isLayerCacheDirty)) {
+        checksum = m_layerCacheChecksum;
+        reportDone(progress);
+        return true;
+    }
+
+    StagedFile staged(path);
+    if (!staged.isOpen()) {
+        reportDone(progress);
+        return false;
+    }
+    VqChecksum written;
+    const bool saved = writeEntries(m_blockList, staged.file(), written, progress) && staged.commit();
+    checksum = m_layerCacheChecksum = saved ? written.value() : 0;
+    reportDone(progress);
+    return saved;
+}
+
+void VoxelTreeRunTime::clearVoxelLayerCache() {
+    for (VoxelContainer* block : m_blockList)
+        block->clearLayerCache();
+    m_layerCacheChecksum = 0;
+}
+
+void VoxelTreeRunTime::invalidateCachedLayer(int layer) {
+    const std::vector<int> layers{layer};
+    for (VoxelContainer* block : m_blockList)
+        block->invalidatePointLayerCache(layers);
+}
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,327 @@
+#include <vistrane/voxel/voxel_container.h>
+
+#include <vistrane/platform/coordinates/spatial_reference.h>
+#include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/voxel/engine_links.h>
+#include <vistrane/voxel/raw_point_converter.h>
+#include <vistrane/voxel/voxel_tree_run_time.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+namespace Calvenor::Vistrane::Engine {
+
+namespace {
+
+constexpr std::size_t recordSize = sizeof(VoxelLeafNode);
+
+/// The fourth colour byte of every point of a scan that has no intensities.
+constexpr unsigned char substituteIntensity = 1;
+
+/// The caller's file, or else the scan's own, open for as long as this lives.
+class SourceFile {
+public:
+    SourceFile(const VqMemoryMapFile* given, const VoxelTreeRunTime* scan) : m_file(given) {
+        if (!given) {
+            m_own.emplace(scan ? scan->getFileName() : std::wstring()).createFileHandleOnlyRead();
+            m_file = &*m_own;
+        }
+    }
+
+    const VqMemoryMapFile* operator->() const { return m_file; }
+
+private:
+    std::optional<VqMemoryMapFile> m_own;
+    const VqMemoryMapFile* m_file;
+};
+
+/// A caller's records need not be aligned.
+VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
+    VoxelLeafNode record;
+    std::memcpy(&record, records + index * recordSize, recordSize);
+    return record;
+}
+
+/// Grows to the very size asked for. A vector's own doubling would waste up to half of the memory budget.
+template <class T>
+void resizeExactly(std::vector<T>& values, std::size_t size, const T& fill = {}) {
+    values.reserve(size);
+    values.resize(size, fill);
+}
+
+std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
+    return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
+}
+
+LidarClassFlags deletedClassesOf(const VoxelTreeRunTime& scan) {
+    LidarClassFlags deleted{};
+    for (const unsigned short lidarClass : scan.getDeletedClassifications())
+        if (lidarClass < lidarClassCount)
+            deleted[lidarClass] = true;
+    return deleted;
+}
+
+/// Returns whether any record has its delete flag set.
+template <LoadedPoint Point>
+bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIntensity,
+                   const LidarClassFlags& deletedClasses) {
+    const std::uint32_t keptColorBits = hasIntensity ? ~0u : ~ColorWord::Intensity::mask;
+    const std::uint32_t addedColorBits = hasIntensity ? 0 : substituteIntensity;
+    bool anyFlagged = false;
+    for (std::size_t index = 0; index < points.size(); ++index) {
+        const VoxelLeafNode record = recordAt(records, index);
+        Point point = points[index];
+        point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
+        point.setFiltered(point.isFiltered() | record.getDeleteFlag() | deletedClasses[record.getLidarClassification()]);
+        points[index] = point;
+        anyFlagged |= record.getDeleteFlag();
+    }
+    return anyFlagged;
+}
+
+} // namespace
+
+/// One load of one level: the records from `m_first` up to `m_end` become points. The block has a scan.
+template <LoadedPoint Point>
+class VoxelContainer::Loader {
+public:
+    Loader(VoxelContainer& block, int level)
+        : m_block(block), m_scan(*block.m_tree), m_level(clampLevel(level)), m_end(block.getCumulativeCount(level)) {}
+
+    bool load(VqMemoryMapFile* file, bool lock) {
+        m_showSegments = EngineLinks::showsSegments(m_scan.getWorld());
+        if (!readMissing(file, lock))
+            return false;
+        if (isEmpty())
+            return true;
+
+        const auto bufferLock = lockIf(lock, m_block.m_bufferMutex);
+        // A release or another load may have come between the read and the lock.
+        if (firstMissing() != m_first && !readMissing(file, lock))
+            return false;
+        if (isEmpty())
+            return true;
+
+        storeSideValues();
+        unpack(m_records.get(), deletedClassesOf(m_scan));
+        if (m_scan.getVantrelTransformation())
+            reproject(m_records.get(), [&](std::span<VqVector3d> placed) { m_scan.toTargetSystem(placed); });
+        if constexpr (!isLidar)
+            if (m_showSegments && file)
+                colorBySegment();
+        finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
+        return true;
+    }
+
+    void loadFromRawData(const std::byte* records, int size) {
+        m_first = m_block.countAtLoadedLevel();
+        if (m_first > m_end || size < 0 || static_cast<std::size_t>(size) != count() * recordSize)
+            return;
+        m_block.m_firstNewPoint = m_first;
+        unpack(records, isLidar ? deletedClassesOf(m_scan) : LidarClassFlags{});
+        if (const VqSpatialReference* reference = m_scan.getVantrelTransformation(); reference && isLidar)
+            reproject(records, [&](std::span<VqVector3d> placed) { reference->transform(placed); });
+        finish(true);
+    }
+
+    void loadAsStored(VqMemoryMapFile* file) {
+        std::vector<VoxelLeafNode> records(m_end);
+        if (!m_block.readRecords(file, records))
+            return;
+        resizeExactly(buffer(), m_end);
+        for (std::size_t index = 0; index < records.size(); ++index)
+            buffer()[index].unpack(records[index], records[index].getColorWord());
+        m_block.m_loadedLevel = m_level;
+        m_block.publishLoadedSize();
+    }
+
+private:
+    static constexpr bool isLidar = std::same_as<Point, VoxelLidarPoint>;
+
+    /// LiDAR points come with their time stamps, terrestrial ones with their segments.
+    using SideValue = std::conditional_t<isLidar, double, std::uint16_t>;
+
+    std::vector<Point>& buffer() { return bufferOf<Point>(m_block); }
+    std::span<Point> newPoints() { return std::span(buffer()).subspan(m_first); }
+    bool isEmpty() const { return m_first >= m_end; }
+    std::size_t count() const { return m_end - m_first; }
+
+    /// Segment colours replace the stored ones, so showing segments rewrites every point.
+    std::uint32_t firstMissing() const {
+        const int loadedLevel = m_block.m_loadedLevel;
+        return m_showSegments || loadedLevel < 1 ? 0 : m_block.getCumulativeCount(loadedLevel);
+    }
+
+    bool readMissing(VqMemoryMapFile* givenFile, bool lock) {
+        m_first = firstMissing();
+        if (m_end > 0)
+            m_block.m_firstNewPoint = m_first;
+        if (isEmpty())
+            return true;
+
+        const BlockOffsets& offsets = m_block.m_offsets;
+        const std::uint64_t sideOffset = isLidar ? offsets.timeStamps : offsets.segmentIds;
+        m_records = std::make_unique_for_overwrite<std::byte[]>(count() * recordSize);
+        m_sideValues.resize(sideOffset != 0 ? count() : 0);
+
+        const SourceFile file(givenFile, &m_scan);
+        const auto diskLock = lockIf(lock, m_block.m_diskMutex);
+        return file->readAt(offsets.leaves + m_first * recordSize, m_records.get(), count() * recordSize) &&
+               file->readAt(sideOffset + m_first * sizeof(SideValue), m_sideValues.data(),
+                            m_sideValues.size() * sizeof(SideValue));
+    }
+
+    void storeSideValues() {
+        if (m_block.m_offsets.timeStamps != 0)
+            resizeExactly(m_block.m_timeStamps, m_end);
+        if constexpr (isLidar) {
+            if (!m_sideValues.empty())
+                std::ranges::copy(m_sideValues, m_block.m_timeStamps.begin() + m_first);
+        } else {
+            resizeExactly(m_block.m_segmentIds, m_end, noSegment);
+            std::ranges::copy(m_sideValues, m_block.m_segmentIds.begin() + m_first);
+        }
+    }
+
+    void unpack(const std::byte* records, const LidarClassFlags& deletedClasses) {
+        resizeExactly(buffer(), m_end);
+        if (unpackRecords(records, newPoints(), m_scan.hasIntensity(), deletedClasses)) {
+            m_block.setHasPeristentDeletedPts(true);
+            m_scan.setHasPeristentDeletedPts(true);
+        }
+    }
+
+    /// Gives the new points the raw coordinates at which the scan's transform shows them where `convert` puts them.
+    template <class Convert>
+    void reproject(const std::byte* records, Convert convert) {
+        const VqVector3d minimum = m_block.m_cell.getMin();
+        const VqTransform place = m_scan.getTransform();
+        std::vector<VqVector3d> positions(count());
+        for (std::size_t index = 0; index < positions.size(); ++index)
+            positions[index] = place * RawPointConverter::rawPointToScanCoord(minimum, recordAt(records, index));
+
+        convert(positions);
+
+        const VqTransform toScan = place.getInverse();
+        const std::span<Point> points = newPoints();
+        for (std::size_t index = 0; index < positions.size(); ++index)
+            points[index].setRawCoord(
+                VqVector3f(RawPointConverter::scanCoordToRawPoint(minimum, toScan * positions[index])));
+    }
+
+    void colorBySegment() {
+        const unsigned char intensity = m_scan.hasIntensity() ? 255 : substituteIntensity;
+        const std::span<Point> points = newPoints();
+        for (std::size_t index = 0; index < m_sideValues.size(); ++index)
+            points[index].setRGBA({EngineLinks::segmentColor(m_sideValues[index]), intensity});
+    }
+
+    void finish(bool clip) {
+        if (m_block.m_layerCacheActive)
+            m_block.m_layerCache.applyTo(newPoints(), m_first);
+        m_block.m_loadedLevel = m_level;
+        m_block.m_lastLoadLevel = m_level;
+        m_block.publishLoadedSize();
+
+        if (EngineLinks::isLightWeight(m_scan.getWorld()))
+            return;
+        m_block.updateLayerEffectWhenRefinePoints(m_first);
+        if (clip)
+            m_block.updateClipEffectWhenRefinePoints(m_first);
+    }
+
+    VoxelContainer& m_block;
+    VoxelTreeRunTime& m_scan;
+    const int m_level;
+    const std::uint32_t m_end;
+    std::uint32_t m_first = 0;
+    bool m_showSegments = false;
+    std::unique_ptr<std::byte[]> m_records;
+    std::vector<SideValue> m_sideValues;
+};
+
+template <LoadedPoint Point>
+bool VoxelContainer::loadLODPoints(int level, VqMemoryMapFile* file, bool lock) {
+    return !m_tree || Loader<Point>(*this, level).load(file, lock);
+}
+
+template bool VoxelContainer::loadLODPoints<VoxelTerrestialPoint>(int, VqMemoryMapFile*, bool);
+template bool VoxelContainer::loadLODPoints<VoxelLidarPoint>(int, VqMemoryMapFile*, bool);
+
+bool VoxelContainer::loadLevel(int level, VqMemoryMapFile* file, bool lock) {
+    return isLidarData() ? loadLODPoints<VoxelLidarPoint>(level, file, lock)
+                         : loadLODPoints<VoxelTerrestialPoint>(level, file, lock);
+}
+
+void VoxelContainer::loadTerrestialLODInternal(int level, VqMemoryMapFile* file, bool lock) {
+    loadLODPoints<VoxelTerrestialPoint>(level, file, lock);
+}
+
+void VoxelContainer::loadLidarLODInternal(int level, VqMemoryMapFile* file, bool lock) {
+    loadLODPoints<VoxelLidarPoint>(level, file, lock);
+}
+
+void VoxelContainer::getLODInternalLoadInfo(int level, std::uint64_t& offset, int& size) const {
+    const std::uint64_t first = countAtLoadedLevel();
+    const std::uint64_t end = getCumulativeCount(level);
+    const bool lacksSome = first < end && (end - first) * recordSize <= INT_MAX;
+    offset = lacksSome ? m_offsets.leaves + first * recordSize : 0;
+    size = lacksSome ? static_cast<int>((end - first) * recordSize) : 0;
+}
+
+void VoxelContainer::loadLODInternalFromRawData(int level, const void* records, int size) {
+    const auto* bytes = static_cast<const std::byte*>(records);
+    if (!m_tree || (!bytes && size != 0))
+        return;
+    if (isLidarData())
+        Loader<VoxelLidarPoint>(*this, level).loadFromRawData(bytes, size);
+    else
+        Loader<VoxelTerrestialPoint>(*this, level).loadFromRawData(bytes, size);
+}
+
+void VoxelContainer::loadTerrestialLODInternalNoSelection(int level, VqMemoryMapFile* file) {
+    if (m_tree)
+        Loader<VoxelTerrestialPoint>(*this, level).loadAsStored(file);
+}
+
+void VoxelContainer::loadLidarLODInternalNoSelection(int level, VqMemoryMapFile* file) {
+    if (m_tree)
+        Loader<VoxelLidarPoint>(*this, level).loadAsStored(file);
+}
+
+bool VoxelContainer::readRecords(VqMemoryMapFile* file, std::span<VoxelLeafNode> records) const {
+    return records.empty() || SourceFile(file, m_tree)->readAt(m_offsets.leaves, records.data(), records.size_bytes());
+}
+
+std::vector<VoxelLeafNode> VoxelContainer::loadLODPointToPointList(int level, VqMemoryMapFile* file) const {
+    std::vector<VoxelLeafNode> records(getCumulativeCount(level));
+    if (!readRecords(file, records))
+        std::ranges::fill(records, VoxelLeafNode());
+    return records;
+}
+
+bool VoxelContainer::loadRawPoints(int count, VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records) const {
+    if (count < 1 || static_cast<std::uint32_t>(count) > getCumulativeCount(finestLevel))
+        return false;
+    std::vector<VoxelLeafNode> read(count);
+    if (!readRecords(file, read))
+        return false;
+    records = std::move(read);
+    return true;
+}
+
+void VoxelContainer::updateLayerEffectWhenRefinePoints(std::uint64_t first) {
+    if (m_tree)
+        EngineLinks::refineSelection(m_tree->getWorld(), *this, first);
+}
+
+void VoxelContainer::updateClipEffectWhenRefinePoints(std::uint64_t first) {
+    if (m_tree)
+        EngineLinks::refineClipping(m_tree->getWorld(), *this, first);
+}
+
+} // namespace Calvenor::Vistrane::Engine
