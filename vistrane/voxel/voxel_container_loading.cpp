@@ -76,7 +76,8 @@ bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIn
         const VoxelLeafNode record = recordAt(records, index);
         Point point = points[index];
         point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
-        point.setFiltered(point.isFiltered() | record.getDeleteFlag() | deletedClasses[record.getLidarClassification()]);
+        point.setFiltered(point.isFiltered() | record.getDeleteFlag() |
+                          deletedClasses[record.getLidarClassification()]);
         points[index] = point;
         anyFlagged |= record.getDeleteFlag();
     }

@@ -183,7 +183,8 @@ bool VoxelTreeRunTime::parseOtherData(const VqMemoryMapFile& file) {
 }
 
 bool VoxelTreeRunTime::parseSegmentData(const VqMemoryMapFile& file) {
-    const auto leadingNumber = locateSideValues(file, ChunkId::SegmentData, &BlockOffsets::segmentIds, sizeof(std::uint16_t));
+    const auto leadingNumber =
+        locateSideValues(file, ChunkId::SegmentData, &BlockOffsets::segmentIds, sizeof(std::uint16_t));
     m_segmentCount = leadingNumber.value_or(0);
     return leadingNumber.has_value();
 }

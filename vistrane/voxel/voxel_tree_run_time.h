@@ -359,7 +359,8 @@ private:
     bool parseSegmentData(const VqMemoryMapFile& file);
     bool parseTimeStampData(const VqMemoryMapFile& file);
     /// Gives the blocks their offsets into a chunk of side values, and returns the number that the chunk starts with.
-    std::optional<std::uint32_t> locateSideValues(const VqMemoryMapFile& file, ChunkId id, std::uint64_t BlockOffsets::*field, std::uint64_t valueSize);
+    std::optional<std::uint32_t> locateSideValues(const VqMemoryMapFile& file, ChunkId id,
+                                                  std::uint64_t BlockOffsets::*field, std::uint64_t valueSize);
 
     bool locateFile(const VoxelTreeNode& record);
 
