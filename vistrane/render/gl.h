@@ -20,6 +20,9 @@ inline bool glFailed() {
     return glGetError() != GL_NO_ERROR;
 }
 
+/// Consumes every pending error.
+void dropGLErrors();
+
 /// Makes uploads and read-backs use tightly packed client memory, whatever the host has set.
 class ScopedTightPixels {
 public:
@@ -51,11 +54,15 @@ public:
     ScopedAttributes& operator=(const ScopedAttributes&) = delete;
 };
 
-/// Switches on ordinary translucency: source times its alpha plus destination times the rest.
+/// Ordinary translucency: source times its alpha plus destination times the rest.
+inline void selectAlphaBlendFactors() {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 inline void enableAlphaBlending() {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    selectAlphaBlendFactors();
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -130,7 +130,7 @@ public:
                             int segments, int width) = 0;
     virtual void drawCircle(Point axis, Point centre, float radius, const Color& colour, int segments, int width) = 0;
     virtual void drawFilledCircle(Point axis, Point centre, float radius, const Color& colour, int segments) = 0;
-    /// An arc in the plane z = 0, angles in radians, placed by a matrix of four rows that acts on column vectors.
+    /// An arc in the plane z = 0, angles in radians, placed by a matrix whose last row translates.
     virtual void drawArc(const VqVector2T<float>& centre, float radius, float startAngle, float endAngle,
                          const double (*matrix)[4], const Color& colour, int segments) = 0;
     virtual void drawFilledRect(const Point* points, const Color* colours) = 0;

@@ -8,6 +8,7 @@ namespace Calvenor::Vistrane::Engine {
 
 class alHardwareRenderer;
 class alImage;
+struct GLPixelFormat;
 
 /// The bits of `alHardwareTexture::getTextureFlags`.
 namespace TextureFlag {
@@ -107,7 +108,11 @@ public:
     void setTextureDimensionGL(int target) { m_target = target; }
 
 private:
-    void beginFreshTexture(int target, const alSamplerState& sampler);
+    friend class alRenderTargetOGL;
+
+    /// Replaces the device's texture by one without storage, and leaves that bound.
+    void beginFreshTexture(int levels);
+    void allocateFlat(const GLPixelFormat& format);
     void uploadLevels(const alImage& image);
 
     int m_target = 0;

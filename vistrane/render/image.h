@@ -115,6 +115,8 @@ private:
     void adoptPixels(const Shape& shape, Bytes pixels);
     /// A new image of that shape with zeroed pixels, or without any when `create` refuses.
     static alImage blank(const Shape& shape);
+    bool hasLevelZero() const { return holdsAllPixels() && getPixels(0); }
+    void filterMipLevel(int level, int slice);
 
     Bytes m_pixels;
     std::size_t m_capacity = 0;

@@ -104,7 +104,7 @@ class LightingShaderOGL : public alHardwareShaderOGL {
 public:
     using alHardwareShaderOGL::alHardwareShaderOGL;
 
-    /// Looks up every handle; true when all were found. `tex2` is not counted.
+    /// Looks up every handle; true when all were found. A driver may leave out `tex2`, which has no effect.
     bool alGetUniformHandles();
 
     UniformHandle tex0 = NoUniform; ///< Colour.

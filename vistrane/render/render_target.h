@@ -29,6 +29,8 @@ enum : int {
 class alRenderTarget {
 public:
     static constexpr int MaxTextures = 8;
+    static constexpr int DiffuseAttachment = 0;
+    static constexpr int PositionAttachment = 2;
 
     alRenderTarget(const std::wstring& name, int width, int height, alHardwareRenderer* renderer)
         : m_name(name), m_width(width), m_height(height), m_renderer(renderer) {}
@@ -43,7 +45,7 @@ public:
     virtual bool destroyFrameBuffer() = 0;
 
     /// Rebuilds every attachment at the new size, which loses the contents but no texture object.
-    /// A size below 1 is refused untouched. After any other failure the target is unusable until a `resize` succeeds.
+    /// A size below 1 is refused untouched; after one that the device refuses, the target has its old size again.
     virtual bool resize(int width, int height) = 0;
 
     /// Attaches a new texture of an `AttachmentKind`; `format` matters for `Color` only. The size must be the
@@ -117,8 +119,9 @@ public:
 private:
     struct PositionWindow;
 
-    bool attachRenderTexture(alHardwareTexture& texture);
+    bool attachRenderTexture(alHardwareTextureOGL& texture);
     bool attachWaitingTextures();
+    bool rebuild(int width, int height);
     void selectDrawBuffers() const;
     void clearColorAttachment(int index, float value);
 

@@ -1,0 +1,7 @@
+varying vec2 uv;
+
+void main() {
+    uv = gl_MultiTexCoord0.st;
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+}
