@@ -67,7 +67,11 @@ protected:
     }
 
 private:
+    friend class XoGeEntity3d;
     friend class XoGeHandle;
+
+    /// The handle made by `getHandle` is being destroyed.
+    void forgetOwnHandle();
 
     XoGeHandle* m_handle = nullptr;
     std::unique_ptr<XoGeEntity3d> m_ownHandle;

@@ -34,7 +34,8 @@ public:
     /// Whether any side of the envelope is bounded.
     bool isBounded() const { return !m_uRange.hasNoBounds() || !m_vRange.hasNoBounds(); }
 
-    /// These three ignore the bounds.
+    /// These four ignore the bounds.
+    bool carries(const XoGePoint3d& point, const XoGeTolerance& tol) const;
     double signedDistanceTo(const XoGePoint3d& point) const { return (point - m_origin).dotProduct(m_normal); }
     XoGePoint3d footOf(const XoGePoint3d& point) const { return point - m_normal * signedDistanceTo(point); }
     /// The point moved along `direction` onto the plane; unmoved when the direction is parallel to the plane.
@@ -64,6 +65,9 @@ public:
     XoGeImpEntity3d& transformBy(const XoGeMatrix3d& matrix) override;
     void* createExternalEntity() const override;
 
+    using XoGeImpSurface::isOn;
+    bool isOn(const XoGePoint3d& point, const XoGeTolerance& tol) const override;
+
     XoGePoint2d parameterOf(const XoGePoint3d& point, const XoGeTolerance& tol) const override;
     bool getBoundaryCurves(Edges& edges) const override;
     XoGePoint3d closestPointTo(const XoGeImpSurface* other, XoGePoint3d& pointOnOther,
@@ -77,6 +81,8 @@ public:
                              XoGeImpPointOnSurface& onSurface, const XoGeTolerance& tol) const override;
     void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnSurface& onSurface,
                              const XoGeTolerance& tol) const override;
+    using XoGeImpSurface::distanceTo;
+    double distanceTo(const XoGePoint3d& point, const XoGeTolerance& tol) const override;
     XoGeImpSurface& reverseNormal() override;
     void getEnvelope(XoGeRange& uRange, XoGeRange& vRange) const override;
     void getOpenEnvelope(XoGeRange& uRange, XoGeRange& vRange) const override;

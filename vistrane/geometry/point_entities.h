@@ -81,6 +81,8 @@ public:
 private:
     const XoGeImpCurve3d* m_curve = nullptr;
     mutable XoGePointEvalCache m_cache;
+    /// The cache holds values that the curve did not compute with its present record: given ones, or copied ones.
+    mutable bool m_hasForeignValues = false;
 };
 
 /// A point bound to a surface at a pair of parameters, under the same rules as a point on a curve.
