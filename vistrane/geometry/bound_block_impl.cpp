@@ -213,7 +213,8 @@ bool XoGeImpBoundBlock3d::isEqualTo(const XoGeImpEntity3d* other, const XoGeTole
         return false;
     const auto& block = static_cast<const XoGeImpBoundBlock3d&>(*other);
     return m_isBox == block.m_isBox && m_basePoint.isEqualTo(block.m_basePoint, tol) &&
-           std::ranges::equal(m_sides, block.m_sides, [&](const auto& a, const auto& b) { return a.isEqualTo(b, tol); });
+           std::ranges::equal(m_sides, block.m_sides,
+                              [&](const auto& a, const auto& b) { return a.isEqualTo(b, tol); });
 }
 
 XoGeImpEntity3d& XoGeImpBoundBlock3d::transformBy(const XoGeMatrix3d& matrix) {

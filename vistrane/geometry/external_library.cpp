@@ -13,8 +13,8 @@ constexpr const char* libraryFileName = "libxogex229.so";
 
 /// Absolute paths alone: the loader's own search can be made to include the working folder.
 std::vector<std::filesystem::path> searchFolders() {
-    std::vector<std::filesystem::path> folders{"/usr/local/lib", "/usr/lib/" VISTRANE_LIBRARY_ARCHITECTURE, "/usr/lib64",
-                                               "/usr/lib"};
+    std::vector<std::filesystem::path> folders{"/usr/local/lib", "/usr/lib/" VISTRANE_LIBRARY_ARCHITECTURE,
+                                               "/usr/lib64", "/usr/lib"};
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error)

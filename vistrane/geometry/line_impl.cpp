@@ -30,8 +30,8 @@ XoGeEntityType spatialFormOf(XoGeEntityType type) {
 
 /// A new linear entity, 2-D if its source is.
 template <typename Second>
-XoGeOwned<XoGeImpLinearEnt3d> makePiece(const XoGeImpLinearEnt3d& source, const XoGePoint3d& start, const Second& second,
-                                        bool boundedAbove) {
+XoGeOwned<XoGeImpLinearEnt3d> makePiece(const XoGeImpLinearEnt3d& source, const XoGePoint3d& start,
+                                        const Second& second, bool boundedAbove) {
     auto piece = XoGeMake<XoGeImpLinearEnt3d>(&source, start, second, true, boundedAbove);
     source.setTypeCodeOf(*piece, piece->storedType());
     return piece;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-/// The links along which an object is spreading a piece of news. Handlers may remove any of them, or destroy the sender.
+/// The links along which an object is spreading a piece of news. Handlers may remove any of them, or destroy the
+/// sender.
 struct XoGeImpObject::Notification {
     explicit Notification(const XoGeImpObject& object) : sender(&object), outer(object.m_notification) {
         object.m_notification = this;

@@ -90,8 +90,7 @@ XoGeMatrix3d& XoGeMatrix3d::setParallelProjection(const XoGePlanarEnt& plane, co
     const XoGeVector3d normal = plane.normal();
     if (direction.isAtRightAngleTo(normal))
         return setToIdentity();
-    return setFrame(XoGePoint3d::origin.projectAlong(plane, direction),
-                    XoGeVector3d::xAxis.projectAlong(normal, direction),
-                    XoGeVector3d::yAxis.projectAlong(normal, direction),
-                    XoGeVector3d::zAxis.projectAlong(normal, direction));
+    return setFrame(
+        XoGePoint3d::origin.projectAlong(plane, direction), XoGeVector3d::xAxis.projectAlong(normal, direction),
+        XoGeVector3d::yAxis.projectAlong(normal, direction), XoGeVector3d::zAxis.projectAlong(normal, direction));
 }

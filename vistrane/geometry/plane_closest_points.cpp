@@ -68,7 +68,8 @@ XoGePoint3d lowestPointOfArc(const XoGeImpPlanarEnt& plane, const XoGeImpCurve3d
 template <int order>
 double heightDerivative(void* context, double t) {
     auto& data = *static_cast<XoGeCurveTargetDirData*>(context);
-    return data.direction.dotProduct(order == 0 ? data.onCurve.pointAt(t) - data.target : data.onCurve.derivAt(order, t));
+    return data.direction.dotProduct(order == 0 ? data.onCurve.pointAt(t) - data.target
+                                                : data.onCurve.derivAt(order, t));
 }
 
 /// Offers the points at which a smooth curve crosses the plane or runs parallel to it, and its ends.

@@ -53,8 +53,8 @@ bool findEdgeCrossings(const XoGeImpPlanarEnt& plane, const XoGeImpLinearEnt3d& 
         if (!edge || !line.intersectWith(*edge, point, tol))
             continue;
         const bool enters = edge->direction().crossProduct(line.direction()).dotProduct(up) > 0.0;
-        const auto twin =
-            std::ranges::find_if(crossings, [&](const EdgeCrossing& other) { return other.point.isEqualTo(point, tol); });
+        const auto twin = std::ranges::find_if(
+            crossings, [&](const EdgeCrossing& other) { return other.point.isEqualTo(point, tol); });
         if (twin == crossings.end())
             crossings.push_back({point, enters});
         else if (twin->enters != enters)
