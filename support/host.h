@@ -60,6 +60,8 @@ public:
     PointCloudProject& project() { return *getPointCloudProject(); }
     alPointSelectionManager& editing() { return *getPointSelectionManager(); }
     WorkerThread& worker() { return *m_pointLoadingWorker; }
+    /// While a test holds it for writing, a pass cannot get to its requests.
+    VqReadWriteMutex& requestMutex() { return m_requestMutex; }
     alViewport& viewport() { return *m_viewport; }
     /// Call `updateView` after changing it.
     alVeyraCamera& camera() { return *m_viewport->getOrbitCamera(); }
