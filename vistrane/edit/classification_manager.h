@@ -56,6 +56,7 @@ public:
 
 private:
     void setDefaultColors();
+    void addClass(unsigned short code, bool visible);
 
     std::bitset<classCount> m_present;
     std::array<VqVector4T<float>, classCount> m_colors;

@@ -15,6 +15,7 @@ class CvqpMultiSpatialFilter;
 class EngineMultiSpatialFilter;
 class PointClipNode;
 class PointCloudProject;
+class SystemConversion;
 struct ClipManagerNode;
 
 /// The clip stack, which hides points without deleting them: a point is clipped when any node clips it.
@@ -58,6 +59,8 @@ public:
 
     /// Places every node by a new world-to-global transform.
     void updateSelectionVolumeByOffset(const VqTransform& offset);
+    /// Carries every node into another coordinate system.
+    void convert(const SystemConversion& conversion);
 
     /// Applies the whole stack.
     void applyClipNodeListEffect(PointCloudProject& project) const;

@@ -33,6 +33,8 @@ public:
 
     void mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag);
     void popSelectionNode() { m_tree.popNode(); }
+    /// Undoes the last commit to this region; see `OperationTree::popCommit`.
+    void popCommit() { m_tree.popCommit(); }
     /// Never null.
     const OperationTree* getOperationTree() const { return &m_tree; }
 

@@ -4,6 +4,7 @@
 #include <vistrane/state/operation_flags.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -33,7 +34,8 @@ public:
     virtual ~OperationTreeNode();
 
     bool isLeaf() const { return m_filter != nullptr; }
-    bool hasBothChildren() const { return m_left && m_right; }
+    /// An interior node with both its children.
+    bool isJoin() const { return !m_filter && m_left && m_right; }
 
     const EngineSpatialFilter* getImpFilter() const { return m_filter.get(); }
     EngineSpatialFilter* getImpFilterNonConst() { return m_filter.get(); }
@@ -72,7 +74,8 @@ private:
     using Pointer = std::unique_ptr<OperationTreeNode>;
 
     static Pointer join(Pointer left, OperationFlag flag, Pointer right);
-    static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode& record);
+    /// Null for an empty region.
+    static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record);
     Pointer cloneSubtree() const;
     void swap(OperationTreeNode& other) noexcept;
 
@@ -132,6 +135,9 @@ public:
     void popNode();
     /// The root's right child becomes the root.
     void popLeftNode();
+    /// Undoes the last commit into this tree. A first commit that had to spare other regions left a subtraction at the
+    /// root, so such a root goes together with the node before it.
+    void popCommit();
     void clear();
 
     bool isEmpty() const { return m_root == nullptr; }
@@ -153,6 +159,9 @@ public:
     void convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const;
 
     void updateSelectionVolumeByOffset(const VqTransform& offset);
+
+    /// `alPointSelect::followCoordinateSystem` for every tool, up to the first that fails.
+    bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
 
     /// An empty tree writes nothing.
     void onSave(CvqpDeleteRegion* element) const;

@@ -78,6 +78,10 @@ public:
     /// Places every volume by a new world-to-global transform. Call it after loading, too.
     void updateSelectionVolumes(const VqTransform& offset);
 
+    /// Carries the deletion region and the temporary selection into the project's current coordinate system. One that
+    /// cannot follow is emptied, since it would select other points.
+    void followCoordinateSystem();
+
     /// The temporary selection is not saved.
     void onSave(CvqpPointCloudSegmentList* element) const;
     /// The reset flags empty the deletion region and the clip stack instead of loading them.
@@ -130,6 +134,7 @@ public:
 
 private:
     std::vector<int> listedOrAllRegions(const std::vector<int>* layers) const;
+    alLayer* targetRegion(int layerIndex);
     std::vector<alLayer*> regionsBesideTarget(int layerIndex, const std::vector<int>* layers);
 
     VqEngineState* m_state;

@@ -15,6 +15,7 @@ class PointTempSelectionManger {
 public:
     /// Never null.
     const OperationTree* getImpOperationTree() const { return &m_tree; }
+    OperationTree* getImpOperationTree() { return &m_tree; }
     void setImpOperationTree(const OperationTree& tree) { m_tree = tree; }
     bool isEmpty() const { return m_tree.isEmpty(); }
 
@@ -50,6 +51,9 @@ public:
     void addOverlayLayerIndices(int value) { m_overlapped.insert(value); }
 
 private:
+    /// The tools of the selection list.
+    std::vector<alPointSelect*> listedTools();
+
     OperationTree m_tree;
     bool m_hasOverlap = false;
     bool m_hasPoint = false;

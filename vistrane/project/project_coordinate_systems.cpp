@@ -53,6 +53,7 @@ void carryRegionsAlong(VqEngineState& state, const std::wstring& originalSystem)
         region->setLayerLocked(false);
         region->setLayerVisible(true);
     }
+    state.getPointSelectionManager()->followCoordinateSystem();
 }
 
 } // namespace

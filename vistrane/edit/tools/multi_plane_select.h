@@ -24,14 +24,12 @@ public:
     /// The common tests always run.
     FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* container,
                             bool skipCommonChecks) const override;
-    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
     MultiPlaneSelect* copy() const override;
     using FilterSelect::intersects;
     /// Whether the volume meets the bounding box of `other`.
     bool intersects(const alPointSelect* other) const override;
     using alPointSelect::getSelectionName;
     std::wstring getSelectionName() const override;
-    bool updateVolumes(VqEngineState* state) override;
     void onSave(CvqpImpFilter* element) const override;
     void saveInto(CvqpMultiPlaneSelection& element) const;
     using alPointSelect::onLoad;

@@ -23,14 +23,12 @@ public:
     double getDistance() const;
     XoGePlane getPlane() const;
 
-    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
     alPlaneSelect* copy() const override;
     using FilterSelect::intersects;
     /// Two slabs always count as meeting.
     bool intersects(const alPointSelect* other) const override;
     using alPointSelect::getSelectionName;
     std::wstring getSelectionName() const override;
-    bool updateVolumes(VqEngineState* state) override;
     /// Writes nothing without a plane.
     void onSave(CvqpImpFilter* element) const override;
     void saveInto(CvqpPlaneSelection& element) const;

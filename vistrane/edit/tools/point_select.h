@@ -87,7 +87,8 @@ public:
     virtual bool boxTestsHoldForPoints() const { return true; }
     /// Whether all of `box` passes the common tests, so that they may be skipped for its points.
     bool passesCommonTests(const VqBox& box, const VoxelContainer* container) const;
-    /// Converts the tool and renames its system. False when it was made in a system other than `originalSystem`.
+    /// Converts the tool and renames its system. False when it was made in a system other than `originalSystem`;
+    /// an empty name admits any.
     virtual bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
 
     // The tree list
@@ -160,6 +161,8 @@ protected:
     /// Whether the block's scan is in the tree list; true for no block.
     bool coversBlock(const VoxelContainer* container) const;
 
+    /// Nothing changes if a scan with the same id is listed.
+    void addTreeEntry(const alPointEditCloudSave& entry);
     void populateCommonProperties(CvqpCommonProperties* element) const;
 
     /// What carries the original form to the current one, and back.
@@ -172,18 +175,25 @@ protected:
     std::optional<SystemConversion> conversionFor(VqEngineState* state) const;
     /// Converts the limit box and the clip copy, or else changes nothing.
     bool convertCommonParts(const SystemConversion& conversion);
+    /// An empty name on either side counts as the same system.
+    bool wasMadeIn(const std::wstring& system) const;
+    void renameSystemAfterConversion(const VqEngineState& state);
+    /// The middle of the limit box, where a conversion is approximated for what has no corners of its own.
+    VqVector3d conversionAnchor() const;
 
-    std::vector<alPointEditCloudSave> m_trees;
     VqBox m_bounds;
     VqBox m_originalBounds;
     VqTransform m_worldToGlobal;
 
 private:
+    bool convertLimitPlanes(const SystemConversion& conversion);
+
+    std::vector<alPointEditCloudSave> m_trees;
     VqTransform m_placement;
     // These three are only ever replaced, so copies share them.
-    std::shared_ptr<const MultiPlaneFilter> m_limits;
-    std::shared_ptr<const MultiPlaneFilter> m_originalLimits;
-    std::shared_ptr<const PointClipManager> m_clipCopy;
+    VqSharedPtr<const MultiPlaneFilter> m_limits;
+    VqSharedPtr<const MultiPlaneFilter> m_originalLimits;
+    VqSharedPtr<const PointClipManager> m_clipCopy;
     std::wstring m_coordinateSystem;
     std::optional<std::wstring> m_systemMadeIn; ///< Set once `followCoordinateSystem` has renamed the system.
     int m_layerIndex = -1;
@@ -194,9 +204,6 @@ private:
     bool m_limitBoxEnabled = true;
     bool m_coordinateSystemChanged = false;
 };
-
-/// False only when the two tools certainly share no point.
-bool mayOverlap(const alPointSelect& a, const alPointSelect& b);
 
 /// A new tool of the record's kind, with no clip copy but the record's. Null for a record of no known kind.
 std::unique_ptr<alPointSelect> loadTool(VqEngineState* state, SelectionNode& record);

@@ -19,8 +19,6 @@ struct RectangleSelectionNode;
 /// A triangle's vertices are pixels of the active viewport, counted from the top left, and run clockwise on screen.
 class ScreenSelect : public FilterSelect {
 public:
-    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
-    ScreenSelect* copy() const override = 0;
     bool hasTriangleSelectionVolume() const override { return true; }
     std::vector<alTriangleSelectionVolume> getTriangleSelectionVolume() const override;
     /// The same without a copy.

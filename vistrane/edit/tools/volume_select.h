@@ -26,6 +26,10 @@ protected:
 /// Until its volume is set it selects all that passes the common tests, and its updates answer false.
 class FilterSelect : public VolumeSelect {
 public:
+    /// Moves the volume alone: the limit box, the clip copy and the bounding box stay.
+    EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
+    FilterSelect* copy() const override = 0;
+    bool updateVolumes(VqEngineState* state) override;
     bool updateSelectionVolumesByOffset(const VqTransform& offset) override;
     bool hasVolume() const { return static_cast<bool>(m_current); }
 
@@ -40,9 +44,7 @@ protected:
 
     /// Sets the current form and rebuilds the original one from it.
     void setVolume(Volume current);
-    /// Gives this tool's volume, carried by `transform`, to `target`, and hands that on to the caller.
-    EngineSpatialFilter* withVolumeTransformed(std::unique_ptr<FilterSelect> target,
-                                               const VqTransform& transform) const;
+    void updateOriginalVolume();
 
     /// Null without a volume.
     template <class Filter>

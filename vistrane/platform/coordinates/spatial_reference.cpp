@@ -149,6 +149,7 @@ VqCode VqSpatialReference::setCoordinateSystem(const VqString& original, const V
             return code;
     if (original.isEqualTo(target, true)) {
         m_converters.reset();
+        m_convertsHeights = convertHeights;
         return VqCode::Success;
     }
 
@@ -156,6 +157,7 @@ VqCode VqSpatialReference::setCoordinateSystem(const VqString& original, const V
     if (!converter)
         return VqCode::Failure;
     m_converters = std::make_unique<ConverterPool>(original, target, std::move(converter));
+    m_convertsHeights = convertHeights;
     return VqCode::Success;
 }
 

@@ -24,6 +24,7 @@ public:
 
     /// With `convertHeights` false z passes unchanged. A failure keeps the systems that were set.
     VqCode setCoordinateSystem(const VqString& original, const VqString& target, bool convertHeights);
+    bool convertsHeights() const { return m_convertsHeights; }
 
     /// `forward` goes from the source system to the target.
     VqCode transform(VqVector3d& point, bool forward = true) const;
@@ -37,6 +38,7 @@ public:
 private:
     class ConverterPool;
     std::unique_ptr<ConverterPool> m_converters; // null for the identity
+    bool m_convertsHeights = false;
 };
 
 /// Questions about coordinate systems and units. Any thread may ask.

@@ -1,0 +1,350 @@
+#include <vistrane/edit/operation_tree.h>
+
+#include <vistrane/edit/region_algebra.h>
+#include <vistrane/edit/tools/multi_point_select.h>
+#include <vistrane/edit/tools/overlap.h>
+#include <vistrane/edit/tree_walks.h>
+
+#include <algorithm>
+#include <ranges>
+#include <utility>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+using Flag = OperationTreeNode::OperationFlag;
+
+/// Walks down the left children. What the right children passed so far leave open is a range: the answer is at least
+/// `least` and at most `most`, in the order outside, intersects, inside.
+template <class Test>
+FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
+    FilterResult least = FilterResult::Outside;
+    FilterResult most = FilterResult::Inside;
+    const auto withinRange = [&](FilterResult result) { return unionOf(least, intersectionOf(most, result)); };
+
+    for (const OperationTreeNode* node = &start; least != most; node = node->getLeftChild()) {
+        if (node->isLeaf())
+            return withinRange(test(*node->getImpFilter()));
+        if (!node->isJoin())
+            break;
+        const FilterResult right = evaluate(*node->getRightChild(), test);
+        switch (node->getOperationFlag()) {
+        case Flag::Union:
+            least = withinRange(right);
+            break;
+        case Flag::Subtraction:
+            most = withinRange(complementOf(right));
+            break;
+        case Flag::Intersection:
+            most = withinRange(right);
+            break;
+        default:
+            return most;
+        }
+    }
+    return least;
+}
+
+template <class Node>
+auto toolsBelow(Node* root) {
+    std::vector<decltype(root->getTool())> tools;
+    forEachLeaf(root, [&](Node& leaf) {
+        if (auto* tool = leaf.getTool())
+            tools.push_back(tool);
+    });
+    return tools;
+}
+
+using ToolList = std::vector<OwnedFilter<alPointSelect>>;
+
+/// The tools of a right subtree as one tool that joins by `flag`.
+OwnedFilter<alPointSelect> asOneTool(VqEngineState* state, ToolList tools, Flag flag) {
+    if (tools.size() == 1) {
+        tools.front()->setSelectionType(static_cast<int>(flag));
+        return std::move(tools.front());
+    }
+    std::vector<alPointSelect*> members;
+    for (const auto& tool : tools)
+        members.push_back(tool.get());
+    OwnedFilter<alPointSelect> group(new MultiPointSelect(state, static_cast<int>(flag), members));
+    group->setLayerIndex(members.front()->getLayerIndex());
+    return group;
+}
+
+ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
+    const LeftChain chain(start);
+    ToolList tools;
+    if (const alPointSelect* first = chain.bottom->getTool())
+        tools.emplace_back(first->copy());
+    for (const OperationTreeNode* join : chain.joins) {
+        ToolList right = flatten(state, *join->getRightChild());
+        if (!right.empty())
+            tools.push_back(asOneTool(state, std::move(right), join->getOperationFlag()));
+    }
+    return tools;
+}
+
+} // namespace
+
+OperationTreeNode::OperationTreeNode(OperationFlag flag) : m_flag(flag) {}
+
+OperationTreeNode::OperationTreeNode(const EngineSpatialFilter& filter) : m_filter(filter.copy()), m_flag(Flag::None) {}
+
+OperationTreeNode::OperationTreeNode(const OperationTreeNode& other)
+    : m_filter(other.m_filter ? other.m_filter->copy() : nullptr), m_flag(other.m_flag) {}
+
+OperationTreeNode& OperationTreeNode::operator=(const OperationTreeNode& other) {
+    if (this != &other)
+        swap(*other.cloneSubtree());
+    return *this;
+}
+
+OperationTreeNode::~OperationTreeNode() {
+    // Rotates each subtree into a list along the right children, so that no destructor finds a child to recurse into.
+    for (Pointer* subtree : {&m_left, &m_right}) {
+        for (Pointer node = std::move(*subtree); node;) {
+            if (Pointer left = std::move(node->m_left)) {
+                node->m_left = std::move(left->m_right);
+                left->m_right = std::move(node);
+                node = std::move(left);
+            } else {
+                node = std::move(node->m_right);
+            }
+        }
+    }
+}
+
+const alPointSelect* OperationTreeNode::getTool() const {
+    return dynamic_cast<const alPointSelect*>(m_filter.get());
+}
+
+alPointSelect* OperationTreeNode::getTool() {
+    return dynamic_cast<alPointSelect*>(m_filter.get());
+}
+
+void OperationTreeNode::setLeftChild(OperationTreeNode* child) {
+    m_left.release();
+    m_left.reset(child);
+}
+
+void OperationTreeNode::setRightChild(OperationTreeNode* child) {
+    m_right.release();
+    m_right.reset(child);
+}
+
+bool OperationTreeNode::intersect(const EngineSpatialFilter* filter) const {
+    const auto* tool = dynamic_cast<const alPointSelect*>(filter);
+    if (!tool)
+        return filter != nullptr;
+
+    const OperationTreeNode* node = this;
+    for (; node->isJoin(); node = node->getLeftChild()) {
+        if (node->m_flag == Flag::Subtraction)
+            continue; // What is taken away adds no overlap.
+        if (node->m_flag != Flag::Union || node->m_right->intersect(tool))
+            return true;
+    }
+    const alPointSelect* leafTool = node->getTool();
+    return leafTool ? mayOverlap(*tool, *leafTool) : node->isLeaf();
+}
+
+void OperationTreeNode::convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const {
+    ToolList tools = flatten(state, *this);
+    list.reserve(list.size() + tools.size());
+    for (auto& tool : tools)
+        list.push_back(tool.release());
+}
+
+void OperationTreeNode::updateSelectionVolumeByOffset(const VqTransform& offset) {
+    for (alPointSelect* tool : toolsBelow(this))
+        tool->updateSelectionVolumesByOffset(offset);
+}
+
+OperationTreeNode::Pointer OperationTreeNode::join(Pointer left, OperationFlag flag, Pointer right) {
+    auto node = std::make_unique<OperationTreeNode>(flag);
+    node->m_left = std::move(left);
+    node->m_right = std::move(right);
+    return node;
+}
+
+OperationTreeNode::Pointer OperationTreeNode::cloneSubtree() const {
+    Pointer root;
+    std::vector<std::pair<const OperationTreeNode*, Pointer*>> pending{{this, &root}};
+    while (!pending.empty()) {
+        const auto [source, place] = pending.back();
+        pending.pop_back();
+        *place = std::make_unique<OperationTreeNode>(*source);
+        if (source->m_left)
+            pending.emplace_back(source->m_left.get(), &(*place)->m_left);
+        if (source->m_right)
+            pending.emplace_back(source->m_right.get(), &(*place)->m_right);
+    }
+    return root;
+}
+
+void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
+    std::swap(m_filter, other.m_filter);
+    std::swap(m_left, other.m_left);
+    std::swap(m_right, other.m_right);
+    std::swap(m_flag, other.m_flag);
+}
+
+OperationTree::OperationTree() = default;
+
+OperationTree::OperationTree(const OperationTree& other)
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr) {}
+
+OperationTree& OperationTree::operator=(const OperationTree& other) {
+    if (this != &other)
+        m_root = other.m_root ? other.m_root->cloneSubtree() : nullptr;
+    return *this;
+}
+
+OperationTree::~OperationTree() = default;
+
+FilterResult OperationTree::checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const {
+    return m_root ? checkScanWithLeaf(box, scan, *m_root) : FilterResult::Outside;
+}
+
+FilterResult OperationTree::checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const {
+    return m_root ? checkVoxelWithLeaf(box, container, *m_root) : FilterResult::Outside;
+}
+
+FilterResult OperationTree::checkPoint(const VqVector3d& point, const VoxelContainer* container, bool) const {
+    return m_root ? checkPointWithLeaf(point, container, *m_root) : FilterResult::Outside;
+}
+
+FilterResult OperationTree::checkScanWithLeaf(const VqBox& box, const VoxelTreeRunTime* scan,
+                                              const OperationTreeNode& node) {
+    return evaluate(node, [&](const EngineSpatialFilter& filter) { return filter.checkScan(box, scan); });
+}
+
+FilterResult OperationTree::checkVoxelWithLeaf(const VqBox& box, const VoxelContainer* container,
+                                               const OperationTreeNode& node) {
+    return evaluate(node,
+                    [&](const EngineSpatialFilter& filter) { return filter.checkVoxelContainer(box, container); });
+}
+
+FilterResult OperationTree::checkPointWithLeaf(const VqVector3d& point, const VoxelContainer* container,
+                                               const OperationTreeNode& node) {
+    return evaluate(node,
+                    [&](const EngineSpatialFilter& filter) { return filter.checkPoint(point, container, false); });
+}
+
+EngineSpatialFilter* OperationTree::getTransformed(const VqTransform&) const {
+    return nullptr;
+}
+
+OperationTree* OperationTree::copy() const {
+    return new OperationTree(*this);
+}
+
+void OperationTree::free() {
+    delete this;
+}
+
+void OperationTree::setRootNode(const EngineSpatialFilter& filter) {
+    m_root = std::make_unique<OperationTreeNode>(filter);
+}
+
+void OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag flag) {
+    attach(std::make_unique<OperationTreeNode>(filter), flag);
+}
+
+void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
+    if (other.m_root)
+        mergeSubtree(*other.m_root, flag);
+}
+
+void OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag flag) {
+    attach(node.cloneSubtree(), flag);
+}
+
+void OperationTree::attach(OperationTreeNode::Pointer subtree, OperationFlag flag) {
+    m_root = m_root ? OperationTreeNode::join(std::move(m_root), flag, std::move(subtree)) : std::move(subtree);
+}
+
+void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag) {
+    constexpr int depthLimit = 5;
+    if (other.isEmpty())
+        return;
+
+    std::vector<std::pair<OperationTreeNode::Pointer*, int>> pending{{&m_root, 0}};
+    while (!pending.empty()) {
+        const auto [place, depth] = pending.back();
+        pending.pop_back();
+        if (!*place || depth == depthLimit)
+            continue;
+        if ((*place)->isLeaf()) {
+            auto addition = other.m_root->cloneSubtree();
+            *place = OperationTreeNode::join(std::move(*place), flag, std::move(addition));
+            return;
+        }
+        pending.emplace_back(&(*place)->m_right, depth + 1);
+        pending.emplace_back(&(*place)->m_left, depth + 1);
+    }
+    mergeTree(other, flag);
+}
+
+void OperationTree::popNode() {
+    if (m_root)
+        m_root = std::move(m_root->m_left);
+}
+
+void OperationTree::popLeftNode() {
+    if (m_root)
+        m_root = std::move(m_root->m_right);
+}
+
+void OperationTree::popCommit() {
+    if (m_root && m_root->m_flag == Flag::Subtraction)
+        popNode();
+    popNode();
+}
+
+void OperationTree::clear() {
+    m_root.reset();
+}
+
+const OperationTreeNode* OperationTree::getBackNode() const {
+    return !m_root || m_root->isLeaf() ? m_root.get() : m_root->getRightChild();
+}
+
+std::vector<const EngineSpatialFilter*> OperationTree::getFilters() const {
+    std::vector<const EngineSpatialFilter*> filters;
+    forEachLeaf(getRootNode(), [&](const OperationTreeNode& leaf) { filters.push_back(leaf.getImpFilter()); });
+    return filters;
+}
+
+std::vector<const alPointSelect*> OperationTree::getTools() const {
+    return toolsBelow(getRootNode());
+}
+
+std::vector<alPointSelect*> OperationTree::getTools() {
+    return toolsBelow(getRootNode());
+}
+
+void OperationTree::getAllRelatedScans(std::vector<VoxelTreeRunTime*>& scans) const {
+    const auto tools = getTools();
+    for (const alPointSelect* tool : tools | std::views::reverse)
+        for (const alPointEditCloudSave& entry : tool->getAllPointCloudEditTrees())
+            if (entry.scan && std::ranges::find(scans, entry.scan) == scans.end())
+                scans.push_back(entry.scan);
+}
+
+void OperationTree::convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const {
+    if (m_root)
+        m_root->convertToSelectionList(state, list);
+}
+
+void OperationTree::updateSelectionVolumeByOffset(const VqTransform& offset) {
+    if (m_root)
+        m_root->updateSelectionVolumeByOffset(offset);
+}
+
+bool OperationTree::followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem) {
+    return std::ranges::all_of(
+        getTools(), [&](alPointSelect* tool) { return tool->followCoordinateSystem(state, originalSystem); });
+}
+
+} // namespace Calvenor::Vistrane::Engine

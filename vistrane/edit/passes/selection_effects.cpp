@@ -1,0 +1,290 @@
+#include <vistrane/edit/passes/block_region.h>
+#include <vistrane/edit/passes/block_work.h>
+#include <vistrane/edit/selection_manager.h>
+#include <vistrane/platform/services/region_config.h>
+#include <vistrane/platform/services/timer.h>
+#include <vistrane/project/point_cloud_project.h>
+
+#include <utility>
+
+// Turns operation trees into point state. A scan, then a block, is tested as a box; where the answer is uniform, one
+// word is written and no point is touched. Only the blocks that a tree crosses are visited point by point.
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+using Options = alPointSelectionManager::SelectionEffectOptions;
+
+/// One block as a pass meets it.
+struct BlockVisit {
+    /// The host's pass: all loaded points, under the buffer mutex.
+    BlockVisit(VoxelContainer& block, const VqBox& scanBounds, const EngineSpatialFilter* filter)
+        : block(block), box(block.getVantrelTransformedSVOBound()), filter(filter) {
+        if (box.intersectWith(scanBounds))
+            box = box.getIntersection(scanBounds);
+    }
+
+    /// The loader's: the points from `firstIndex` on, with the buffer mutex held.
+    BlockVisit(VoxelContainer& block, std::size_t firstIndex)
+        : BlockVisit(block, block.getTree()->getTransformedBounds(), nullptr) {
+        first = firstIndex;
+        lock = false;
+    }
+
+    bool isLeftAlone() const {
+        return block.isClipFlag(ClipFlag::Clipped) ||
+               (filter && filter->checkVoxelContainer(box, &block) == FilterResult::Outside);
+    }
+
+    bool admits(const VqVector3d& position) const {
+        return !filter || filter->checkPoint(position, &block, false) != FilterResult::Outside;
+    }
+
+    VoxelContainer& block;
+    VqBox box;
+    const EngineSpatialFilter* filter;
+    std::size_t first = 0;
+    bool lock = true;
+};
+
+void updateTempSelection(const OperationTree& selection, const BlockVisit& visit) {
+    VoxelContainer& block = visit.block;
+    if (visit.isLeftAlone())
+        return;
+    const FilterResult whole = selection.checkVoxelContainer(visit.box, &block);
+    if (whole != FilterResult::Intersects) {
+        block.setIsInTempSelection(whole == FilterResult::Inside);
+        return;
+    }
+
+    const BlockRegion selected(selection, block, visit.box);
+    const PointLocator locate(block);
+    const auto lock = lockBuffer(block, visit.lock);
+    pushSelectionToPoints(block);
+    forEachPoint(block, visit.first, [&](auto& point, std::size_t) {
+        if (!isEditable(point))
+            return;
+        const VqVector3d position = locate(point);
+        if (visit.admits(position))
+            point.setInTempSelection(selected.contains(position));
+    });
+}
+
+void updateTempSelection(const OperationTree& selection, VoxelTreeRunTime& scan, const EngineSpatialFilter* filter) {
+    const VqBox bounds = scan.getTransformedBounds();
+    const FilterResult whole = selection.checkScan(bounds, &scan);
+    if (whole != FilterResult::Intersects) {
+        scan.setIsInTempSelection(whole == FilterResult::Inside);
+        return;
+    }
+    pushSelectionToBlocks(scan);
+    forEachBlock(scan, [&](VoxelContainer& block) { updateTempSelection(selection, {block, bounds, filter}); });
+}
+
+/// Gives scans, blocks and points their layer value: deleted, else that of the first region that holds them, else
+/// unassigned.
+class LayerPass {
+public:
+    LayerPass(const alPointSelectionManager& manager, const std::vector<int>& layers, const Options& options)
+        : m_deletion(*manager.getPointDeleteRegionManager()->getImpOperationTree()), m_options(options),
+          m_staleValues(layers) {
+        for (const int value : layers)
+            addRegion(value, manager.getPointRegionManager()->getLayerByValue(value));
+        m_staleValues.push_back(DEFAULT_LAYER);
+        if (options.includeDeleted)
+            m_staleValues.push_back(DELETION_LAYER);
+    }
+
+    void updateLayers(VoxelTreeRunTime& scan, const EngineSpatialFilter* filter) const {
+        const VqBox bounds = scan.getTransformedBounds();
+        const Verdict verdict = judge(m_regions, &Region::listValue,
+                                      [&](const OperationTree& tree) { return tree.checkScan(bounds, &scan); });
+        if (verdict.uniform) {
+            makeUniform(scan, *verdict.uniform);
+            return;
+        }
+        pushRegionToBlocks(scan);
+        const Regions& regions = VqRegionConfig::isRefineROILayersEnabled() ? verdict.crossing : m_regions;
+        forEachBlock(scan, [&](VoxelContainer& block) { updateBlock({block, bounds, filter}, regions); });
+    }
+
+    void updateLayers(const BlockVisit& visit) const { updateBlock(visit, m_regions); }
+
+private:
+    struct Region {
+        const OperationTree* tree;
+        std::uint8_t listValue;  ///< What a whole scan takes.
+        std::uint8_t layerIndex; ///< What blocks and points take; the same while the indices are up to date.
+    };
+    using Regions = std::vector<Region>;
+
+    struct Verdict {
+        std::optional<std::uint8_t> uniform;
+        Regions crossing{};
+    };
+
+    void addRegion(int value, const alLayer* region) {
+        if (!region || region->isLayerRemoved())
+            return;
+        if (value == DEFAULT_LAYER)
+            m_regions.push_back({region->getOperationTree(), unassignedRegion, unassignedRegion});
+        else if (isUserRegionValue(value) && isUserRegionValue(region->getLayerIndex()))
+            m_regions.push_back({region->getOperationTree(), static_cast<std::uint8_t>(value),
+                                 static_cast<std::uint8_t>(region->getLayerIndex())});
+    }
+
+    template <class BoxTest>
+    Verdict judge(const Regions& regions, std::uint8_t Region::*value, BoxTest test) const {
+        const FilterResult deleted = test(m_deletion);
+        if (deleted == FilterResult::Inside)
+            return {deletedRegion};
+
+        // Where the deletion region crosses the box, no region can have all of it.
+        const bool noneDeleted = deleted == FilterResult::Outside;
+        Verdict verdict;
+        for (const Region& region : regions) {
+            const FilterResult held = test(*region.tree);
+            if (held == FilterResult::Inside && noneDeleted)
+                return {region.*value};
+            if (held != FilterResult::Outside)
+                verdict.crossing.push_back(region);
+        }
+        if (noneDeleted && verdict.crossing.empty())
+            verdict.uniform = unassignedRegion;
+        return verdict;
+    }
+
+    void makeUniform(VoxelTreeRunTime& scan, std::uint8_t value) const {
+        // What the blocks have cached would otherwise come back, deletions included, once the scan is split again.
+        if (m_options.clearLayerCache && scan.validRegion() != value)
+            forEachBlock(scan, [](VoxelContainer& block) { block.invalidatePointLayerCache(0, block.getPointCount()); });
+        scan.setRegionIndex(value);
+    }
+
+    /// Covers every listed region, not only those that cross the block now: the others may have held its points.
+    void clearROILayerCache(VoxelContainer& block) const {
+        if (m_options.clearLayerCache)
+            block.invalidatePointLayerCache(m_staleValues);
+    }
+
+    void updateBlock(const BlockVisit& visit, const Regions& regions) const {
+        VoxelContainer& block = visit.block;
+        clearROILayerCache(block);
+        if (visit.isLeftAlone() || (!m_options.includeDeleted && block.validRegion() == deletedRegion))
+            return;
+        const Verdict verdict = judge(regions, &Region::layerIndex, [&](const OperationTree& tree) {
+            return tree.checkVoxelContainer(visit.box, &block);
+        });
+        if (verdict.uniform) {
+            block.setRegionIndex(*verdict.uniform);
+            return;
+        }
+
+        const auto lock = lockBuffer(block, visit.lock);
+        if (block.isRegionFlagValid()) {
+            pushRegionToPoints(block);
+            clearROILayerCache(block); // The push-down has filled it again.
+        }
+        updatePoints(visit, VqRegionConfig::isRefineROILayersEnabled() ? verdict.crossing : regions);
+    }
+
+    void updatePoints(const BlockVisit& visit, const Regions& regions) const {
+        VoxelContainer& block = visit.block;
+        const std::size_t count = loadedCount(block);
+        if (visit.first >= count)
+            return;
+
+        std::vector<std::pair<BlockRegion, std::uint8_t>> claims;
+        const auto addClaim = [&](const OperationTree& tree, std::uint8_t value) {
+            if (BlockRegion part(tree, block, visit.box); !part.isEmpty())
+                claims.emplace_back(std::move(part), value);
+        };
+        if (m_options.includeDeleted)
+            addClaim(m_deletion, deletedRegion);
+        for (const Region& region : regions)
+            addClaim(*region.tree, region.layerIndex);
+        const auto layerAt = [&](const VqVector3d& position) {
+            for (const auto& [part, value] : claims)
+                if (part.contains(position))
+                    return value;
+            return unassignedRegion;
+        };
+
+        const std::vector<bool> cached =
+            block.isLayerCacheActive() ? block.getLayerCache().validBits(visit.first, count) : std::vector<bool>();
+        const auto isSettled = [&](const auto& point, std::size_t offset) {
+            return (!m_options.includeDeleted && point.getLayerInfo() == deletedRegion) ||
+                   (offset < cached.size() && cached[offset]);
+        };
+
+        const PointLocator locate(block);
+        LayerCacheUpdate cache(block, visit.first);
+        forEachPoint(block, visit.first, [&](auto& point, std::size_t index) {
+            if (!isEditable(point) || isSettled(point, index - visit.first))
+                return;
+            const VqVector3d position = locate(point);
+            if (!visit.admits(position))
+                return;
+            const std::uint8_t value = layerAt(position);
+            point.setLayerInfo(value);
+            if (value != deletedRegion) // A deletion is always decided afresh, so that an undo reaches every point.
+                cache.note(index);
+        });
+        cache.store();
+    }
+
+    const OperationTree& m_deletion;
+    Options m_options;
+    Regions m_regions;
+    std::vector<int> m_staleValues;
+};
+
+} // namespace
+
+void alPointSelectionManager::applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
+                                                   const std::vector<int>* layers, const Options& options) const {
+    VqTimer timer;
+    if (VqRegionConfig::isTimeLogEnabled())
+        timer.start();
+    for (VoxelTreeRunTime* scan : project.getAllScans())
+        applySelectionEffect(scan, layers, filter, options);
+    if (VqRegionConfig::isTimeLogEnabled())
+        timer.stop();
+}
+
+void alPointSelectionManager::applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers,
+                                                   const EngineSpatialFilter* filter, const Options& options) const {
+    if (!scan || (filter && filter->checkScan(scan->getTransformedBounds(), scan) == FilterResult::Outside))
+        return;
+    if (!options.includeDeleted && scan->validRegion() == deletedRegion)
+        return;
+    if (options.applyTempSelection)
+        updateTempSelection(*m_tempSelection.getImpOperationTree(), *scan, filter);
+    if (options.applyLayers)
+        LayerPass(*this, listedOrAllRegions(layers), options).updateLayers(*scan, filter);
+}
+
+void alPointSelectionManager::refineSelectionEffectOnVoxelContainer(VoxelContainer* container,
+                                                                    std::size_t firstIndex) const {
+    // An inherited state covers the new points already.
+    if (!inheritedSelection(*container))
+        updateTempSelection(*m_tempSelection.getImpOperationTree(), {*container, firstIndex});
+    if (!container->inheritedRegion())
+        LayerPass(*this, listedOrAllRegions(nullptr), {.includeDeleted = true}).updateLayers({*container, firstIndex});
+}
+
+void alPointSelectionManager::invalidateCachedLayer(PointCloudProject& project, int layer) {
+    for (VoxelTreeRunTime* scan : project.getAllScans())
+        scan->invalidateCachedLayer(layer);
+}
+
+void alPointSelectionManager::setScanRegionIndexInvalid(VoxelTreeRunTime* scan) {
+    pushRegionToBlocks(*scan);
+}
+
+void alPointSelectionManager::setVoxelRegionIndexInvalid(VoxelContainer* container) {
+    const auto lock = lockBuffer(*container);
+    pushRegionToPoints(*container);
+}
+
+} // namespace Calvenor::Vistrane::Engine

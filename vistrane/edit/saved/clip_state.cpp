@@ -1,0 +1,111 @@
+#include <vistrane/edit/clip_manager.h>
+#include <vistrane/edit/clip_node.h>
+#include <vistrane/filter/multi_spatial_filter.h>
+#include <vistrane/filter/plane_select_filter.h>
+#include <vistrane/filter/screen_region_filters.h>
+#include <vistrane/state/clip_records.h>
+#include <vistrane/state/editing_elements.h>
+
+#include <algorithm>
+#include <map>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+using EntriesByOrder = std::map<int, PointClipNode::SpatialFilter>;
+
+template <class Filter, class Record>
+VqSharedPtr<const Filter> loadVolume(const Record& record) {
+    auto filter = makeShared<Filter>();
+    filter->onLoad(&record);
+    return filter;
+}
+
+template <class Filter, class Record>
+void loadEntries(const std::vector<Record>& volumes, const std::vector<MultiPlaneFilterNode>& limitPlanes,
+                 int entryCount, EntriesByOrder& entries) {
+    for (std::size_t i = 0; i < std::min(volumes.size(), limitPlanes.size()); ++i) {
+        const Record& record = volumes[i];
+        if (record.order < 0 || record.order >= entryCount)
+            continue;
+        const auto volume = loadVolume<Filter>(record);
+        const auto limits = loadVolume<MultiPlaneFilter>(limitPlanes[i]);
+        entries.insert({record.order, {VqUUID::fromLegacyString(record.id), volume, volume, limits, limits}});
+    }
+}
+
+} // namespace
+
+void PointClipNode::onSave(CvqpClipNode* element) const {
+    if (!element)
+        return;
+    element->guid = getId().toLegacyString();
+
+    auto& volumes = element->add<CvqpAllGeometryVolumeFilters>();
+    auto& limitBoxes = element->add<CvqpLimitBoxList>();
+    std::uint32_t order = 0;
+    for (const SpatialFilter& entry : m_entries) {
+        auto& volume = volumes.add<CvqpGeometryVolumeFilter>();
+        volume.GeometryVolumeFilterOrder = order++;
+        volume.id = entry.id.toLegacyString();
+        entry.originalVolume->onSave(&volume);
+        entry.originalLimitPlanes->onSave(&limitBoxes);
+    }
+
+    auto& scans = element->add<CvqpTreeList>();
+    std::uint32_t index = 0;
+    for (const std::wstring& id : m_affectedScans)
+        scans.add<CvqpTree>(index++).add<CvqpFileId>(id);
+    element->add<CvqpClipOutSide>(m_clipOutside);
+}
+
+void PointClipNode::onLoad(const ClipNode* record) {
+    if (!record)
+        return;
+    m_clipOutside = record->clipOutside;
+    if (!record->guid.empty())
+        setId(VqUUID::fromLegacyString(record->guid));
+    m_affectedScans.insert(record->scanIds.begin(), record->scanIds.end());
+
+    EntriesByOrder entries;
+    const int count = record->entryCount;
+    loadEntries<RectangleSelectFilter>(record->rectangleVolumes, record->rectangleLimitPlanes, count, entries);
+    loadEntries<FenceSelectFilter>(record->lassoVolumes, record->lassoLimitPlanes, count, entries);
+    loadEntries<PlaneSelectFilter>(record->planeVolumes, record->planeLimitPlanes, count, entries);
+    loadEntries<MultiPlaneFilter>(record->planeSetVolumes, record->planeSetLimitPlanes, count, entries);
+    m_entries.clear();
+    for (const auto& [order, entry] : entries)
+        m_entries.push_back(entry);
+}
+
+void PointClipManager::onSave(CvqpClipFilters* element) const {
+    if (element)
+        onSaveInternal(&element->add<CvqpMultiSpatialFilter>());
+}
+
+void PointClipManager::onSave(CvqpClipManager* element) const {
+    if (element)
+        onSaveInternal(&element->add<CvqpMultiSpatialFilter>());
+}
+
+void PointClipManager::onSaveInternal(CvqpMultiSpatialFilter* element) const {
+    if (!element)
+        return;
+    element->add<CvqpOperationFlag>(m_stack->getOperationFlag());
+    auto& nodes = element->add<CvqpAllSpatialFilters>();
+    for (const PointClipNode* node : getClipNodes())
+        node->onSave(&nodes.add<CvqpClipNode>());
+}
+
+void PointClipManager::onLoad(const ClipManagerNode* record) {
+    if (!record)
+        return;
+    m_stack = std::make_unique<EngineMultiSpatialFilter>(record->operationFlag);
+    for (const ClipNode& nodeRecord : record->clipNodes) {
+        PointClipNode node;
+        node.onLoad(&nodeRecord);
+        addClipNode(node);
+    }
+}
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,192 @@
+#include <vistrane/edit/clip_manager.h>
+#include <vistrane/edit/tools/multi_plane_select.h>
+#include <vistrane/edit/tools/multi_point_select.h>
+#include <vistrane/edit/tools/octree_select.h>
+#include <vistrane/edit/tools/plane_select.h>
+#include <vistrane/edit/tools/screen_select.h>
+#include <vistrane/edit/tools/sphere_select.h>
+#include <vistrane/filter/plane_select_filter.h>
+#include <vistrane/filter/screen_region_filters.h>
+#include <vistrane/state/editing_elements.h>
+#include <vistrane/voxel/bytes/compression.h>
+
+// Tools save their original forms, which do not depend on the project's offset.
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// A saved tool always has six limit planes. These stand for none.
+std::vector<XoGePlane> boundlessLimits() {
+    constexpr double beyondEverything = 1e30;
+    const VqBox everywhere(VqVector3d(), beyondEverything);
+    std::vector<XoGePlane> planes;
+    for (int side = 0; side < VqBox::sideCount; ++side)
+        planes.push_back(everywhere.getSide(side));
+    return planes;
+}
+
+void saveTreeList(const std::vector<alPointEditCloudSave>& entries, CvqpTreeLists& list) {
+    std::uint32_t index = 0;
+    for (const alPointEditCloudSave& entry : entries) {
+        auto& tree = list.add<CvqpTree>(index++);
+        tree.add<CvqpFileId>(entry.fileId);
+        tree.add<CvqpVisible>(entry.visible);
+        tree.add<CvqpCurrentPos>(entry.position);
+        tree.add<CvqpCurrentRot>(entry.rotation);
+        tree.add<CvqpCurrentScale>(entry.scale);
+    }
+}
+
+std::wstring deflatedBase64(std::span<const std::uint32_t> elements) {
+    const auto byteCount = static_cast<std::uint32_t>(elements.size_bytes());
+    std::uint64_t length = 0;
+    compressBuffer(elements.data(), byteCount, nullptr, &length);
+    std::vector<std::uint8_t> deflated(length);
+    compressBuffer(elements.data(), byteCount, deflated.data(), &length);
+    return toWide(encodeBase64(deflated.data(), length));
+}
+
+/// False when `member` is not a `Tool`, or has nothing to save.
+template <class Tool, class Element>
+bool saveMemberAs(const alPointSelect& member, CvqpMultiSelectionList& list, std::uint32_t order) {
+    const auto* tool = dynamic_cast<const Tool*>(&member);
+    if (!tool)
+        return false;
+    if constexpr (OneOf<Tool, alRectanglePointSelect, alPlaneSelect>) {
+        if (!tool->hasVolume())
+            return false;
+    }
+    auto& element = list.add<Element>();
+    tool->saveInto(element);
+    element.SelectionOrder = order;
+    return true;
+}
+
+bool saveMember(const alPointSelect& member, CvqpMultiSelectionList& list, std::uint32_t order) {
+    return saveMemberAs<alRectanglePointSelect, CvqpRectangleSelection>(member, list, order) ||
+           saveMemberAs<alLassoPointSelect, CvqpLassoSelection>(member, list, order) ||
+           saveMemberAs<alPlaneSelect, CvqpPlaneSelection>(member, list, order) ||
+           saveMemberAs<MultiPlaneSelect, CvqpMultiPlaneSelection>(member, list, order) ||
+           saveMemberAs<OctreeSelect, CvqpOctreeSelection>(member, list, order) ||
+           saveMemberAs<alSphereSelect, CvqpSphereSelection>(member, list, order) ||
+           saveMemberAs<MultiPointSelect, CvqpMultiSelection>(member, list, order);
+}
+
+} // namespace
+
+void alPointSelect::populateCommonProperties(CvqpCommonProperties* element) const {
+    element->SelectionType = static_cast<std::uint32_t>(m_selectionType);
+    auto& bounds = element->add<CvqpSelectionBoundingBox>();
+    bounds.add<CvqpMin>(m_originalBounds.getMin());
+    bounds.add<CvqpMax>(m_originalBounds.getMax());
+    element->add<CvqpInverted>(m_inverted);
+    element->add<CvqpLayerIndex>(m_layerIndex);
+    element->add<CvqpSelectionSource>(m_selectionSource);
+    element->add<CvqpSelectionId>(m_selectionId);
+    element->add<CvqpGlobalTransform>(m_worldToGlobal);
+    element->add<CvqpLimitBoxEnabled>(m_limitBoxEnabled);
+    element->add<CvqpLimitBoxPlanes>(m_originalLimits->GetPlaneCount() == 0 ? boundlessLimits()
+                                                                            : m_originalLimits->GetPlanes());
+    saveTreeList(m_trees, element->add<CvqpTreeLists>());
+    element->add<CvqpCoordinateSystemChanged>(m_coordinateSystemChanged);
+    element->add<CvqpCoordinateSystem>(m_coordinateSystem);
+    if (m_clipCopy)
+        m_clipCopy->onSave(&element->add<CvqpClipFilters>());
+}
+
+template <class Element>
+void ScreenSelect::saveVolumes(Element& element) const {
+    std::span<const alTriangleSelectionVolume> volumes;
+    if (hasVolume())
+        volumes = original<ScreenRegionFilter>()->volumes();
+    element.template add<CvqpVolumeInfo>(volumes, CvqpVolumeInfo::Corners::Saved);
+    populateCommonProperties(&element.template add<CvqpCommonProperties>());
+}
+
+void alRectanglePointSelect::onSave(CvqpImpFilter* element) const {
+    if (element && hasVolume())
+        saveInto(element->add<CvqpRectangleSelection>());
+}
+
+void alRectanglePointSelect::saveInto(CvqpRectangleSelection& element) const {
+    saveVolumes(element);
+}
+
+void alLassoPointSelect::onSave(CvqpImpFilter* element) const {
+    if (element)
+        saveInto(element->add<CvqpLassoSelection>());
+}
+
+void alLassoPointSelect::saveInto(CvqpLassoSelection& element) const {
+    saveVolumes(element);
+}
+
+void alSphereSelect::onSave(CvqpImpFilter* element) const {
+    if (element && !m_original.empty())
+        saveInto(element->add<CvqpSphereSelection>());
+}
+
+void alSphereSelect::saveInto(CvqpSphereSelection& element) const {
+    auto& info = element.add<CvqpSphereInfo>();
+    info.NumSpheres = static_cast<std::uint32_t>(m_original.size());
+    auto& list = info.add<CvqpSphereLists>();
+    for (const auto& [center, radius] : m_original)
+        list.add<CvqpSphere>(center, radius);
+    populateCommonProperties(&element.add<CvqpCommonProperties>());
+}
+
+void alPlaneSelect::onSave(CvqpImpFilter* element) const {
+    if (element && hasVolume())
+        saveInto(element->add<CvqpPlaneSelection>());
+}
+
+void alPlaneSelect::saveInto(CvqpPlaneSelection& element) const {
+    if (const auto* slab = original<PlaneSelectFilter>())
+        element.add<CvqpPlaneInfo>(slab->getPlaneEq(), slab->getPlaneThickness());
+    populateCommonProperties(&element.add<CvqpCommonProperties>());
+}
+
+void MultiPlaneSelect::onSave(CvqpImpFilter* element) const {
+    if (element)
+        saveInto(element->add<CvqpMultiPlaneSelection>());
+}
+
+void MultiPlaneSelect::saveInto(CvqpMultiPlaneSelection& element) const {
+    element.addPlaneListElement(hasVolume() ? original<MultiPlaneFilter>()->GetPlanes() : std::vector<XoGePlane>());
+    populateCommonProperties(&element.add<CvqpCommonProperties>());
+}
+
+void OctreeSelect::onSave(CvqpImpFilter* element) const {
+    if (element)
+        saveInto(element->add<CvqpOctreeSelection>());
+}
+
+void OctreeSelect::saveInto(CvqpOctreeSelection& element) const {
+    auto& info = element.add<CvqpOctreeInfo>();
+    if (const VqOctreeStructureVec* cells = m_filter ? m_filter->cells() : nullptr) {
+        info.MinX = cells->minPoint().x;
+        info.MinY = cells->minPoint().y;
+        info.MinZ = cells->minPoint().z;
+        info.Size = cells->size();
+        info.MaxDepth = cells->maxDepth();
+        info.ElementNumber = static_cast<std::int32_t>(cells->elements().size());
+        info.Data = deflatedBase64(cells->elements());
+    }
+    populateCommonProperties(&element.add<CvqpCommonProperties>());
+}
+
+void MultiPointSelect::onSave(CvqpImpFilter* element) const {
+    if (element)
+        saveInto(element->add<CvqpMultiSelection>());
+}
+
+void MultiPointSelect::saveInto(CvqpMultiSelection& element) const {
+    auto& list = element.add<CvqpMultiSelectionList>();
+    std::uint32_t saved = 0;
+    for (const auto& child : m_children)
+        if (saveMember(*child, list, saved))
+            ++saved;
+    populateCommonProperties(&element.add<CvqpCommonProperties>());
+}
+
+} // namespace Calvenor::Vistrane::Engine

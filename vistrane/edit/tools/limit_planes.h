@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vistrane/filter/multi_plane_filter.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// A limit box as six planes with outward normals. Planes 0 and 1, 2 and 3, 4 and 5 are opposite faces.
+
+namespace Calvenor::Vistrane::Engine {
+
+class alLimitBox;
+
+/// Bits 0, 1 and 2 of a corner's number choose the second face of the first, second and third pair.
+using LimitCorners = std::array<VqVector3d, 8>;
+
+/// Empty for a box without faces.
+std::vector<XoGePlane> facePlanesOf(const alLimitBox& box);
+/// Nothing unless there are six planes that meet in eight corners.
+std::optional<LimitCorners> cornersOf(const MultiPlaneFilter& limits);
+std::vector<XoGePlane> facePlanesThrough(const LimitCorners& corners);
+/// The origin when the planes form no box.
+VqVector3d centerOf(const MultiPlaneFilter& limits);
+
+} // namespace Calvenor::Vistrane::Engine
