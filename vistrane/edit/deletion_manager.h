@@ -10,7 +10,9 @@ class CvqpDeleteRegionManager;
 class PointDeletionManager {
 public:
     /// Joins a copy of `tree` to the region.
-    void mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) { m_tree.mergeTree(tree, flag); }
+    void mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) {
+        m_tree.mergeTree(tree, flag);
+    }
     /// Undoes the last commit. A subtraction at the root goes together with the node before it.
     void popSelectionNode() { m_tree.popCommit(); }
     /// Nothing needs preparing: every merge stands alone.

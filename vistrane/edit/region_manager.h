@@ -50,7 +50,8 @@ public:
     alLayer* getLayerAt(int position);
     const alLayer* getLayerByValue(int value) const;
     alLayer* getLayerByValue(int value);
-    /// Whether a commit may take points with that value: they are not deleted, and their region is visible and unlocked.
+    /// Whether a commit may take points with that value: they are not deleted, and their region is visible and
+    /// unlocked.
     bool isTakeable(int value) const;
     /// The position; -1 for the unassigned region and for an unknown id alike.
     int getLayerIndexById(const std::wstring& id) const;

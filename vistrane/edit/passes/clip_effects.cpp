@@ -31,7 +31,9 @@ void resetClipFlag(VoxelContainer& block, bool clipped, PointRange range = {}) {
 void resetClipFlag(VoxelTreeRunTime& scan, bool clipped) {
     scan.setInternalClipFlag(uniformFlag(clipped));
     // Loading gives a block its own flag even under a uniform scan, so the scan's last flag does not tell.
-    const auto isUnclipped = [](const VoxelContainer* block) { return block->isInternalClipFlag(ClipFlag::NotClipped); };
+    const auto isUnclipped = [](const VoxelContainer* block) {
+        return block->isInternalClipFlag(ClipFlag::NotClipped);
+    };
     if (!std::ranges::all_of(scan.getVoxelContainerList(), isUnclipped))
         forEachBlock(scan, [](VoxelContainer& block) { resetClipFlag(block, false); });
 }
@@ -84,7 +86,9 @@ void clipFurther(PointCloudProject& project, const Clip& clip) {
 struct ClipByNode {
     const EngineSpatialFilter& node;
 
-    FilterResult keeps(const VoxelTreeRunTime& scan) const { return node.checkScan(scan.getTransformedBounds(), &scan); }
+    FilterResult keeps(const VoxelTreeRunTime& scan) const {
+        return node.checkScan(scan.getTransformedBounds(), &scan);
+    }
     FilterResult keeps(const VoxelContainer& block) const {
         return node.checkVoxelContainer(block.getVantrelTransformedSVOBound(), &block);
     }

@@ -157,7 +157,8 @@ private:
     void makeUniform(VoxelTreeRunTime& scan, std::uint8_t value) const {
         // What the blocks have cached would otherwise come back, deletions included, once the scan is split again.
         if (m_options.clearLayerCache && scan.validRegion() != value)
-            forEachBlock(scan, [](VoxelContainer& block) { block.invalidatePointLayerCache(0, block.getPointCount()); });
+            forEachBlock(scan,
+                         [](VoxelContainer& block) { block.invalidatePointLayerCache(0, block.getPointCount()); });
         scan.setRegionIndex(value);
     }
 

@@ -78,7 +78,8 @@ bool ScreenSelect::volumeContains(const VqVector3d& point) const {
 bool ScreenSelect::intersects(const alPointSelect* other) const {
     if (const auto* screen = dynamic_cast<const ScreenSelect*>(other)) {
         return std::ranges::any_of(getVolumes(), [&](const alTriangleSelectionVolume& own) {
-            return std::ranges::any_of(screen->getVolumes(), [&](const auto& volume) { return own.intersects(volume); });
+            return std::ranges::any_of(screen->getVolumes(),
+                                       [&](const auto& volume) { return own.intersects(volume); });
         });
     }
     if (const auto* slab = dynamic_cast<const alPlaneSelect*>(other)) {

@@ -27,7 +27,8 @@ bool SystemConversion::convert(std::span<VqVector3d> points) const {
 }
 
 std::optional<VqTransform> SystemConversion::near(const VqVector3d& anchor) const {
-    std::array samples{anchor + VqVector3d(1, 0, 0), anchor + VqVector3d(0, 1, 0), anchor + VqVector3d(0, 0, 1), anchor};
+    std::array samples{anchor + VqVector3d(1, 0, 0), anchor + VqVector3d(0, 1, 0), anchor + VqVector3d(0, 0, 1),
+                       anchor};
     if (!convert(samples))
         return std::nullopt;
 
