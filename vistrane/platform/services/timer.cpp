@@ -8,7 +8,7 @@ double getTimeSinceEpochinMilliSec() {
     using Milliseconds = std::chrono::duration<double, std::milli>;
     static const Milliseconds firstReading = std::chrono::system_clock::now().time_since_epoch();
     static const auto firstTick = std::chrono::steady_clock::now();
-    return (firstReading + (std::chrono::steady_clock::now() - firstTick)).count();
+    return (firstReading + Milliseconds(std::chrono::steady_clock::now() - firstTick)).count();
 }
 
 void VqTimer::start() {
