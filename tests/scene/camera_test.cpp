@@ -2,6 +2,7 @@
 #include <support/random.h>
 #include <vistrane/scene/veyra_camera.h>
 
+#include <chrono>
 #include <climits>
 
 namespace Calvenor::Vistrane::Engine {
@@ -263,7 +264,9 @@ TEST(OrbitCamera, TakesAnotherCamerasPoseAndKeepsIt) {
         EXPECT_THAT(camera.getCenter(), IsNear(target.getCenter() * 0.25, 1e-9));
         EXPECT_FALSE(camera.equals(target));
 
+        const auto start = std::chrono::steady_clock::now();
         camera.setTo(target, animate);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(animate ? 990 : 0));
         camera.updateMouse();
         EXPECT_TRUE(camera.equals(target));
         EXPECT_TRUE(camera.isOrtho());

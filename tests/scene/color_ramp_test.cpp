@@ -136,12 +136,9 @@ TEST_F(ColorRamp, MovingAnOuterLabelMovesThatEndOfTheRange) {
         double value, start, end;
         std::vector<double> labels;
     } cases[] = {
-        {0, 100, 100, 300, {0, 0.49, 1}},
-        {3, 150, 0, 150, {0, 0.66, 1}},
-        {1, 30, 0, 300, {0, 0.1, 0.5, 1}},
-        {4, 150, 0, 300, {0, 0.33, 0.5, 0.66, 1}},
-        {0, 300, 0, 300, {0, 0.33, 0.66, 1}},
-        {3, 301, 0, 300, {0, 0.33, 0.66, 1}},
+        {0, 100, 100, 300, {0, 0.49, 1}},     {3, 150, 0, 150, {0, 0.66, 1}},
+        {1, 30, 0, 300, {0, 0.1, 0.5, 1}},    {4, 150, 0, 300, {0, 0.33, 0.5, 0.66, 1}},
+        {0, 300, 0, 300, {0, 0.33, 0.66, 1}}, {3, 301, 0, 300, {0, 0.33, 0.66, 1}},
         {5, 150, 0, 300, {0, 0.33, 0.66, 1}},
     };
     for (const auto& [label, value, start, end, labels] : cases) {
@@ -195,7 +192,8 @@ TEST_F(ColorRamp, APresetFileLoadsAndSavesUnchanged) {
 }
 
 TEST_F(ColorRamp, ASparsePresetFileLeavesTheRestAlone) {
-    ASSERT_TRUE(loadXml("<R><RangeMax Value='300.1'/><Labels><a Value='1'/><b Value='0.2'/><c Value='0'/></Labels></R>"));
+    ASSERT_TRUE(
+        loadXml("<R><RangeMax Value='300.1'/><Labels><a Value='1'/><b Value='0.2'/><c Value='0'/></Labels></R>"));
     EXPECT_EQ(ramp.getTextureWidth(), 256);
     EXPECT_EQ(ramp.getRampType(), 0);
     EXPECT_EQ(ramp.getRangeMax(), 300.1f);

@@ -1,6 +1,6 @@
+#include <support/matchers.h>
 #include <support/offscreen_context.h>
 #include <support/picture.h>
-#include <support/matchers.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_renderer_ogl.h>
 #include <vistrane/scene/construction_grid.h>

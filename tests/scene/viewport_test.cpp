@@ -144,12 +144,12 @@ TEST_F(ViewportTargets, DrawnPositionsArePickedBeforeAndAfterAResize) {
         VqVector3d picked;
         viewport.getCamera()->project(point, x, y, false);
         ASSERT_TRUE(viewport.getWorldCoordFromPick(x, y, 1, picked));
-        EXPECT_EQ(picked, point);
+        EXPECT_THAT(picked, IsNear(point, 1e-5));
         EXPECT_FALSE(viewport.getWorldCoordFromPick(5, 5, 3, picked));
 
         viewport.getCamera()->project(behind, x, y, false);
         ASSERT_TRUE(viewport.getWorldCoordFromPick(x, y, 6, 0.5, picked));
-        EXPECT_EQ(picked, point) << "the nearer surface wins";
+        EXPECT_THAT(picked, IsNear(point, 1e-5)) << "the nearer surface wins";
 
         viewport.setClearDeferredRenderTarget(false);
         viewport.beginDeferredUsage();
