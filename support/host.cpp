@@ -167,7 +167,7 @@ Picture Host::colours() {
     alImage image;
     image.setFormat(ImageFormat::RGBA8);
     require(m_viewport->getDeferredRenderTarget()->getTexture(0)->getImageData(image), "the picture cannot be read");
-    Picture picture{image.getWidth(), image.getHeight(), std::vector<Rgba>(image.getPixelCount())};
+    Picture picture{image.getWidth(), image.getHeight(), std::vector<Rgba>(image.getPixelCount(0, 1))};
     std::memcpy(picture.pixels.data(), image.getPixels(), picture.pixels.size() * sizeof(Rgba));
     return picture;
 }
