@@ -1,5 +1,7 @@
 #include <vistrane/render/gl.h>
 
+#include <initializer_list>
+
 namespace Calvenor::Vistrane::Engine {
 
 void dropGLErrors() {
