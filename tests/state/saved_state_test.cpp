@@ -1,0 +1,194 @@
+// The host's writer and reader by themselves. Each object's own round trip stands with that object's tests.
+
+#include <support/random.h>
+#include <support/saved_state.h>
+
+#include <vistrane/platform/text/string.h>
+#include <vistrane/state/color_ramp_elements.h>
+#include <vistrane/state/editing_elements.h>
+#include <vistrane/state/scan_elements.h>
+#include <vistrane/voxel/bytes/compression.h>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+namespace {
+
+using namespace Calvenor::Vistrane::Engine;
+using namespace support;
+using testing::ElementsAre;
+
+const std::vector<std::uint32_t> lowestOctant = {0x01, VqOctreeStructureVec::includedBit};
+
+void addClipVolume(CvqpClipNode& node, const std::function<void(CvqpGeometryVolumeFilter&)>& save) {
+    auto& filters = *node.slot<CvqpAllGeometryVolumeFilters>();
+    const auto order = static_cast<std::uint32_t>(filters.children().size());
+    auto& filter = filters.add<CvqpGeometryVolumeFilter>();
+    filter.GeometryVolumeFilterOrder = order;
+    save(filter);
+    node.slot<CvqpLimitBoxList>()->add<CvqpMultiPlaneFilter>().add<CvqpPlaneList>(std::vector<XoGePlane>(order));
+}
+
+void saveClipStack(CvqpMultiSpatialFilter& stack) {
+    auto& node = stack.add<CvqpAllSpatialFilters>().add<CvqpClipNode>();
+    node.add<CvqpAllGeometryVolumeFilters>();
+    node.add<CvqpLimitBoxList>();
+    addClipVolume(
+        node, [](CvqpGeometryVolumeFilter& filter) { filter.add<CvqpCylinderSelection>().add<CvqpCylinderInfo>(); });
+    addClipVolume(node, [](CvqpGeometryVolumeFilter& filter) { filter.add<CvqpRectangleSelection>().addVolumeInfo(); });
+    addClipVolume(node, [](CvqpGeometryVolumeFilter& filter) {
+        filter.add<CvqpPlaneSelection>().add<CvqpPlaneInfo>(XoGePlane(), 2);
+    });
+    node.add<CvqpTreeList>().add<CvqpTree>().add<CvqpFileId>(L"scan");
+    node.add<CvqpClipOutSide>(false);
+}
+
+void saveOctree(CvqpOctreeInfo& info) {
+    std::vector<char> deflated(100);
+    std::uint64_t length = deflated.size();
+    compressBuffer(lowestOctant.data(), 8, deflated.data(), &length);
+    info.Size = 4;
+    info.MaxDepth = 1;
+    info.ElementNumber = 2;
+    info.Data = toWide(encodeBase64(deflated.data(), length));
+}
+
+/// A deletion region of one multi-selection, which holds an octree and a lasso and has a clip stack.
+std::string editingState() {
+    CvqpPointCloudSegmentList top;
+    auto& root = top.add<CvqpDeleteRegionManager>().add<CvqpDeleteRegion>().add<CvqpRootNode>();
+    root.LeafNode = 1;
+    auto& multi = root.add<CvqpImpFilter>().add<CvqpMultiSelection>();
+    auto& members = multi.add<CvqpMultiSelectionList>();
+    saveOctree(members.add<CvqpOctreeSelection>().add<CvqpOctreeInfo>());
+    auto& lasso = members.add<CvqpLassoSelection>();
+    lasso.SelectionOrder = 1;
+    const std::array volumes = {alTriangleSelectionVolume::fromCorners({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+                                                                       {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}})};
+    lasso.add<CvqpVolumeInfo>(volumes, CvqpVolumeInfo::Corners::Saved);
+    auto& common = multi.add<CvqpCommonProperties>();
+    common.add<CvqpLayerIndex>(-1);
+    common.add<CvqpSelectionId>(41);
+    common.add<CvqpGlobalTransform>(VqTransform::translation({1, 2, 3}));
+    saveClipStack(common.add<CvqpClipFilters>().add<CvqpMultiSpatialFilter>());
+    top.add<CvqpClassificationManager>().add<CvqpClassification>().Id = 6;
+    return toXml(top);
+}
+
+std::string replaced(std::string text, const std::string& part, const std::string& replacement) {
+    return text.replace(text.find(part), part.size(), replacement);
+}
+
+TEST(SavedState, SortsToolsAndClipVolumesIntoTheirRecords) {
+    const PointCloudSegmentsNode state = readEditingState(editingState()).value();
+    EXPECT_FALSE(state.clipManager);
+    EXPECT_EQ(state.classificationManager.classifications.at(0).id, 6);
+    EXPECT_EQ(state.deletionRegion->operationFlag, TreeOperation::None);
+
+    const auto& multi = dynamic_cast<const MultiSelectionNode&>(*state.deletionRegion->leaf);
+    EXPECT_EQ(std::tuple(multi.childCount, multi.layerIndex, multi.selectionCounter), std::tuple(2, -1, 42));
+    EXPECT_EQ(multi.worldToGlobal, VqTransform::translation({1, 2, 3}));
+    EXPECT_THAT(multi.octrees.at(0).octree->elements(), testing::ElementsAreArray(lowestOctant));
+    EXPECT_EQ(multi.lassos.at(0).parentIndex, 1);
+    EXPECT_EQ(multi.lassos.at(0).volumes.at(0).farCorners[1], VqVector3d(1, 0, 1));
+
+    const ClipNode& clip = multi.clipManager.clipNodes.at(0);
+    EXPECT_EQ(std::tuple(clip.entryCount, clip.clipOutside), std::tuple(3, false));
+    EXPECT_THAT(clip.scanIds, ElementsAre(L"scan"));
+    EXPECT_EQ(clip.planeVolumes.at(0).order, 2);
+    EXPECT_EQ(clip.planeLimitPlanes.at(0).planes.size(), 2u);
+    for (const alTriangleSelectionVolume& absent : clip.rectangleVolumes.at(0).volumes)
+        EXPECT_FALSE(absent.intersects(VqBox({}, 100.0)));
+}
+
+TEST(SavedState, KeepsAwkwardTextLargeCountsAndClassLists) {
+    const std::wstring path = L"/a \"b\" <c> & d\t\u00e9\U0001F600\r\n";
+    CvqpVoxelTreeRunTime scan;
+    scan.add<CvqpPath>(path);
+    scan.add<CvqpNumPoints>(L"18446744073709551615");
+    scan.add<CvqpLidarClassification>(L"2 300 6 ");
+    const VoxelTreeNode record = readScan(toXml(scan)).value();
+    EXPECT_EQ(record.path, path);
+    EXPECT_EQ(record.pointCount, UINT64_MAX);
+    EXPECT_THAT(record.lidarClasses, ElementsAre(2, 300, 6));
+}
+
+TEST(SavedState, ReadsTheColoursAndLabelsOfARamp) {
+    CvqpActiveColorRamp ramp;
+    ramp.add<CvqpRangeMax>(2.5);
+    auto& colors = ramp.add<CvqpColors>();
+    colors.add<CvqpRampColor>(0).g = 200;
+    colors.add<CvqpRampColor>(1).t = 0.75;
+    ramp.add<CvqpLabels>().add<CvqpRampLabel>(0, 0.5);
+    const ColorRampNode record = readColorRamp(toXml(ramp)).value();
+    EXPECT_EQ(std::tuple(record.rangeMax, record.colors.at(0).g, record.colors.at(1).t), std::tuple(2.5, 200.f, 0.75f));
+    EXPECT_THAT(record.labels, ElementsAre(0.5));
+}
+
+TEST(SavedState, CarriesATreeFarDeeperThanAParserOrTheStackAllows) {
+    constexpr std::uint32_t depth = 20'000;
+    CvqpOperationTree element;
+    TreeNodeElement* node = &element.add<CvqpRootNode>();
+    for (std::uint32_t level = 0; level < depth; ++level) {
+        node->OperationFlag = level % 3;
+        node = &node->add<CvqpLeftChildNode>();
+    }
+    const OperationTreeIntermNode tree = readOperationTree(toXml(element)).value();
+    std::uint32_t level = 0;
+    for (const OperationTreeNodeIntermNode* record = &tree; record->leftChild; record = record->leftChild.get())
+        ASSERT_EQ(record->operationFlag, TreeOperation(level++ % 3));
+    EXPECT_EQ(level, depth);
+}
+
+TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
+    const std::pair<std::string, std::string> damages[] = {
+        {"ElementNumber=\"2\"", "ElementNumber=\"2000000000\""},
+        {"ElementNumber=\"2\"", "ElementNumber=\"-1\""},
+        {"ElementNumber=\"2\"", "ElementNumber=\"1\""},
+        {"MaxDepth=\"1\"", "MaxDepth=\"0\""},
+        {"Data=\"", "Data=\"*"},
+        {"<Plane Index=\"4\"", "<Lost Index=\"4\""},
+        {"<PlaneList/>", "<PlaneList/></MultiPlaneFilter><MultiPlaneFilter>"},
+        {"distance=\"2\"", "distance=\"nan\""},
+        {"distance=\"2\"", "distance=\"2,5\""},
+        {"distance=\"2\"", ""},
+        {"Value=\"41\"", "Value=\"4294967296\""},
+        {"</PointCloudSegmentList>", ""}};
+    const std::string sound = editingState();
+    for (const auto& [part, damage] : damages)
+        EXPECT_FALSE(readEditingState(replaced(sound, part, damage))) << damage;
+    EXPECT_FALSE(readScan(sound));
+    EXPECT_FALSE(readEditingState({}));
+}
+
+TEST(SavedState, RefusesAnEndlessTreeAndEndlessNesting) {
+    EXPECT_FALSE(readOperationTree(R"(<OperationTree><RootNode><LeftChildNode Continued="0"/></RootNode>
+        <Continuation><LeftChildNode><LeftChildNode Continued="0"/></LeftChildNode></Continuation></OperationTree>)"));
+    std::string opening, closing;
+    for (int i = 0; i < 20'000; ++i) {
+        opening += "<MultiSelection><MultiSelectionList>";
+        closing += "</MultiSelectionList></MultiSelection>";
+    }
+    EXPECT_FALSE(readSelection("<ImpFilter>" + opening + closing + "</ImpFilter>"));
+}
+
+TEST(SavedState, SurvivesRandomDamage) {
+    const std::string sound = editingState();
+    Random random;
+    int accepted = 0;
+    constexpr int rounds = 400;
+    for (int i = 0; i < rounds; ++i) {
+        std::string text = sound;
+        const auto at = static_cast<std::size_t>(random.integer(0, static_cast<int>(text.size()) - 1));
+        if (i % 2)
+            text[at] = static_cast<char>(random.integer(0, 255));
+        else
+            text.erase(at, text.find('\n', at) - at).insert(at, i % 4 ? "/>" : "");
+        accepted += readEditingState(text).has_value();
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, rounds);
+}
+
+} // namespace
