@@ -80,9 +80,14 @@ bool alViewport::createDeferredRenderTarget() {
     const auto add = [&](const wchar_t* name, int kind) {
         return attach(*m_deferredTarget, name, sampler, kind, ImageFormat::RGBA8);
     };
+    // Lighting knows the background by a depth of exactly 1, which the least blend with a neighbouring point spoils.
+    const auto addDepth = [&] {
+        return attach(*m_deferredTarget, depthTextureName, alSamplerState::nearestClamped(),
+                      AttachmentKind::DepthStencil, ImageFormat::RGBA8);
+    };
     // Hosts look the position texture up by its name, which ends in a blank.
     if (!add(L"DiffuseTexture", AttachmentKind::Color) || !add(L"NormalTexture", AttachmentKind::Normal) ||
-        !add(L"MaterialTexture ", AttachmentKind::Position) || !add(depthTextureName, AttachmentKind::DepthStencil))
+        !add(L"MaterialTexture ", AttachmentKind::Position) || !addDepth())
         return false;
     m_deferredTarget->beginUsage();
     m_deferredTarget->endUsage();
