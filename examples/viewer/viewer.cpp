@@ -1,0 +1,172 @@
+#include "viewer.h"
+
+#include "lighting.h"
+
+#include <vistrane/platform/math/math.h>
+#include <vistrane/platform/text/string.h>
+#include <vistrane/project/point_cloud_project.h>
+#include <vistrane/project/point_cloud_requests.h>
+#include <vistrane/render/hardware_renderer_ogl.h>
+#include <vistrane/scene/veyra_camera.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+constexpr double halfFieldOfView = 25;
+/// Blocks are refined until their nodes span this many pixels.
+constexpr float detailInPixels = 1.0f;
+/// The graphics card computes in floats, whose steps reach a tenth of a millimetre about here.
+constexpr double farFromOrigin = 1000;
+
+/// The rotation from the world to an eye that stands in this direction from what it looks at.
+VqRotationMatrix orientationFrom(double azimuth, double elevation) {
+    return VqRotationMatrix::rotX(VqMath::toRadians(elevation - 90)) *
+           VqRotationMatrix::rotZ(VqMath::toRadians(-azimuth));
+}
+
+/// How far from the centre of `bounds` the camera must stand to see every corner.
+double distanceToSee(const VqBox& bounds, const VqRotationMatrix& orientation, const alVeyraCamera& camera) {
+    const double slopeUp = std::tan(VqMath::toRadians(camera.getCameraVerticalFieldOfView()));
+    const double slopeAcross = slopeUp * camera.getRatio();
+    double distance = 0.1;
+    for (const VqVector3d& corner : getCorners(bounds)) {
+        const VqVector3d seen = orientation * (corner - bounds.getCenter());
+        distance = std::max(distance, seen.z + std::max(std::abs(seen.x) / slopeAcross, std::abs(seen.y) / slopeUp));
+    }
+    return distance;
+}
+
+} // namespace
+
+Viewer::Viewer(int width, int height) : m_viewport(this, L"Main", alViewport::DeferredTarget) {
+    const GLContext current = currentGLContext();
+    m_hardwareRenderer = std::make_unique<alHardwareRendererOGL>(current.device, current.context);
+    if (!m_hardwareRenderer->initialize() || !m_viewport.initialize(0, 0, width, height))
+        throw std::runtime_error("this OpenGL context cannot run the renderer");
+    m_activeViewport = &m_viewport;
+    m_pointLoadingWorker = std::make_unique<PointCloudRequests>(this, m_requests, m_requestMutex);
+
+    m_viewport.setCameraFieldOfView(halfFieldOfView);
+    m_viewport.setColor(ViewportColor({0.26f, 0.31f, 0.38f, 1.0f}, {0.08f, 0.09f, 0.11f, 1.0f}));
+    m_viewport.setDoubleSidedLighting(true);
+    setMoving(false);
+    placeCamera();
+    getPointCloudProject()->addView(*m_view);
+}
+
+Viewer::~Viewer() {
+    cancelPointLoading(true); // The worker reads members of this class, which go before the engine state does.
+}
+
+const VoxelTreeRunTime& Viewer::open(const std::string& path) {
+    auto scan = std::make_unique<VoxelTreeRunTime>(this);
+    if (const VqCode code = scan->loadFromMedium(toWide(path)); !isLoadable(code)) {
+        std::error_code ignored;
+        throw std::runtime_error(path + ": " +
+                                 (std::filesystem::exists(path, ignored) ? describe(code) : "no such file"));
+    }
+    if (!getPointCloudProject()->addScan(scan.get()))
+        throw std::runtime_error(path + ": this scan is already open");
+    if (!scan->hasNormals())
+        m_viewport.setLightingEnabled(false);
+    return *scan.release(); // The project owns it now.
+}
+
+void Viewer::frameProject() {
+    PointCloudProject& project = *getPointCloudProject();
+    if (project.getBoundingBox().isEmpty())
+        return;
+    if (const VqVector3d centre = project.getBoundingBox().getCenter(); centre.length() > farFromOrigin) {
+        const VqVector3d geoReference = globalToWorld(centre);
+        project.setGeoReference(geoReference);
+        getWorldCoordInfo()->setGeoReference(geoReference);
+        project.updateActiveLimitBox(); // It stayed where the scans were, and would hide them all.
+    }
+
+    const VqBox& bounds = project.getBoundingBox();
+    const VqVector3d size = bounds.getSize();
+    const bool isFlat = size.z < 0.2 * std::max(size.x, size.y);
+    m_azimuth = -15;
+    m_elevation = isFlat ? 50 : 15;
+    alVeyraCamera& camera = *m_viewport.getOrbitCamera();
+    camera.setCenter(bounds.getCenter());
+    camera.setDistance(distanceToSee(bounds, orientationFrom(m_azimuth, m_elevation), camera));
+}
+
+void Viewer::resize(int width, int height) {
+    m_viewport.updateViewport(0, 0, width, height);
+}
+
+void Viewer::orbit(double degreesAround, double degreesUp) {
+    m_azimuth += degreesAround;
+    m_elevation = std::clamp(m_elevation + degreesUp, -90.0, 90.0);
+}
+
+void Viewer::zoom(double factor) {
+    alVeyraCamera& camera = *m_viewport.getOrbitCamera();
+    camera.setDistance(std::clamp(camera.getDistance() * factor, 0.01, 1e7));
+}
+
+void Viewer::setMoving(bool moving) {
+    getPointCloudProject()->setUseReduction(moving);
+}
+
+void Viewer::drawFrame() {
+    placeCamera();
+    cull();
+    stream();
+    draw();
+}
+
+void Viewer::placeCamera() {
+    alVeyraCamera& camera = *m_viewport.getOrbitCamera();
+    const double distance = camera.getDistance();
+    camera.setOrientation(orientationFrom(m_azimuth, m_elevation).toQuaternion());
+    camera.setCameraNearPlane(distance / 100);
+    camera.setCameraFarPlane(2 * distance + getBoundingBox().getSize().length());
+
+    const int width = m_viewport.getWidth();
+    const int height = m_viewport.getHeight();
+    m_viewport.updateViewport(0, 0, width, height);
+    // A view never changes. The new one takes the place of the old, whose address the project has.
+    m_view.emplace(camera.getCameraTransform(), camera.getProjectionMatrix(), width, height, detailInPixels);
+}
+
+void Viewer::cull() {
+    m_visible.clear();
+    getPointCloudProject()->doFrustumCullingAndLODDetermination(m_visible);
+    m_loadProgress = getPointCloudProject()->voxelLoadProgress(*m_view, m_visible);
+}
+
+void Viewer::stream() {
+    if (m_loadProgress == 1)
+        return;
+    {
+        const VqReadWriteMutex::WriteLock lock(m_requestMutex);
+        m_requests = m_visible;
+    }
+    m_pointLoadingWorker->Start(); // Refused while the last pass runs; a later frame asks again.
+}
+
+void Viewer::draw() {
+    m_hardwareRenderer->beginFrame();
+    m_viewport.beginDeferredUsage();
+    const bool drawn = getPointCloudProject()->drawPoints(*m_view, m_visible);
+    m_viewport.endDeferredUsage();
+    const bool lit = drawLitPicture(*m_hardwareRenderer, m_viewport);
+    m_hardwareRenderer->endFrame();
+    if (!drawn || !lit)
+        throw std::runtime_error("the renderer lacks a program");
+}
+
+std::optional<VqVector3d> Viewer::pick(int x, int y) const {
+    constexpr int radius = 5;
+    VqVector3d position;
+    if (!getWorldCoordFromPickWithGlobalTransform(x, y, radius, position))
+        return std::nullopt;
+    return globalToWorld(position);
+}
