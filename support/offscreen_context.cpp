@@ -11,9 +11,6 @@ namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
 
-/// A process has one surfaceless display, and terminating it would end every context on it.
-int displayUsers = 0;
-
 void require(bool succeeded, const std::string& step) {
     if (!succeeded)
         throw std::runtime_error("No off-screen OpenGL context: cannot " + step);
@@ -36,7 +33,6 @@ EGLConfig chooseConfig(EGLDisplay display) {
 OffscreenContext::OffscreenContext(int width, int height) : m_width(width), m_height(height) {
     const EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     require(display && eglInitialize(display, nullptr, nullptr), "open the surfaceless EGL display");
-    ++displayUsers;
     m_pair.device = HDC::fromEGL(display, EGL_NO_SURFACE);
     try {
         const EGLConfig config = chooseConfig(display);
@@ -67,8 +63,8 @@ void OffscreenContext::release() {
         eglDestroyContext(display, m_pair.context);
     if (m_pair.device.drawSurface)
         eglDestroySurface(display, reinterpret_cast<EGLSurface>(m_pair.device.drawSurface));
-    if (--displayUsers == 0)
-        eglTerminate(display);
+    // The display is the whole process's and stays open. Terminating it would end other contexts on it, and would
+    // unload the driver, whose own allocations a leak check then takes for lost.
 }
 
 } // namespace support
