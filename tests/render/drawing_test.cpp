@@ -1,0 +1,245 @@
+#include "device_fixture.h"
+
+#include <vistrane/render/shape_render.h>
+#include <vistrane/render/skin_set.h>
+#include <vistrane/scene/camera.h>
+
+#include <numbers>
+
+namespace render_test {
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr VqVector3f Square[] = {{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 8, 0}};
+constexpr VqVector2f SquareUv[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+constexpr VqVector3f Middle{32, 32, 0}, Up{0, 0, 1};
+
+/// The pixels that were drawn on: how many, and the first and last column and row.
+struct Ink {
+    int count = 0, left = 1000, right = -1, bottom = 1000, top = -1;
+};
+
+class Drawing : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        usePixelCoordinates();
+    }
+
+    /// Also keeps the picture in `last`, and wipes the screen.
+    Ink take(int channel = 3) {
+        last = picture();
+        wipe();
+        Ink ink;
+        for (int i = 0; i < Side * Side; ++i) {
+            const int x = i % Side, y = i / Side;
+            if (last.at(x, y)[channel] != 0)
+                ink = {ink.count + 1, std::min(ink.left, x), std::max(ink.right, x), std::min(ink.bottom, y), y};
+        }
+        return ink;
+    }
+
+    void expectBounds(int left, int right, int bottom, int top, int channel = 3) {
+        const Ink ink = take(channel);
+        EXPECT_THAT((std::vector{ink.left, ink.right, ink.bottom, ink.top}),
+                    testing::ElementsAre(near(left), near(right), near(bottom), near(top)));
+    }
+
+    static testing::Matcher<int> near(int value) { return testing::AllOf(testing::Ge(value - 1), testing::Le(value + 1)); }
+
+    Picture last;
+};
+
+TEST_F(Drawing, LinesFormAStripAndStippleIsSwitchedOffAgain) {
+    const VqVector3f points[] = {{0, 4.5f, 0}, {32.5f, 4.5f, 0}, {32.5f, 20, 0}};
+    const VqVector4f colours[] = {Red, Red, Red};
+    renderer.drawLines(points, colours, 3, 1);
+    expectBounds(0, 32, 4, 19);
+    renderer.drawStippledLine(points, colours, 2, 0x7F00FF, 1);
+    EXPECT_EQ(take().count, 16);
+    renderer.drawLine(points, Green, 3);
+    EXPECT_NEAR(take(1).count, 3 * 32, 3);
+    renderer.drawLine(points, Green, 0);
+}
+
+TEST_F(Drawing, PointsMayBeInterleavedWithTheirColours) {
+    const struct {
+        VqVector3f position;
+        VqVector4f colour;
+    } vertices[] = {{{4, 4, 0}, Red}, {{10, 4, 0}, Blue}};
+    renderer.drawPoints(&vertices[0].position, &vertices[0].colour, 2, sizeof vertices[0], 2);
+    EXPECT_EQ(take().count, 8);
+    EXPECT_EQ(last.at(10, 4), BluePixel);
+    renderer.drawPoints(&vertices[0].position, nullptr, 0, 0, 9);
+    EXPECT_EQ(glInteger(GL_POINT_SIZE), 2);
+    glColor4fv(Green.data());
+    renderer.drawPoints(&vertices[0].position, nullptr, 1, 0, 2);
+    EXPECT_EQ(picture().count(GreenPixel), 4);
+}
+
+TEST_F(Drawing, CirclesCloseAndArcsFollowTheirMatrix) {
+    renderer.drawFilledCircle(Up, Middle, 20, Red, 64);
+    EXPECT_NEAR(take().count, Pi * 400, 15);
+    renderer.drawCircle(Up, Middle, 20, Red, 4, 1);
+    EXPECT_NEAR(take().count, 80, 4);
+    renderer.drawCircle(VqVector3d(1, 0, 1), VqVector3d(Middle), 20.0, Red, 64, 1);
+    expectBounds(18, 46, 12, 52);
+    EngineShapeRender::drawCircle(10, Middle, Up, Red, 64);
+    expectBounds(22, 42, 22, 42);
+
+    const double moved[4][4] = {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 20, 0, 1}};
+    renderer.drawArc({10, 0}, 10, 0, Pi / 2, moved, Red, 16);
+    expectBounds(25, 45, 20, 30);
+    renderer.drawArc({}, 10, 0, 1, moved, Red, 0);
+    renderer.drawFilledCircle(Up, Middle, 20, Red, -1);
+    EXPECT_EQ(take().count, 0);
+}
+
+TEST_F(Drawing, TexturedShapesUseTheirPrograms) {
+    alHardwareTexture* icon = texture({White, {0, 1, 1, 1}, Red, Green}, 2, L"Icon");
+    renderer.drawTexturedQuad(Square, SquareUv, icon, L"No such program");
+    renderer.drawIcon(Square, SquareUv, White, L"No such texture");
+    EXPECT_EQ(take().count, 0);
+
+    renderer.drawIcon(Square, SquareUv, Red, L"Icon");
+    EXPECT_EQ(take().count, 48);
+    EXPECT_EQ(last.count(RedPixel), 32);
+    renderer.drawTexturedTriangle(Square, SquareUv, icon, ShaderName::FlatTexture);
+    EXPECT_NEAR(take().count, 32, 4);
+    EXPECT_EQ(last.at(7, 5), GreenPixel);
+
+    alHardwareShader& flat = program(ShaderName::FlatTexture);
+    flat.beginUse();
+    flat.setSampler("tex", icon, true);
+    renderer.drawTexturedTriangles(Square, SquareUv, 3, &flat);
+    EXPECT_EQ(picture().pixels, last.pixels);
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), 0);
+
+    const float upward[] = {0, 0, 1, 1};
+    renderer.drawColorRampQuad(Square, upward, texture({Red, Blue}, 1));
+    EXPECT_EQ(picture().at(7, 0), RedPixel);
+    EXPECT_EQ(picture().at(0, 7), BluePixel);
+}
+
+TEST_F(Drawing, GridHasBrighterAxesAndSurvivesAnySpacing) {
+    const VqTransform centred = VqTransform::translation({32.5, 32.5, 0});
+    const auto column = [&] {
+        take();
+        std::vector<int> greens;
+        for (int y = 0; y < Side; ++y) {
+            if (last.at(25, y)[1])
+                greens.push_back(last.at(25, y)[1]);
+        }
+        return greens;
+    };
+    const VqVector4f green(0, 100 / 255.0f, 0, 1);
+    renderer.drawGrid(10, 5, centred, green);
+    EXPECT_THAT(column(), testing::ElementsAre(100, 100, 120, 120, 100, 100));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    for (const float spacing : {0.0f, -1.0f, 1e-7f, NAN}) {
+        renderer.drawGrid(10, spacing, centred, green);
+        EXPECT_THAT(column(), testing::ElementsAre(120, 120)) << spacing;
+    }
+}
+
+TEST_F(Drawing, BoxesShowTheirEdgesAndNoDiagonal) {
+    renderer.drawDebugBounds(VqBox({10.5, 20.5, -1}, {30.5, 30.5, 1}), Red);
+    EXPECT_NEAR(take().count, 60, 1);
+    renderer.setMatrix(VqTransform(VqRotationMatrix::fromRows({1, 0, 1}, {0, 1, 1}, {0, 0, 1})), MatrixStack::ModelView);
+    renderer.drawDebugBounds(VqBox({0.5, 0.5, 0}, {40.5, 40.5, 10}), Red);
+    EXPECT_NEAR(take().count, 8 * 40 + 4 * 10, 8);
+}
+
+TEST_F(Drawing, BevelledRectHasABorderAndRoundCorners) {
+    renderer.drawBevelledRect(10, 10, 40, 30, 10, Red, Blue, 2);
+    expectBounds(9, 50, 9, 40);
+    EXPECT_EQ(last.at(30, 25), RedPixel);
+    EXPECT_EQ(last.at(30, 10), BluePixel);
+    for (const auto& [x, y] : {std::pair(10, 10), {49, 10}, {10, 39}, {49, 39}})
+        EXPECT_EQ(last.at(x, y), EmptyPixel);
+}
+
+TEST_F(Drawing, SolidsLieWhereTheirArgumentsSay) {
+    renderer.drawCylinder(5, 40, Middle, Pi / 2, Pi / 2);
+    expectBounds(27, 36, 12, 51);
+    renderer.drawSphere(Middle, 20, Red, 32, 32);
+    EXPECT_NEAR(take().count, Pi * 400, 20);
+    renderer.drawSphere(Middle, 20, Red, 0, 8);
+    EXPECT_EQ(take().count, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    renderer.drawTorus(Middle, Up, 20, 5);
+    EXPECT_NEAR(take().count, Pi * (625 - 225), 40);
+    renderer.drawTorus(Middle, {3, 0, 0}, 20, 5);
+    expectBounds(27, 36, 7, 56);
+    renderer.drawPolygon(Square, Green, 4);
+    EXPECT_EQ(take(1).count, 64);
+}
+
+TEST_F(Drawing, ConeOpensAgainstItsAxisEvenStraightDown) {
+    renderer.drawCone(Middle, {1, 0, 0}, 5, 20, Pi / 4);
+    expectBounds(12, 26, 12, 51);
+    const VqTransform fromTheSide(VqRotationMatrix::fromRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0}), VqVector3d(Middle));
+    renderer.setMatrix(fromTheSide, MatrixStack::ModelView);
+    renderer.drawCone({}, Up, 5, 20, Pi / 4);
+    expectBounds(12, 51, 12, 26);
+    renderer.drawCone({}, -Up, 5, 20, Pi / 4);
+    expectBounds(12, 51, 37, 51);
+}
+
+TEST_F(Drawing, TextIsUprightAndInsideItsMeasuredBox) {
+    renderer.beginOverlayDrawing();
+    for (const VqVector4f& colour : {White, VqVector4f(0, 0, 0, 1)}) {
+        renderer.setFont(L"No such family", 40, FontStyle::Bold);
+        const VqVector2f size = renderer.getStringSize(L"L");
+        renderer.drawString(10, 50, L"L", colour);
+        const Ink ink = take();
+        EXPECT_EQ(size.y, 40);
+        EXPECT_TRUE(ink.left >= 10 && ink.right < 10 + size.x && ink.bottom >= Side - 50 && ink.top < Side - 10);
+        EXPECT_EQ(last.at(ink.right - 1, ink.bottom + 1)[3], 255); // The foot points right, at the bottom.
+        EXPECT_EQ(last.at(ink.right - 1, ink.top - 1)[3], 0);
+    }
+    renderer.drawString(10, 50, L"", White);
+    renderer.drawString(10, 50, std::wstring(5000, L'W'), White);
+    renderer.refreshTextRenderer();
+    EXPECT_EQ(take().count, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(Drawing, ColouredRunsEqualTheSameTextDrawnPieceByPiece) {
+    renderer.beginOverlayDrawing();
+    renderer.drawString(2, 30, L"HH", Red);
+    renderer.drawString(2 + static_cast<int>(renderer.getStringSize(L"HH").x), 30, L"E", Green);
+    EXPECT_GT(take().count, 50);
+    renderer.drawMultiColorString(2, 30, L"HHEM", {L"HH", L"E", L"M"}, {Red, Green});
+    EXPECT_EQ(picture().pixels, last.pixels);
+}
+
+TEST_F(Drawing, TextTexturesAreReusedAndFlushedBeyondTheirBudget) {
+    const auto texturesAfter = [&](int fontHeight, const std::wstring& text) {
+        renderer.setFont(L"", fontHeight, FontStyle::Regular);
+        renderer.drawString(0, 0, text, White);
+        int alive = 0;
+        for (GLuint name = 1; name < 100; ++name)
+            alive += glIsTexture(name);
+        return alive - 1; // Not the normal texture.
+    };
+    EXPECT_EQ(texturesAfter(1100, L"i"), 1); // 256 x 2048, which is 2 MiB.
+    EXPECT_EQ(texturesAfter(1030, L"l"), 1);
+    EXPECT_EQ(texturesAfter(1030, L"n"), 2); // 1024 x 2048
+    EXPECT_EQ(texturesAfter(16, L"i"), 1);
+}
+
+TEST_F(Drawing, OriginTripodTurnsWithTheCameraAndRestoresItsMatrices) {
+    alCamera camera(nullptr);
+    CAMERA_SETUP
+}
+
+TEST(SkinSet, ForgetsItsFamilyWhenDestroyed) {
+    alSkinSet::instance()->setFontFamily(L"Other");
+    EXPECT_EQ(alSkinSet::instance()->fontFamily(), L"Other");
+    alSkinSet::destroy();
+    EXPECT_EQ(alSkinSet::instance()->fontFamily(), L"Segoe UI");
+}
+
+} // namespace
+} // namespace render_test
