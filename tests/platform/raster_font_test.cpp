@@ -52,20 +52,21 @@ TEST(RasterFont, EachStyleShows) {
     FontDescription bold = plain, italic = plain, underlined = plain, struck = plain;
     bold.bold = italic.italic = underlined.underline = struck.strikeOut = true;
 
-    EXPECT_GT(std::ranges::count(draw(bold, L"H").pixels, Yellow), std::ranges::count(draw(plain, L"H").pixels, Yellow));
+    EXPECT_GT(std::ranges::count(draw(bold, L"H").pixels, Yellow),
+              std::ranges::count(draw(plain, L"H").pixels, Yellow));
     EXPECT_EQ(firstFullRow(draw(plain, L"H H")), -1);
     EXPECT_NEAR(firstFullRow(draw(underlined, L"H H")), 4, 4);
     EXPECT_NEAR(firstFullRow(draw(struck, L"H H")), 18, 4);
 
     EXPECT_EQ(RasterFont(plain).overhang(), 0);
     EXPECT_EQ(RasterFont(italic).measure(L"")->width, RasterFont(italic).overhang());
-    const TextBitmap slash = draw(italic, L"|");
+    const TextBitmap stroke = draw(italic, L"I");
     const auto firstInk = [&](int y) {
-        const auto row = slash.pixels.begin() + y * slash.width;
-        return std::find(row, row + slash.width, Yellow) - row;
+        const auto row = stroke.pixels.begin() + y * stroke.width;
+        return std::find(row, row + stroke.width, Yellow) - row;
     };
     EXPECT_GT(firstInk(30), firstInk(10) + 1);
-    EXPECT_LT(firstInk(30), slash.width - 1);
+    EXPECT_LT(firstInk(30), stroke.width - 1);
 }
 
 } // namespace

@@ -45,7 +45,9 @@ protected:
                     testing::ElementsAre(near(left), near(right), near(bottom), near(top)));
     }
 
-    static testing::Matcher<int> near(int value) { return testing::AllOf(testing::Ge(value - 1), testing::Le(value + 1)); }
+    static testing::Matcher<int> near(int value) {
+        return testing::AllOf(testing::Ge(value - 1), testing::Le(value + 1));
+    }
 
     Picture last;
 };
@@ -145,7 +147,8 @@ TEST_F(Drawing, GridHasBrighterAxesAndSurvivesAnySpacing) {
 TEST_F(Drawing, BoxesShowTheirEdgesAndNoDiagonal) {
     renderer.drawDebugBounds(VqBox({10.5, 20.5, -1}, {30.5, 30.5, 1}), Red);
     EXPECT_NEAR(take().count, 60, 1);
-    renderer.setMatrix(VqTransform(VqRotationMatrix::fromRows({1, 0, 1}, {0, 1, 1}, {0, 0, 1})), MatrixStack::ModelView);
+    renderer.setMatrix(VqTransform(VqRotationMatrix::fromRows({1, 0, 1}, {0, 1, 1}, {0, 0, 1})),
+                       MatrixStack::ModelView);
     renderer.drawDebugBounds(VqBox({0.5, 0.5, 0}, {40.5, 40.5, 10}), Red);
     EXPECT_NEAR(take().count, 8 * 40 + 4 * 10, 8);
 }
@@ -223,15 +226,53 @@ TEST_F(Drawing, TextTexturesAreReusedAndFlushedBeyondTheirBudget) {
             alive += glIsTexture(name);
         return alive - 1; // Not the normal texture.
     };
-    EXPECT_EQ(texturesAfter(1100, L"i"), 1); // 256 x 2048, which is 2 MiB.
-    EXPECT_EQ(texturesAfter(1030, L"l"), 1);
-    EXPECT_EQ(texturesAfter(1030, L"n"), 2); // 1024 x 2048
+    EXPECT_EQ(texturesAfter(600, L"1"), 1);
+    EXPECT_EQ(texturesAfter(600, L"2"), 1);
+    EXPECT_EQ(texturesAfter(600, L"12345"), 2); // Together they pass 8 MiB.
     EXPECT_EQ(texturesAfter(16, L"i"), 1);
 }
 
 TEST_F(Drawing, OriginTripodTurnsWithTheCameraAndRestoresItsMatrices) {
-    alCamera camera(nullptr);
-    CAMERA_SETUP
+    constexpr int Size = 2 * Side;
+    alRenderTarget& screen = target(Size, Size, {AttachmentKind::Color});
+    alCamera camera;
+    camera.setSize(Size, Size);
+    VqProjection pixels;
+    pixels.setOrthographic(0, Size, 0, Size, -1, 1);
+    const auto xUpAndZRight = VqRotationMatrix::fromRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+    camera.setFromMatrices(pixels, VqTransform(xUpAndZRight, {100, 110, 0}));
+
+    screen.beginUsage();
+    wipe();
+    renderer.setDefaultStates();
+    renderer.setViewportParameters(0, 0, Size, Size);
+    renderer.drawOrigin(&camera);
+    renderer.drawPoints(&Square[0], &White, 1, 0, 2);
+    last = support::readFramebuffer(Size, Size);
+    screen.endUsage();
+
+    EXPECT_EQ(last.at(35, 60), RedPixel);
+    EXPECT_EQ(last.at(55, 38), BluePixel);
+    EXPECT_GT(last.count(RedPixel), 2 * 29); // The line, and the label above it.
+    EXPECT_EQ(last.at(100, 110), (Rgba{255, 255, 255, 255}));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(Drawing, ATargetsTexturesShowUprightAcrossTheTopHalf) {
+    alCamera camera;
+    camera.setSize(Side, Side);
+    alRenderTarget& shown = target(16, 16, {AttachmentKind::Color, AttachmentKind::Color});
+    shown.beginUsage();
+    renderer.clear(true, false, false, Blue, 1, 0);
+    renderer.drawFilledRect(Square, Red);
+    shown.endUsage();
+    shown._debugSetDiffuse();
+
+    renderer.drawDebugRenderTarget(&camera, &shown);
+    expectBounds(0, 63, 32, 63);
+    EXPECT_EQ(last.at(31, 63), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(last.at(32, 32), RedPixel);
+    EXPECT_EQ(last.at(32, 63), BluePixel);
 }
 
 TEST(SkinSet, ForgetsItsFamilyWhenDestroyed) {

@@ -50,10 +50,11 @@ TEST(Half, EveryValueDecodesByItsFormulaAndEncodesBack) {
 }
 
 TEST(Half, RoundsTiesUpAndSaturates) {
-    const std::pair<float, int> cases[] = {{1 + 0x1p-11f, 0x3C01}, {1 + 0x1.fp-12f, 0x3C00}, {2 - 0x1p-11f, 0x4000},
-                                           {0x1p-25f, 1},          {65519, 0x7BFF},          {65520, 0x7C00},
-                                           {-1e30f, 0xFC00},       {1e-20f, 0},              {-1e-45f, 0x8000},
-                                           {std::bit_cast<float>(0x7F800001), 0x7C01}};
+    const std::pair<float, int> cases[] = {{1 + 0x1p-11f, 0x3C01}, {1 + 0x1.fp-12f, 0x3C00},
+                                           {2 - 0x1p-11f, 0x4000}, {0x1p-25f, 1},
+                                           {65519, 0x7BFF},        {65520, 0x7C00},
+                                           {-1e30f, 0xFC00},       {1e-20f, 0},
+                                           {-1e-45f, 0x8000},      {std::bit_cast<float>(0x7F800001), 0x7C01}};
     for (const auto& [value, bits] : cases)
         EXPECT_EQ(half(value).bits, bits) << value;
 }
@@ -69,8 +70,19 @@ TEST(Image, SizesCountLevelsFacesAndSlices) {
     EXPECT_EQ(image.getMipMappedSize(0, 1), 1536u);
     image.create(R8, 5, 3, 1, 1, 1);
     EXPECT_EQ(image.getMipMapCountFromDimensions(), 3);
-    for (const auto& [format, bytes] : {std::pair(11, 3), {16, 8}, {19, 6}, {27, 6}, {32, 16}, {33, 2}, {39, 12},
-                                        {43, 4}, {45, 2}, {47, 2}, {50, 4}, {51, 0}, {-1, 0}})
+    for (const auto& [format, bytes] : {std::pair(11, 3),
+                                        {16, 8},
+                                        {19, 6},
+                                        {27, 6},
+                                        {32, 16},
+                                        {33, 2},
+                                        {39, 12},
+                                        {43, 4},
+                                        {45, 2},
+                                        {47, 2},
+                                        {50, 4},
+                                        {51, 0},
+                                        {-1, 0}})
         EXPECT_EQ(image.getSliceSize(0, format), 15u * bytes) << format;
 }
 

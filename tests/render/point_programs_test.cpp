@@ -18,13 +18,13 @@ struct Point {
 };
 
 struct Settings {
-    VqTransform transform;
-    VqVector3f offset;
+    VqTransform transform{};
+    VqVector3f offset{};
     float scale = 1, size = 1;
     int mode = 2, transition = 0, addressing = 0, hasNormals = 1, useBox = 0, highlight = 0, showClasses = 0;
     int parentLayer = -1, parentSelected = 2, hovered = 0;
     float low = 0, high = 1, clipLow = 0, clipHigh = 1, dimmest = 0, brightest = 1, boxHeight = -1;
-    VqVector3f nodeColour;
+    VqVector3f nodeColour{};
     std::vector<VqVector4f> planes{6}, layerColours{64}, layerProperties{64, {0, 0, 1, 0}}, layerHover{64};
     std::vector<VqVector4f> classes{256, White};
 };
@@ -93,8 +93,9 @@ void drawRecords(alHardwareShader& shader, const std::vector<Point>& points, boo
         const auto bits = [](unsigned value) { return std::bit_cast<std::uint32_t>(static_cast<float>(value)); };
         const unsigned selected = p.selected, hidden = p.filtered | p.clipped << 1;
         if (lidar)
-            words.insert(words.end(), {bits(p.cell.x), bits(p.cell.y), bits(p.cell.z), r | g << 8 | b << 16 | a << 24,
-                                       p.normal | p.classification << 14 | p.layer << 22 | selected << 29 | hidden << 30});
+            words.insert(words.end(),
+                         {bits(p.cell.x), bits(p.cell.y), bits(p.cell.z), r | g << 8 | b << 16 | a << 24,
+                          p.normal | p.classification << 14 | p.layer << 22 | selected << 29 | hidden << 30});
         else
             words.insert(words.end(), {p.cell.x | p.cell.y << 12 | p.layer << 24 | selected << 31,
                                        p.cell.z | p.normal << 12 | hidden << 26 | p.classification << 28,
@@ -133,7 +134,8 @@ protected:
     template <class Shader>
     void begin(Shader& shader, const Settings& s) {
         VqProjection pixels;
-        pixels.setOrthographic(-0.5 * s.scale, (Size - 0.5) * s.scale, -0.5 * s.scale, (Size - 0.5) * s.scale, -5000, 5000);
+        pixels.setOrthographic(-0.5 * s.scale, (Size - 0.5) * s.scale, -0.5 * s.scale, (Size - 0.5) * s.scale, -5000,
+                               5000);
         renderer.setViewportParameters(0, 0, Size, Size);
         renderer.setMatrix(pixels, MatrixStack::Projection);
         renderer.setMatrix((s.transform * VqTransform::translation(VqVector3d(s.offset))).getInverse(),
@@ -164,16 +166,24 @@ protected:
         auto& p = program<PointShaderOGL>(GetParam() ? ShaderName::LidarPoints : ShaderName::TerrestrialPoints);
         begin(p, s);
         p.setSampler(p.gradientTexture, gradient, true);
-        for (const auto& [handle, value] :
-             {std::pair(p.pointCloudColorType, s.mode), {p.colorDisplayType4Trans, s.transition},
-              {p.colorDisplayAddressingMode, s.addressing}, {p.useLimitBox, s.useBox}, {p.highLightLimitBox, s.highlight},
-              {p.parentLayerIndex, s.parentLayer}, {p.parentIsInTempSelection, s.parentSelected},
-              {p.mouseHovered, s.hovered}})
+        for (const auto& [handle, value] : {std::pair(p.pointCloudColorType, s.mode),
+                                            {p.colorDisplayType4Trans, s.transition},
+                                            {p.colorDisplayAddressingMode, s.addressing},
+                                            {p.useLimitBox, s.useBox},
+                                            {p.highLightLimitBox, s.highlight},
+                                            {p.parentLayerIndex, s.parentLayer},
+                                            {p.parentIsInTempSelection, s.parentSelected},
+                                            {p.mouseHovered, s.hovered}})
             p.setInth(handle, value);
-        for (const auto& [handle, value] :
-             {std::pair(p.minHeightZ, s.low), {p.maxHeightZ, s.high}, {p.minClipHeightZ, s.clipLow},
-              {p.maxClipHeightZ, s.clipHigh}, {p.minClipIntensity, s.dimmest}, {p.maxClipIntensity, s.brightest},
-              {p.limitBoxZHeight, s.boxHeight}, {p.pointScaleOrtho, scaleOrtho}, {p.pointScalePersp, scalePersp}})
+        for (const auto& [handle, value] : {std::pair(p.minHeightZ, s.low),
+                                            {p.maxHeightZ, s.high},
+                                            {p.minClipHeightZ, s.clipLow},
+                                            {p.maxClipHeightZ, s.clipHigh},
+                                            {p.minClipIntensity, s.dimmest},
+                                            {p.maxClipIntensity, s.brightest},
+                                            {p.limitBoxZHeight, s.boxHeight},
+                                            {p.pointScaleOrtho, scaleOrtho},
+                                            {p.pointScalePersp, scalePersp}})
             p.setFloath(handle, value);
         p.setVector2h(p.viewportSize, {Size, Size});
         p.setVector3h(p.nodeColor, s.nodeColour);
@@ -206,7 +216,12 @@ protected:
             const unsigned layer = chance(0.2) ? 0 : chance(0.1) ? 61 : below(chance(0.1) ? 128 : 64);
             points.push_back({{i % PerRow * Spacing + 3, i / PerRow * Spacing + 3, below(4096)},
                               {below(256), below(256), below(256), below(256)},
-                              below(1 << 14), layer, below(256), chance(0.5), chance(0.05), chance(0.05)});
+                              below(1 << 14),
+                              layer,
+                              below(256),
+                              chance(0.5),
+                              chance(0.05),
+                              chance(0.05)});
         }
         return points;
     }

@@ -87,8 +87,8 @@ TEST_F(RenderTarget, PicksItsCornersThroughEveryResize) {
     const struct {
         int width, height;
         bool succeeds;
-    } steps[] = {{0, 0, false}, {0, 0, false}, {9, -1, false}, {31, 7, true}, {1 << 20, 5, false}, {1 << 20, 5, false},
-                 {8, 20, true}};
+    } steps[] = {{0, 0, false},       {0, 0, false},       {9, -1, false}, {31, 7, true},
+                 {1 << 20, 5, false}, {1 << 20, 5, false}, {8, 20, true}};
     for (const auto& [width, height, succeeds] : steps) {
         const int oldWidth = subject->getWidth();
         EXPECT_EQ(subject->resize(width, height), succeeds);

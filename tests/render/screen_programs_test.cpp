@@ -37,8 +37,11 @@ protected:
         for (int i = 0; i < Size * Size; ++i) {
             const double depth = i % 5 == 0 ? 1 : random.real(0.2, 0.9);
             const VqVector3d device((i % Size + 0.5) / Size * 2 - 1, (i / Size + 0.5) / Size * 2 - 1, depth * 2 - 1);
-            const Surface surface{{VqVector3f(random.vector(0, 1)), 0.5f}, VqVector3f(random.direction()),
-                                  VqVector3f(inverse.transformPoint(device)), depth == 1, i / Size};
+            const Surface surface{{VqVector3f(random.vector(0, 1)), 0.5f},
+                                  VqVector3f(random.direction()),
+                                  VqVector3f(inverse.transformPoint(device)),
+                                  depth == 1,
+                                  i / Size};
             surfaces.push_back(surface);
             colours.push_back(surface.colour);
             normals.emplace_back((surface.normal + VqVector3f(1, 1, 1)) / 2, 1);
@@ -72,7 +75,8 @@ protected:
     template <class Formula>
     void expectEverywhere(alHardwareShader& shader, Formula formula, std::vector<alVertexAttribute> attributes = {}) {
         for (const char* name : {"texCoordIn", "uvCoords"})
-            attributes.push_back({static_cast<unsigned>(shader.getAttributeLocation(name)), 2, GL_FLOAT, 0, false, QuadUv});
+            attributes.push_back(
+                {static_cast<unsigned>(shader.getAttributeLocation(name)), 2, GL_FLOAT, 0, false, QuadUv});
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, QuadUv);
         renderer.drawPrimitive(GL_QUADS, Quad, attributes, 4);
@@ -121,10 +125,15 @@ TEST_F(ScreenPrograms, PointLightingFollowsItsFormulas) {
         const Switches first = cases[round / 2 % 5], second = cases[(round / 2 + 2) % 5];
         beginLight(phong ? ShaderName::PointPhongLighting : ShaderName::PointLighting);
         auto& p = program<LightingShaderOGL>(phong ? ShaderName::PointPhongLighting : ShaderName::PointLighting);
-        for (const auto& [handle, value] :
-             {std::pair(p.useLighting, first.lit), {p.doubleSided, first.doubleSided}, {p.edgeLighting, first.edges},
-              {p.edgeLightingMode, first.edgeMode}, {p.useLighting2, second.lit}, {p.doubleSided2, second.doubleSided},
-              {p.edgeLighting2, second.edges}, {p.edgeLightingMode2, second.edgeMode}, {p.transitionMode, blend}})
+        for (const auto& [handle, value] : {std::pair(p.useLighting, first.lit),
+                                            {p.doubleSided, first.doubleSided},
+                                            {p.edgeLighting, first.edges},
+                                            {p.edgeLightingMode, first.edgeMode},
+                                            {p.useLighting2, second.lit},
+                                            {p.doubleSided2, second.doubleSided},
+                                            {p.edgeLighting2, second.edges},
+                                            {p.edgeLightingMode2, second.edgeMode},
+                                            {p.transitionMode, blend}})
             p.setInth(handle, value);
         p.setFloath(p.interpFactor4VS, 0.25f);
         p.setVector3h(p.camPos, Eye);

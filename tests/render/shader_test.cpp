@@ -15,7 +15,8 @@ TEST_F(Shader, ReportsWhatFailedAndStaysFailed) {
         const char *vertex, *fragment, *geometry;
         std::wstring message;
     } cases[] = {
-        {"?", "?", nullptr, prefix + L"Cannot compile Vertex shader.\n" + prefix + L"Cannot compile Fragment shader.\n"},
+        {"?", "?", nullptr,
+         prefix + L"Cannot compile Vertex shader.\n" + prefix + L"Cannot compile Fragment shader.\n"},
         {Vertex, Fragment, "?", prefix + L"Cannot compile Geometry shader.\n"},
         {Vertex, Fragment, Geometry, prefix + L"Invalid input or output geometry type specified.\n"},
         {Vertex, "void missing(); void main() { missing(); }", nullptr, prefix + L"Cannot link shader program.\n"},

@@ -102,8 +102,8 @@ TEST_F(Texture, UpdatesFromAnImageOfTheSameShapeOnly) {
     ASSERT_TRUE(load(next));
     next.swap(0, 3);
     EXPECT_TRUE(subject.updateTexture(next));
-    for (const alImage& other : {counting(ImageFormat::RGB8, 3, 2), counting(ImageFormat::RGBA8, 2, 3),
-                                 counting(ImageFormat::RGBA8, 3, 2, 0)})
+    for (const alImage& other :
+         {counting(ImageFormat::RGB8, 3, 2), counting(ImageFormat::RGBA8, 2, 3), counting(ImageFormat::RGBA8, 3, 2, 0)})
         EXPECT_FALSE(subject.updateTexture(other));
     ASSERT_TRUE(subject.getImageData(result));
     EXPECT_EQ(bytesOf(result), bytesOf(next));
