@@ -62,6 +62,8 @@ void readLasso(SavedElement selection, Record& record) {
 template <typename Record>
 void readSlab(SavedElement selection, Record& record) {
     const SavedElement info = selection.child("PlaneInfo");
+    if (!info)
+        return; // A tool that was never given a plane: without thickness, the slab holds nothing.
     record.plane = planeOf(info.vector("PlaneX", "PlaneY", "PlaneZ"), info.number("PlaneDistance"));
     record.thickness = info.number("distance");
 }

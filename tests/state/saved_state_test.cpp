@@ -102,6 +102,18 @@ TEST(SavedState, SortsToolsAndClipVolumesIntoTheirRecords) {
         EXPECT_FALSE(absent.intersects(VqBox({}, 100.0)));
 }
 
+TEST(SavedState, ReadsToolsThatWereNeverGivenAVolume) {
+    CvqpImpFilter element;
+    auto& members = element.add<CvqpMultiSelection>().add<CvqpMultiSelectionList>();
+    members.add<CvqpPlaneSelection>();
+    members.add<CvqpOctreeSelection>().add<CvqpOctreeInfo>();
+    const std::unique_ptr<SelectionNode> record = readSelection(toXml(element));
+    ASSERT_TRUE(record);
+    const auto& multi = dynamic_cast<const MultiSelectionNode&>(*record);
+    EXPECT_EQ(multi.planes.at(0).thickness, 0);
+    EXPECT_FALSE(multi.octrees.at(0).octree);
+}
+
 TEST(SavedState, KeepsAwkwardTextLargeCountsAndClassLists) {
     const std::wstring path = L"/a \"b\" <c> & d\t\u00e9\U0001F600\r\n";
     CvqpVoxelTreeRunTime scan;
