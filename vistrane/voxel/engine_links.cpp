@@ -10,20 +10,13 @@
 namespace Calvenor::Vistrane::Engine {
 
 RegionVisibility::RegionVisibility(const VqEngineState* state) {
-    m_countsAsUnassigned[unassignedRegion] = true;
-    if (const alPointSelectionManager* editing = state ? state->getPointSelectionManager() : nullptr) {
-        const PointRegionManager& regions = *editing->getPointRegionManager();
-        const bool unassignedIsHidden = !regions.getUnassignedRegionVisible();
-        m_hidden[unassignedRegion] = unassignedIsHidden;
-        for (int value = 1; value < layerValueCount && value <= regions.getNumUserRegions(); ++value) {
-            if (const alLayer* region = regions.getLayerByValue(value)) {
-                m_countsAsUnassigned[value] = region->isLayerRemoved();
-                m_hidden[value] = region->isLayerRemoved() ? unassignedIsHidden : !region->getLayerVisible();
-            }
-        }
+    const PointRegionManager* regions = EngineLinks::regionManager(state);
+    for (std::uint8_t value = 0; value < layerValueCount; ++value) {
+        const alLayer* region = regions ? regions->getLayerByValue(value) : nullptr;
+        m_hidden[value] = !isRegionVisible(value, regions);
+        m_countsAsUnassigned[value] =
+            value == unassignedRegion || (value != deletedRegion && region && region->isLayerRemoved());
     }
-    m_hidden[deletedRegion] = true;
-    m_countsAsUnassigned[deletedRegion] = false;
 }
 
 namespace EngineLinks {
@@ -42,6 +35,11 @@ const alPointSelectionManager* refiningManagerOf(const VqEngineState* state) {
 
 std::wstring projectFile(const VqEngineState* state) {
     return state ? state->getProjectFile() : std::wstring();
+}
+
+const PointRegionManager* regionManager(const VqEngineState* state) {
+    const alPointSelectionManager* editing = state ? state->getPointSelectionManager() : nullptr;
+    return editing ? editing->getPointRegionManager() : nullptr;
 }
 
 bool isLightWeight(const VqEngineState* state) {

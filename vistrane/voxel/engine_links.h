@@ -10,6 +10,7 @@
 
 namespace Calvenor::Vistrane::Engine {
 
+class PointRegionManager;
 class VoxelContainer;
 class VoxelTreeRunTime;
 class VqEngineState;
@@ -17,6 +18,7 @@ class VqEngineState;
 namespace EngineLinks {
 
 std::wstring projectFile(const VqEngineState* state);
+const PointRegionManager* regionManager(const VqEngineState* state);
 bool isLightWeight(const VqEngineState* state);
 bool ignoresClipping(const VqEngineState* state);
 

@@ -113,11 +113,6 @@ std::optional<std::uint8_t> VoxelContainer::inheritedRegion() const {
     return ofScan ? ofScan : validRegion();
 }
 
-bool VoxelContainer::isHidden(const RegionVisibility& regions) const {
-    const auto region = inheritedRegion();
-    return isClipFlag(ClipFlag::Clipped) || (region && !regions.isShown(*region));
-}
-
 FilterResult VoxelContainer::getInternalClipEngineFilterResult() const {
     switch (getInternalClipFlag()) {
     case ClipFlag::NotClipped:

@@ -22,7 +22,6 @@ class VqMemoryMapFile;
 
 namespace Calvenor::Vistrane::Engine {
 
-class RegionVisibility;
 class VoxelTreeRunTime;
 
 /// A block that lies next to another one.
@@ -177,8 +176,6 @@ public:
     /// The inherited region; when there is none, the block's own index although that is not valid.
     unsigned char getInheritRegionIndex() const { return inheritedRegion().value_or(getRegionIndex()); }
 
-    /// Whether the block is wholly clipped, or inherits a region that does not show.
-    bool isHidden(const RegionVisibility& regions) const;
     /// The internal clip flag as a filter would say it: wholly clipped is outside.
     FilterResult getInternalClipEngineFilterResult() const;
     /// The clip stack's own note of how far it has got with this block.

@@ -112,12 +112,12 @@ std::vector<VoxelRunTimeLod> VoxelTreeRunTime::getVisibleNodes(const VqProjectio
     alFrustum frustum;
     frustum.setFrustum(combined);
     const VqVector3d side = getSide(modelView).normalized();
-    const RegionVisibility regions(m_engineState);
+    const PointRegionManager* regions = EngineLinks::regionManager(m_engineState);
 
     std::vector<VoxelRunTimeLod> visible;
     visible.reserve(m_blockList.size());
     for (VoxelContainer* block : m_blockList) {
-        if (block->isHidden(regions))
+        if (!RegionVisibility::isVoxelRegionVisible(*block, regions))
             continue;
         const VqVector3d center = block->getTransformedCenter();
         const double radius = block->getTransformedNodeRadius();

@@ -1,0 +1,169 @@
+#include <vistrane/platform/files/file_system.h>
+#include <vistrane/platform/files/staged_file.h>
+#include <vistrane/platform/files/temporary_folder.h>
+#include <vistrane/platform/files/write_hook.h>
+
+#include <support/file_bytes.h>
+#include <support/scratch_folder.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace Calvenor::Vistrane::Foundation {
+namespace {
+
+namespace fs = std::filesystem;
+using support::readFile;
+using support::writeFile;
+
+class Files : public testing::Test {
+protected:
+    std::wstring wide(std::string_view name) const { return VqFileSystem::fromNative(folder / name); }
+    auto entryCount() const { return std::distance(fs::directory_iterator(folder.path()), {}); }
+
+    static bool replace(const std::wstring& target, const std::wstring& backup = {}) {
+        StagedFile staged(target);
+        return staged.isOpen() && staged.file().append("ne", 2) && staged.file().append("w", 1) &&
+               staged.commit(backup);
+    }
+
+    const support::ScratchFolder folder;
+};
+
+TEST_F(Files, ReadsAreWholeOrFalseAlsoWhenTheFileShrinks) {
+    writeFile(folder / "a", "0123456789");
+    VqMemoryMapFile file(wide("a"));
+    char text[5] = {};
+    EXPECT_FALSE(file.readAt(0, text, 1));
+    ASSERT_TRUE(file.createFileHandleOnlyRead());
+    file.setFilePointer(3);
+    ASSERT_TRUE(file.readFile(text, 4));
+    EXPECT_STREQ(text, "3456");
+    EXPECT_FALSE(file.readFile(text, 4));
+    EXPECT_EQ(file.getFilePointer(), 7u);
+    EXPECT_FALSE(file.readAt(UINT64_MAX, text, 2));
+    EXPECT_FALSE(file.writeAt(0, "x", 1));
+
+    fs::resize_file(folder / "a", 2);
+    EXPECT_FALSE(file.readAt(0, text, 4));
+}
+
+TEST_F(Files, TypedReadsAdvanceTheirPositionBeyondFourGigabytes) {
+    VqMemoryMapFile file(wide("sparse"));
+    ASSERT_TRUE(file.createFileHandle(true));
+    std::int64_t position = std::int64_t{5} << 30;
+    const std::int32_t number = -7;
+    const float single = 1.5f;
+    const double precise = 0.1;
+    file.setFilePointer(position);
+    ASSERT_TRUE(file.writeFile(&number, 4) && file.writeFile("\2", 1) && file.writeFile(&single, 4) &&
+                file.writeFile(&precise, 8));
+
+    EXPECT_EQ(file.readInt(position), number);
+    EXPECT_TRUE(file.readBool(position));
+    EXPECT_EQ(file.readFloat(position), single);
+    EXPECT_EQ(file.readDouble(position), precise);
+    EXPECT_EQ(static_cast<std::uint64_t>(position), file.size());
+    EXPECT_EQ(file.readInt(position), 0);
+}
+
+TEST_F(Files, OpeningForWritingNeitherCreatesNorTruncatesNorOverridesTheMode) {
+    EXPECT_FALSE(VqMemoryMapFile(wide("a")).createFileHandle());
+    EXPECT_EQ(entryCount(), 0);
+    writeFile(folder / "a", "old");
+    EXPECT_TRUE(VqMemoryMapFile(wide("a")).createFileHandle(true));
+    EXPECT_EQ(readFile(folder / "a"), "old");
+
+    fs::permissions(folder / "a", fs::perms::owner_read);
+    EXPECT_FALSE(VqMemoryMapFile(wide("a")).createFileHandle());
+    EXPECT_FALSE(replace(wide("a")));
+    EXPECT_EQ(readFile(folder / "a"), "old");
+}
+
+TEST_F(Files, OnlyRegularFilesOpen) {
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(VqMemoryMapFile(wide("pipe")).createFileHandleOnlyRead());
+    EXPECT_FALSE(VqMemoryMapFile(wide(".")).createFileHandleOnlyRead());
+    EXPECT_FALSE(replace(wide("pipe")));
+}
+
+TEST_F(Files, ReplacingFollowsALinkAndKeepsTheModeAndABackup) {
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    writeFile(folder / "real", "old");
+    writeFile(folder / "backup", "older");
+    fs::permissions(folder / "real", mode);
+    fs::create_symlink("real", folder / "link");
+
+    ASSERT_TRUE(replace(wide("link"), wide("backup")));
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(readFile(folder / "real"), "new");
+    EXPECT_EQ(readFile(folder / "backup"), "old");
+    EXPECT_EQ(fs::status(folder / "real").permissions(), mode);
+    EXPECT_EQ(fs::status(folder / "backup").permissions(), mode);
+    EXPECT_EQ(entryCount(), 3);
+}
+
+TEST_F(Files, EachFailedStepOfAReplacementLeavesTheOldFileAndNothingStaged) {
+    writeFile(folder / "a", "old");
+    int step = 0;
+    for (;; ++step) {
+        const FailingWrite failure(step);
+        const bool replaced = replace(wide("a"), wide("backup"));
+        EXPECT_NE(replaced, failure.happened());
+        if (!failure.happened())
+            break;
+        EXPECT_EQ(readFile(folder / "a"), "old");
+        EXPECT_EQ(entryCount(), 1 + fs::exists(folder / "backup"));
+    }
+    EXPECT_GE(step, 5);
+    EXPECT_EQ(readFile(folder / "a"), "new");
+}
+
+TEST_F(Files, CopyingOverwritesOnlyWhenAsked) {
+    std::string large(2'500'000, 'a');
+    large.back() = 'z';
+    writeFile(folder / "from", large);
+    writeFile(folder / "to", "old");
+    EXPECT_FALSE(VqFileSystem::copyFile(wide("from"), wide("to"), false));
+    EXPECT_FALSE(VqFileSystem::copyFile(wide("missing"), wide("to"), true));
+    EXPECT_EQ(readFile(folder / "to"), "old");
+    EXPECT_TRUE(VqFileSystem::copyFile(wide("from"), wide("to"), true));
+    EXPECT_TRUE(readFile(folder / "to") == large);
+}
+
+TEST_F(Files, PathsAreUtf8AndAreFoundAgainInSearchFolders) {
+    fs::create_directory(folder / "scans");
+    writeFile(folder / "scans/l\xC3\xB6we.scan", "abc");
+    const std::wstring folders[] = {wide("nowhere"), wide("scans")};
+    std::wstring found = L"untouched";
+    EXPECT_FALSE(VqFileSystem::findFirstExisting(found, L"", folders));
+    EXPECT_EQ(found, L"untouched");
+    ASSERT_TRUE(VqFileSystem::findFirstExisting(found, L"/moved/l\u00F6we.scan", folders));
+    EXPECT_EQ(VqFileSystem::basename(found), L"l\u00F6we");
+    EXPECT_EQ(VqFileSystem::fileSize(found), 3);
+    EXPECT_LT(VqFileSystem::fileSize(wide("nowhere")), 0);
+}
+
+TEST_F(Files, RelativePathsLeadBackToTheirTarget) {
+    EXPECT_EQ(VqFileSystem::makeRelative(L"/data/site/a.project", L"/data/scans/a.scan", true), L"../scans/a.scan");
+    EXPECT_EQ(VqFileSystem::makeRelative(L"/data", L"/data/scans/a.scan", false), L"scans/a.scan");
+    EXPECT_EQ(VqFileSystem::makeRelative(wide(""), wide("a.scan"), true), L"a.scan");
+    EXPECT_EQ(VqFileSystem::canonical(L"../scans/a.scan", L"/data/site"), L"/data/scans/a.scan");
+}
+
+TEST_F(Files, ATemporaryFolderIsPrivateUniqueAndRemovedWithItsContent) {
+    std::wstring path;
+    {
+        const TemporaryFolder first(L"a\\b"), second(L"a\\b");
+        path = first.path();
+        ASSERT_TRUE(path.ends_with(L'/'));
+        EXPECT_NE(path, second.path());
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_all);
+        writeFile(path + L"file", "x");
+    }
+    EXPECT_FALSE(VqFileSystem::exists(path));
+}
+
+} // namespace
+} // namespace Calvenor::Vistrane::Foundation
