@@ -22,6 +22,10 @@ public:
     /// The bound, or `substitute` when that side is open.
     constexpr double lowerOr(double substitute) const { return m_boundedBelow ? m_lower : substitute; }
     constexpr double upperOr(double substitute) const { return m_boundedAbove ? m_upper : substitute; }
+    /// This interval with an open side closed at -`far` or +`far`.
+    constexpr XoGeRange closedAt(double far) const { return {lowerOr(-far), upperOr(far), m_tolerance}; }
+    /// For an interval with both bounds.
+    constexpr double middle() const { return (m_lower + m_upper) / 2.0; }
     /// The upper bound if there is one, else the lower, else 0.
     constexpr double bound() const { return upperOr(lowerOr(0.0)); }
 

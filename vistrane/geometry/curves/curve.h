@@ -127,8 +127,8 @@ public:
     virtual bool unprojectPoint(const XoGeImpPointEnt3d* projected, const XoGeImpPlanarEnt* plane,
                                 const XoGeVector3d& direction, XoGeImpPointOnCurve3d& onCurve,
                                 const XoGeTolerance& tol) const;
-    /// A block around the curve over the range, by default its interval: in space (dimension 3) or of its shadow in the
-    /// XY plane (2). It is axis-aligned unless `keepOriented`.
+    /// A block around the curve over the range, by default its interval: in space (dimension 3) or in x and y
+    /// alone (2). It is axis-aligned unless `keepOriented`.
     virtual XoGeImpBoundBlock3d& boundingBlock(XoGeImpBoundBlock3d& block, int dimension, const XoGeRange* range,
                                                bool keepOriented) const;
 
@@ -167,7 +167,7 @@ public:
     /// The vertices of a polyline within `chordEps` of the curve between `lower` and `upper`.
     void getChordSamples(double lower, double upper, double chordEps, XoGePoint3dArray& points, XoGeDoubleArray& params,
                          XoGeVector3dArray* firstDerivs, XoGeVector3dArray* secondDerivs) const;
-    /// The block over the whole interval; for a degenerate curve the box of its ends.
+    /// The block over the whole interval; for a curve that has collapsed to a point, the box of its ends.
     XoGeImpBoundBlock3d& getWholeBoundBlock(XoGeImpBoundBlock3d& block, int dimension, bool keepOriented) const;
     XoGeImpEntity3d* orthoProject(const XoGeImpPlanarEnt& plane, const XoGeTolerance& tol) const;
     /// The parameter in [a, b] closest to `point` as seen along `direction`, for a piece with one such minimum.

@@ -54,6 +54,7 @@ public:
 private:
     bool hasCurves() const { return m_curve1 && m_curve2; }
     bool isCurrentCurve(const XoGeAssocLink& link) const;
+    void linkTo(const XoGeImpCurve3d* curve1, const XoGeImpCurve3d* curve2);
     void compute() const;
 
     XoGeVector3d m_direction;

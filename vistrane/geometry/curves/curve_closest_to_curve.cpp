@@ -1,0 +1,312 @@
+#include <vistrane/geometry/curves/curve.h>
+
+#include <vistrane/geometry/bound_block_impl.h>
+#include <vistrane/geometry/closest_pair.h>
+#include <vistrane/geometry/curves/intersection_results.h>
+#include <vistrane/geometry/line_impl.h>
+#include <vistrane/geometry/numeric/matrix.h>
+#include <vistrane/geometry/plane_impl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+/// Where the searches end on an unbounded side.
+constexpr double farParameter = 1e21;
+constexpr int gridSteps = 21;
+
+/// One curve of a pair, with the range in which it is searched.
+struct Side {
+    const XoGeImpCurve3d* curve;
+    XoGeRange range;
+
+    double gridParam(int index) const { return std::lerp(range.lower(), range.upper(), double(index) / gridSteps); }
+
+    /// The neighbourhood of a grid point. On a closed periodic curve it reaches across the seam.
+    XoGeRange around(int index) const {
+        const double step = (range.upper() - range.lower()) / gridSteps;
+        const XoGeRange near(gridParam(index) - 2.0 * step, gridParam(index) + step);
+        double period = 0.0;
+        return curve->isPeriodic(period, false) ? near
+                                                : XoGeRange(range.clamp(near.lower()), range.clamp(near.upper()));
+    }
+
+    double wrapped(double param) const {
+        double period = 0.0;
+        if (range.clamp(param) == param || !curve->isPeriodic(period, false))
+            return param;
+        return param < range.lower() ? param + period : param - period;
+    }
+};
+
+/// Narrows the range of a linear side to the part that faces the other curve. False when there is none: the range
+/// then shrinks to the nearer end.
+bool clipByBlockOf(Side& side, const XoGeImpCurve3d& other) {
+    const XoGeImpLinearEnt3d* line = asLinearEntity(side.curve);
+    if (!line)
+        return true;
+    XoGeImpBoundBlock3d block;
+    XoGeRange facing;
+    line->carrier().getParamRange(other.getWholeBoundBlock(block, 3, true), facing);
+    if (side.range.isApartFrom(facing)) {
+        const double end = side.range.precedes(facing) ? side.range.upper() : side.range.lower();
+        side.range.set(end, end);
+        return false;
+    }
+
+    // A polyline's block is tight, and its closest point often a vertex right on the block's face.
+    constexpr double polylineAllowance = 0.1;
+    if (other.belongsToKind(XoGeEntityType::Polyline3d, false) && facing.length() < 1.0)
+        facing.set(facing.lower() - polylineAllowance, facing.upper() + polylineAllowance);
+    side.range.set(side.range.clamp(facing.lower()), side.range.clamp(facing.upper()));
+    return true;
+}
+
+struct GridCell {
+    int indexA;
+    int indexB;
+    double distance;
+};
+
+/// The nearest few pairs of grid points that are no farther apart than any neighbouring pair, the nearest first.
+std::vector<GridCell> findValleys(const Side& a, const Side& b) {
+    constexpr std::size_t mostValleys = 6;
+    std::array<XoGePoint3d, gridSteps + 1> pointsA, pointsB;
+    XoGeImpPointOnCurve3d onA(a.curve), onB(b.curve);
+    for (int index = 0; index <= gridSteps; ++index) {
+        pointsA[index] = onA.pointAt(a.gridParam(index));
+        pointsB[index] = onB.pointAt(b.gridParam(index));
+    }
+    const auto distance = [&](int i, int j) {
+        return pointsA[std::clamp(i, 0, gridSteps)].distanceTo(pointsB[std::clamp(j, 0, gridSteps)]);
+    };
+
+    std::vector<GridCell> valleys;
+    for (int i = 0; i <= gridSteps; ++i)
+        for (int j = 0; j <= gridSteps; ++j)
+            if (distance(i, j) <=
+                std::min({distance(i - 1, j), distance(i + 1, j), distance(i, j - 1), distance(i, j + 1)}))
+                valleys.push_back({i, j, distance(i, j)});
+    std::ranges::stable_sort(valleys, {}, &GridCell::distance);
+    valleys.resize(std::min(valleys.size(), mostValleys));
+    return valleys;
+}
+
+void searchClosestPoints(const Side& a, const Side& b, XoGeImpPointOnCurve3d& onA, XoGeImpPointOnCurve3d& onB,
+                         const XoGeTolerance& tol) {
+    XoGeImpPointOnCurve3d trialA(a.curve), trialB(b.curve);
+    XoGeClosestPair closest;
+    const auto offer = [&](double s, double t) {
+        if (closest.offer(trialA.pointAt(s), trialB.pointAt(t))) {
+            onA.setParameter(s);
+            onB.setParameter(t);
+        }
+    };
+    const auto refineWithin = [&](const XoGeRange& rangeA, const XoGeRange& rangeB) {
+        XoGeImpCurve3d::refineClosestPoints(a.curve, b.curve, trialA, trialB, &rangeA, &rangeB, tol);
+        offer(a.wrapped(trialA.parameter()), b.wrapped(trialB.parameter()));
+    };
+
+    for (const GridCell& valley : findValleys(a, b)) {
+        offer(a.gridParam(valley.indexA), b.gridParam(valley.indexB));
+        refineWithin(a.around(valley.indexA), b.around(valley.indexB));
+        // Between curves that run side by side, the bottom of the valley can be many cells away.
+        refineWithin(a.range, b.range);
+    }
+
+    // Newton's method does not slide along a bound.
+    XoGePoint3d pointA, pointB;
+    double s = 0.0;
+    double t = 0.0;
+    if (XoGeImpCurve3d::closestEndPoints(a.curve, b.curve, pointA, pointB, s, t, tol))
+        offer(s, t);
+}
+
+/// The Newton step towards a minimum of the distance. It is solved for arc lengths, so that curves of very different
+/// speeds weigh alike.
+NmVector stepTowardsClosest(const XoGeImpPointOnCurve3d& onA, const XoGeImpPointOnCurve3d& onB) {
+    constexpr double singular = 1.1102230246251565e-15;
+    const std::array points{&onA, &onB};
+    std::array<double, 2> speeds;
+    NmMatrix hessian(2);
+    NmVector step(2);
+    for (int side = 0; side < 2; ++side) {
+        const XoGeVector3d away = points[side]->point3d() - points[1 - side]->point3d();
+        const XoGeVector3d tangent = points[side]->deriv(1);
+        speeds[side] = tangent.isNearZero() ? 1.0 : tangent.length();
+        const double straight = tangent.squaredLength();
+        const double curved = straight + away.dotProduct(points[side]->deriv(2));
+        // Beyond the centre of curvature the true second derivative would lead to a maximum.
+        hessian(side, side) = (curved >= 0.0 ? curved : straight) / (speeds[side] * speeds[side]);
+        step[side] = -away.dotProduct(tangent) / speeds[side];
+    }
+    hessian(0, 1) = hessian(1, 0) = -onA.deriv(1).dotProduct(onB.deriv(1)) / (speeds[0] * speeds[1]);
+    hessian.solveRobust(step, singular);
+    return {step[0] / speeds[0], step[1] / speeds[1]};
+}
+
+/// For a curve that is seen end-on: takes one of its points, and the point of the other curve nearest to that line of
+/// sight.
+void closestToLineOfSight(XoGeImpPointOnCurve3d& onEndOn, XoGeImpPointOnCurve3d& onOther, const XoGeVector3d& direction,
+                          const XoGeTolerance& tol) {
+    const XoGeImpLinearEnt3d sight(onEndOn.pointAt(onEndOn.curve()->interval().bound()), direction, false, false);
+    XoGeImpPointOnCurve3d onSight;
+    onOther.curve()->closestBoundPointTo(&sight, onOther, onSight, tol);
+}
+
+} // namespace
+
+XoGePoint3d XoGeImpCurve3d::closestPointTo(const XoGeImpSurface* surface, XoGePoint3d& pointOnSurface,
+                                           const XoGeTolerance& tol) const {
+    XoGePoint3d onThis;
+    pointOnSurface = surface->closestPointTo(this, onThis, tol);
+    return onThis;
+}
+
+void XoGeImpCurve3d::closestBoundPointTo(const XoGeImpSurface* surface, XoGeImpPointOnCurve3d& onCurve,
+                                         XoGeImpPointOnSurface& onSurface, const XoGeTolerance& tol) const {
+    surface->closestBoundPointTo(this, onCurve, onSurface, tol);
+}
+
+XoGePoint3d XoGeImpCurve3d::closestPointTo(const XoGeImpCurve3d* other, XoGePoint3d& pointOnOther,
+                                           const XoGeTolerance& tol) const {
+    XoGeImpPointOnCurve3d onThis(this), onOther(other);
+    closestBoundPointTo(other, onThis, onOther, tol);
+    pointOnOther = onOther.point3d();
+    return onThis.point3d();
+}
+
+void XoGeImpCurve3d::closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis,
+                                         XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) const {
+    if (other->belongsToKind(XoGeEntityType::CompositeCurve3d, false)) {
+        other->closestBoundPointTo(this, onOther, onThis, tol);
+        return;
+    }
+    onThis.setCurve(this);
+    onOther.setCurve(other);
+    Side a{this, interval().closedAt(farParameter)};
+    Side b{other, other->interval().closedAt(farParameter)};
+    if (!clipByBlockOf(a, *other))
+        other->closestBoundPointTo(onThis.pointAt(a.range.lower()), onOther, tol);
+    else if (!clipByBlockOf(b, *this))
+        closestBoundPointTo(onOther.pointAt(b.range.lower()), onThis, tol);
+    else
+        searchClosestPoints(a, b, onThis, onOther, tol);
+}
+
+void XoGeImpCurve3d::refineClosestPoints(const XoGeImpCurve3d* curveA, const XoGeImpCurve3d* curveB,
+                                         XoGeImpPointOnCurve3d& onA, XoGeImpPointOnCurve3d& onB,
+                                         const XoGeRange* rangeA, const XoGeRange* rangeB, const XoGeTolerance& tol) {
+    constexpr int stepLimit = 44;
+    constexpr int clampLimit = 4;
+    const XoGeRange boundsA = (rangeA ? *rangeA : curveA->interval()).closedAt(farParameter);
+    const XoGeRange boundsB = (rangeB ? *rangeB : curveB->interval()).closedAt(farParameter);
+    onA.setCurve(curveA);
+    onB.setCurve(curveB);
+
+    int clamps = 0;
+    const auto within = [&](const XoGeRange& bounds, double param) {
+        clamps += param <= bounds.lower() || param >= bounds.upper();
+        return bounds.clamp(param);
+    };
+    for (int iteration = 0; iteration < stepLimit; ++iteration) {
+        const NmVector step = stepTowardsClosest(onA, onB);
+        const double s = within(boundsA, onA.parameter() + step[0]);
+        const double t = within(boundsB, onB.parameter() + step[1]);
+        if (clamps > clampLimit || std::isnan(s + t))
+            return;
+        const XoGePoint3d oldA = onA.point3d();
+        const XoGePoint3d oldB = onB.point3d();
+        const XoGePoint3d newA = onA.pointAt(s);
+        const XoGePoint3d newB = onB.pointAt(t);
+        if (newA.isEqualTo(newB, tol) || (newA.isEqualTo(oldA, tol) && newB.isEqualTo(oldB, tol)))
+            return;
+    }
+}
+
+bool XoGeImpCurve3d::closestEndPoints(const XoGeImpCurve3d* curveA, const XoGeImpCurve3d* curveB, XoGePoint3d& pointA,
+                                      XoGePoint3d& pointB, double& paramA, double& paramB, const XoGeTolerance& tol) {
+    XoGeClosestPair closest;
+    const auto offerEndsOf = [&](const XoGeImpCurve3d* curve, XoGePoint3d& endPoint, double& endParam,
+                                 const XoGeImpCurve3d* other, XoGePoint3d& otherPoint, double& otherParam) {
+        XoGeImpPointOnCurve3d onOther;
+        const auto offer = [&](double param, const XoGePoint3d& end) {
+            other->closestBoundPointTo(end, onOther, tol);
+            if (!closest.offer(end, onOther.point3d()))
+                return;
+            endPoint = end;
+            endParam = param;
+            otherPoint = onOther.point3d();
+            otherParam = onOther.parameter();
+        };
+        const XoGeRange range = curve->interval();
+        if (range.hasLowerBound())
+            offer(range.lower(), curve->pointAt(range.lower()));
+        if (range.hasUpperBound())
+            offer(range.upper(), curve->pointAt(range.upper()));
+    };
+    offerEndsOf(curveA, pointA, paramA, curveB, pointB, paramB);
+    offerEndsOf(curveB, pointB, paramB, curveA, pointA, paramA);
+    return closest.found();
+}
+
+XoGePoint3d XoGeImpCurve3d::closestPointAlong(const XoGeImpCurve3d* other, const XoGeVector3d& direction,
+                                              XoGePoint3d& pointOnOther, const XoGeTolerance& tol) const {
+    XoGeImpPointOnCurve3d onThis(this), onOther(other);
+    closestBoundPointAlong(other, direction, onThis, onOther, tol);
+    pointOnOther = onOther.point3d();
+    return onThis.point3d();
+}
+
+void XoGeImpCurve3d::closestBoundPointAlong(const XoGeImpCurve3d* other, const XoGeVector3d& direction,
+                                            XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
+                                            const XoGeTolerance& tol) const {
+    const XoGeImpPlanarEnt screen(XoGePoint3d::origin, direction);
+    const XoGeOwned<XoGeImpEntity3d> imageA(orthoProject(screen, tol));
+    const XoGeOwned<XoGeImpEntity3d> imageB(other->orthoProject(screen, tol));
+    onThis.setCurve(this);
+    onOther.setCurve(other);
+    const auto isPoint = [](const auto& image) {
+        return image && image->belongsToKind(XoGeEntityType::PointEnt3d, false);
+    };
+
+    if (isPoint(imageA) && isPoint(imageB)) {
+        onThis.setParameter(interval().bound());
+        onOther.setParameter(other->interval().bound());
+    } else if (isPoint(imageA)) {
+        closestToLineOfSight(onThis, onOther, direction, tol);
+    } else if (isPoint(imageB)) {
+        closestToLineOfSight(onOther, onThis, direction, tol);
+    } else if (!imageA || !imageB) {
+        closestBoundPointTo(other, onThis, onOther, tol);
+    } else {
+        XoGeImpPointOnCurve3d onImageA, onImageB;
+        static_cast<const XoGeImpCurve3d&>(*imageA).closestBoundPointTo(
+            static_cast<const XoGeImpCurve3d*>(imageB.get()), onImageA, onImageB, XoGeTolerance::standard);
+        if (!unprojectPoint(&onImageA, &screen, direction, onThis, tol))
+            closestBoundPointAlong(onImageA.point3d(), direction, onThis, tol);
+        if (!other->unprojectPoint(&onImageB, &screen, direction, onOther, tol))
+            other->closestBoundPointAlong(onImageB.point3d(), direction, onOther, tol);
+    }
+}
+
+bool XoGeImpCurve3d::unprojectPoint(const XoGeImpPointEnt3d* projected, const XoGeImpPlanarEnt*,
+                                    const XoGeVector3d& direction, XoGeImpPointOnCurve3d& onCurve,
+                                    const XoGeTolerance& tol) const {
+    const XoGeImpLinearEnt3d sight(projected->point3d(), direction, false, false);
+    XoGeIntersectionResults results;
+    intersectWith(&sight, XoGeVector3d::zeroVector, results, tol);
+    onCurve.setCurve(this);
+    if (results.numIntersections() == 0) {
+        onCurve.setParameter(interval().bound());
+        return false;
+    }
+    double onThis = 0.0;
+    double onSight = 0.0;
+    results.getParams(0, onThis, onSight);
+    onCurve.setParameter(onThis, results.pointAt(0));
+    return true;
+}
