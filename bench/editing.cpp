@@ -1,0 +1,126 @@
+#include "comparison.h"
+
+#include <support/host.h>
+#include <vistrane/edit/selection_manager.h>
+#include <vistrane/edit/tools/screen_select.h>
+#include <vistrane/edit/tools/sphere_select.h>
+#include <vistrane/platform/threads/parallel.h>
+#include <vistrane/voxel/raw_point_converter.h>
+#include <vistrane/voxel/voxel_container.h>
+#include <vistrane/voxel/voxel_tree_run_time.h>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using namespace Calvenor::Vistrane::Engine;
+
+constexpr std::size_t pointCount = 20'000'000;
+constexpr double width = 160;
+
+/// A lasso seen from above: a fan of triangles round `center`, whose outline has the given radius.
+alLassoPointSelect roundLasso(support::Host& host, const VqVector3d& center, double radius) {
+    constexpr int triangleCount = 24;
+    const auto rim = [&](int i) {
+        const double angle = -2 * std::numbers::pi * i / triangleCount;
+        return center + VqVector3d(std::cos(angle), std::sin(angle), 0) * radius;
+    };
+    const VqVector3d up(0, 0, width);
+    std::vector<alTriangleSelectionVolume> volumes;
+    for (int i = 0; i < triangleCount; ++i)
+        volumes.push_back(alTriangleSelectionVolume::fromCorners({center + up, rim(i) + up, rim(i + 1) + up},
+                                                                 {center - up, rim(i) - up, rim(i + 1) - up}));
+    alLassoPointSelect lasso(&host);
+    lasso.setVolumes(volumes);
+    return lasso;
+}
+
+/// A ball that cuts every block it is asked about, or holds each whole, and counts the questions.
+class ProbeTool : public alSphereSelect {
+public:
+    struct Counts {
+        std::atomic<std::size_t> boxes = 0;
+        std::atomic<std::size_t> points = 0;
+    };
+
+    ProbeTool(support::Host& host, FilterResult forBlocks, Counts* counts = nullptr)
+        : alSphereSelect(&host, 0, {{{width / 2, width / 2, 0}, width / 2}}), m_forBlocks(forBlocks), m_counts(counts) {}
+
+    ProbeTool* copy() const override { return new ProbeTool(*this); }
+    FilterResult checkVoxelContainer(const VqBox&, const VoxelContainer*) const override {
+        if (m_counts)
+            ++m_counts->boxes;
+        return m_forBlocks;
+    }
+    FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* block, bool skip) const override {
+        if (m_counts)
+            ++m_counts->points;
+        return alSphereSelect::checkPoint(point, block, skip);
+    }
+
+private:
+    FilterResult m_forBlocks;
+    Counts* m_counts;
+};
+
+std::size_t countHeld(const alPointSelect& tool, const VoxelTreeRunTime& scan) {
+    std::size_t count = 0;
+    for (const VoxelContainer* block : scan.getVoxelContainerList()) {
+        const VqVector3d minimum = block->getSVOBound().getMin();
+        for (const VoxelTerrestialPoint& point : block->points<VoxelTerrestialPoint>()) {
+            const VqVector3d position = scan.getTransform() * RawPointConverter::rawPointToScanCoord(minimum, point);
+            count += tool.checkPoint(position, block, false) == FilterResult::Inside;
+        }
+    }
+    return count;
+}
+
+std::size_t countSelected(const VoxelTreeRunTime& scan) {
+    std::size_t count = 0;
+    for (const VoxelContainer* block : scan.getVoxelContainerList())
+        for (const VoxelTerrestialPoint& point : block->points<VoxelTerrestialPoint>())
+            count += block->isInTempSelectionFlagValid() ? block->getIsInTempSelection() : point.getInTempSelection();
+    return count;
+}
+
+} // namespace
+
+VISTRANE_BENCHMARK(Editing) {
+    support::Host host;
+    VoxelTreeRunTime& scan = host.addScan(pointCount, support::landscape(width));
+    host.loadEverything();
+    alPointSelectionManager& editing = host.editing();
+    const auto select = [&](alPointSelect&& tool) {
+        tool.addTree(&scan);
+        editing.getPointTempSelectionManager()->clear();
+        editing.getPointTempSelectionManager()->addSelectionNode(tool, OperationTreeNode::OperationFlag::Union);
+    };
+    const auto apply = [&] {
+        editing.clearTempFlags(host.project());
+        editing.applySelectionEffect(host.project(), nullptr, nullptr, {.applyTempSelection = true});
+    };
+
+    select(roundLasso(host, {width * 0.45, width * 0.55, 0}, width * std::sqrt(0.1 / std::numbers::pi)));
+    const alPointSelect& lasso = *editing.getPointTempSelectionManager()->getSelectionList().front();
+    std::size_t held = 0;
+    const auto [engine, loop] = bench::timeBoth(apply, [&] { held = countHeld(lasso, scan); }, 2);
+    bench::require(held == countSelected(scan) && held > pointCount / 11, "the lasso selects its tenth of the points");
+    bench::expectSpeedAtLeast("lasso over a tenth of 20 million points / ask about every point", engine, loop, 10.0);
+
+    select(ProbeTool(host, FilterResult::Intersects));
+    const auto applyOn = [&](std::size_t threads) {
+        const ParallelismLimit limit(threads);
+        apply();
+    };
+    const auto [eight, one] = bench::timeBoth([&] { applyOn(8); }, [&] { applyOn(1); });
+    bench::expectSpeedAtLeast("select point by point in every block: eight cores / one", eight, one, 4.0);
+
+    ProbeTool::Counts counts;
+    select(ProbeTool(host, FilterResult::Inside, &counts));
+    apply();
+    bench::require(counts.points == 0, "no point of a wholly covered block is tested");
+    bench::expectCostAtMost("box tests / wholly covered blocks", static_cast<double>(counts.boxes),
+                            scan.getAmountOfVoxelContainers(), 1.0, "tests");
+}

@@ -1,0 +1,263 @@
+#include "edit_scene.h"
+
+#include <support/saved_state.h>
+#include <vistrane/platform/coordinates/spatial_reference.h>
+#include <vistrane/state/editing_elements.h>
+#include <vistrane/state/editing_records.h>
+
+#include <climits>
+
+namespace edit_test {
+namespace {
+
+using testing::HasSubstr;
+
+std::string save(Scene& scene) {
+    CvqpPointCloudSegmentList element;
+    scene.editing().onSave(&element);
+    return support::toXml(element);
+}
+
+void load(Scene& scene, const std::string& xml) {
+    auto record = support::readEditingState(xml);
+    ASSERT_TRUE(record);
+    scene.editing().onLoad(&*record, false, false);
+    scene.editing().updateSelectionVolumes(scene.worldToGlobal());
+}
+
+/// A region for each kind of tool, made under a clip stack with each kind of volume, and a deletion.
+void editWithEveryKind(Scene& scene, double size) {
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    const auto near = [&](Kind kind, double x, double y, double radius) {
+        return scene.tool(kind, center + VqVector3d(x, y, 0) * size, radius * size);
+    };
+    const Tool hole = near(Kind::Lasso, 1, 1, 1);
+    hole->setSelectionType(1);
+    scene.clips().addClipNode(scene.clipNode({near(Kind::Rectangle, 0, 0, 3.3).get(), hole.get()}, true));
+    scene.clips().addClipNode(
+        scene.clipNode({near(Kind::Plane, 0, -1, 0.4).get(), near(Kind::MultiPlane, -1, 1, 0.6).get()}, false));
+
+    scene.addRegions(std::size(savedKinds));
+    int value = 0;
+    for (const Kind kind : savedKinds)
+        scene.region(++value).addToLayer(near(kind, 0, 0, 2.2).get(), Flag::Union);
+    scene.commit(*near(Kind::Octree, 2, -2, 1.5), DELETION_LAYER);
+}
+
+/// The points that each region, the deletion region and the clip stack hold.
+std::vector<std::vector<int>> holdings(Scene& scene) {
+    std::vector<std::vector<int>> all;
+    for (int value = 1; value <= scene.regions().getNumUserRegions(); ++value)
+        all.push_back(scene.heldBy(*scene.region(value).getOperationTree()));
+    all.push_back(scene.heldBy(*scene.editing().getPointDeleteRegionManager()->getImpOperationTree()));
+    all.push_back(scene.heldBy(*scene.clips().getImpFilter()));
+    return all;
+}
+
+void expectSame(const std::vector<std::vector<int>>& actual, const std::vector<std::vector<int>>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(isMixed(expected[i])) << i;
+        EXPECT_EQ(differences(actual[i], expected[i]), 0u) << i;
+    }
+}
+
+TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
+    Scene first;
+    first.addTwoScans(250);
+    first.setFrames({500, -300, 20}, VqTransform(VqRotationMatrix(VqVector3d(0, 0, 30)), {1, 2, 3}));
+    first.loadEverything();
+    editWithEveryKind(first, 1);
+    first.region(2).setLayerName(L"Façade & \"roof\"");
+    first.region(2).setLayerLocked(true);
+    first.editing().getPointClassificationManager()->addClassifications({2, 6});
+    first.editing().getPointClassificationManager()->setClassificationVisible(6, false);
+    const auto expected = holdings(first);
+    const std::string xml = save(first);
+
+    Scene second;
+    for (const VoxelTreeRunTime* scan : first.project().getAllScans())
+        second.addScan(toUtf8(scan->getFileName()));
+    second.setFrames({-70, 40, 0});
+    second.loadEverything();
+    load(second, xml);
+    expectSame(holdings(second), expected);
+    EXPECT_EQ(save(second), xml);
+
+    first.setFrames({3, 2, 1});
+    first.editing().updateSelectionVolumes(first.worldToGlobal());
+    expectSame(holdings(first), expected);
+    EXPECT_EQ(save(first), xml);
+}
+
+TEST(SavedEditing, AToolSavedWithoutAClipCopyDoesNotTakeTheLiveStack) {
+    Scene scene;
+    scene.addTwoScans(100);
+    scene.loadEverything();
+    scene.addRegions(1);
+    scene.commit(*scene.tool(Kind::Multi, {4, 4, 1}, 3), 1);
+    const auto expected = scene.heldBy(*scene.region(1).getOperationTree());
+    const std::string xml = save(scene);
+
+    scene.editing().clearAllSelectionsAndLayers(true);
+    scene.clips().addClipNode(scene.clipNode({scene.leftOf(4).get()}, true));
+    load(scene, xml);
+    EXPECT_EQ(differences(scene.heldBy(*scene.region(1).getOperationTree()), expected), 0u);
+}
+
+TEST(SavedEditing, AScanThatIsMissingAtLoadIsStillSaved) {
+    Scene scene;
+    scene.addTwoScans(10);
+    scene.commit(*scene.leftOf(4), DELETION_LAYER);
+    Scene without;
+    load(without, save(scene));
+    EXPECT_THAT(save(without), HasSubstr(toUtf8(scene.scan(1).getId())));
+    EXPECT_THAT(save(without), HasSubstr("<LayerIndex Value=\"4294967295\""));
+}
+
+TEST(SavedEditing, ARemovedRegionLeavesAPlaceholderAndTheResetFlagsWin) {
+    Scene scene;
+    scene.addRegions(2);
+    scene.commit(*scene.leftOf(4), DELETION_LAYER);
+    scene.commit(*scene.leftOf(4), 1);
+    scene.regions().removeLayer(&scene.region(1));
+    scene.clips().addClipNode(scene.clipNode({scene.leftOf(4).get()}, true));
+
+    auto record = support::readEditingState(save(scene));
+    scene.editing().onLoad(&*record, true, true);
+    ASSERT_EQ(scene.regions().getNumUserRegions(), 4) << "loading appends";
+    EXPECT_TRUE(scene.region(3).isLayerRemoved() && scene.region(3).getOperationTree()->isEmpty());
+    EXPECT_NE(scene.region(3).getLayerId(), scene.region(1).getLayerId());
+    EXPECT_EQ(scene.region(4).getLayerId(), scene.region(2).getLayerId());
+    EXPECT_TRUE(scene.clips().isEmpty() && scene.editing().getPointDeleteRegionManager()->isEmpty());
+}
+
+TEST(SavedEditing, ALeafThatSavedNothingIsAnEmptyRegion) {
+    Scene scene;
+    const Tool kept = scene.leftOf(4);
+    const Tool lost = scene.tool(Kind::Unassigned, {}, 0);
+    const struct {
+        Flag flag;
+        bool lostComesFirst;
+        bool keeps;
+    } cases[] = {{Flag::Union, true, true},         {Flag::Union, false, true},
+                 {Flag::Subtraction, true, false},  {Flag::Subtraction, false, true},
+                 {Flag::Intersection, true, false}, {Flag::Intersection, false, false}};
+    for (const auto& [flag, lostComesFirst, keeps] : cases) {
+        OperationTree tree;
+        tree.addNode(lostComesFirst ? *lost : *kept, flag);
+        tree.addNode(lostComesFirst ? *kept : *lost, flag);
+        CvqpOperationTree element;
+        tree.onSave(&element);
+        auto record = support::readOperationTree(support::toXml(element));
+        tree.onLoad(&scene, &*record);
+        EXPECT_EQ(tree.isEmpty(), !keeps);
+        EXPECT_EQ(tree.checkPoint({0, 0, 1}, nullptr, false), insideIf(keeps));
+    }
+}
+
+TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
+    MultiSelectionNode group;
+    group.childCount = INT_MAX;
+    for (const int position : {7, -1, 7, INT_MAX})
+        group.spheres.emplace_back().parentIndex = position;
+    group.lassos.resize(2);
+    group.lassos[0].parentIndex = 9;
+    group.lassos[0].volumeCount = 1000;
+    group.lassos[1].parentIndex = 2;
+    group.lassos[1].volumeCount = -5;
+    MultiPointSelect tool;
+    tool.onLoad(nullptr, &group);
+    std::wstring names;
+    for (const alPointSelect* member : tool.getAllSelections())
+        names += member->getSelectionName();
+    EXPECT_EQ(names, L"LassoSelectionSphereSelectionLassoSelection");
+    EXPECT_TRUE(tool.getTriangleSelectionVolume().empty());
+
+    ClipNode record;
+    record.entryCount = 1000;
+    for (const int order : {3, 3, -1, 1000, 5})
+        record.planeVolumes.emplace_back().order = order;
+    record.planeLimitPlanes.resize(4);
+    PointClipNode node;
+    node.onLoad(nullptr);
+    node.onLoad(&record);
+    EXPECT_EQ(node.getSpatialFilters().size(), 1u);
+    EXPECT_EQ(node.checkPoint({}, nullptr, false), FilterResult::Outside);
+}
+
+class CoordinateSystemChange : public testing::Test, public Scene {
+protected:
+    CoordinateSystemChange() {
+        const VqVector3d site(400'000, 250'000, 100);
+        addScan(support::randomPoints(500, VqBox({0, 0, 0}, {80, 80, 4})),
+                {.lidar = true, .blockSize = 32.768, .translation = site, .coordinateSystem = "EPSG:2993"});
+        setFrames(site + VqVector3d(10, 20, 0));
+        loadEverything();
+    }
+
+    void changeTo(const std::wstring& system) {
+        ASSERT_EQ(project().setTargetCoordinateSystem(system, true), VqCode::Success);
+        loadEverything();
+    }
+};
+
+TEST_F(CoordinateSystemChange, RegionsAndDeletionsKeepTheirPointsThroughSeveralChanges) {
+    editWithEveryKind(*this, 10);
+    clips().popAllClipNodes();
+    auto expected = holdings(*this);
+    expected.pop_back();
+    for (const wchar_t* system : {L"EPSG:26910", L"EPSG:2993", L"EPSG:26911"}) {
+        SCOPED_TRACE(toUtf8(system));
+        changeTo(system);
+        EXPECT_EQ(regions().getActiveLayerCt(), std::size(savedKinds));
+        auto actual = holdings(*this);
+        actual.pop_back();
+        expectSame(actual, expected);
+    }
+
+    const std::string xml = save(*this);
+    editing().clearAllSelectionsAndLayers(true);
+    load(*this, xml);
+    auto reloaded = holdings(*this);
+    reloaded.pop_back();
+    expectSame(reloaded, expected);
+}
+
+TEST_F(CoordinateSystemChange, ThicknessAndRadiusFollowAChangeOfUnit) {
+    addRegions(2);
+    const VqVector3d center = project().getBoundingBox().getCenter();
+    OperationTree nested;
+    nested.addNode(*tool(Kind::Plane, center, 20), Flag::Union);
+    nested.addNode(*tool(Kind::Lasso, center, 10), Flag::Subtraction);
+    region(1).addToLayer(tool(Kind::Rectangle, center, 30).get(), Flag::Union);
+    region(1).mergeSelectionNode(nested, Flag::Subtraction);
+    region(2).addToLayer(tool(Kind::Sphere, center, 25).get(), Flag::Union);
+    const auto held = [&] {
+        return std::vector{heldBy(*region(1).getOperationTree()), heldBy(*region(2).getOperationTree())};
+    };
+    const auto expected = held();
+    changeTo(L"EPSG:2994");
+    expectSame(held(), expected);
+}
+
+TEST_F(CoordinateSystemChange, ARegionMadeInAnotherSystemIsRemoved) {
+    addRegions(1);
+    const Tool foreign = wholeProject();
+    foreign->setCoordinateSystem(L"EPSG:26911");
+    commit(*foreign, 1);
+    changeTo(L"EPSG:26910");
+    EXPECT_TRUE(region(1).isLayerRemoved());
+}
+
+TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
+    VqSpatialReference fromDegrees;
+    ASSERT_EQ(fromDegrees.setCoordinateSystem("EPSG:4326", "EPSG:26910", false), VqCode::Success);
+    const Tool all = wholeProject();
+    EXPECT_FALSE(all->updateLimitBoxPlanes(&fromDegrees));
+    EXPECT_FALSE(all->updateLimitBoxPlanes(nullptr));
+    EXPECT_THAT(heldBy(*all), testing::Each(1));
+}
+
+} // namespace
+} // namespace edit_test
