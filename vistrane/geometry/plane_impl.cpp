@@ -68,6 +68,7 @@ XoGeImpPlanarEnt& XoGeImpPlanarEnt::operator=(const XoGeImpPlanarEnt& other) {
     XoGeImpSurface::operator=(other);
     m_origin = other.m_origin;
     m_normal = other.m_normal;
+    m_givenConstant = other.m_givenConstant;
     m_uAxis = other.m_uAxis;
     m_vAxis = other.m_vAxis;
     m_uRange = other.m_uRange;
@@ -102,7 +103,14 @@ XoGeImpPlanarEnt& XoGeImpPlanarEnt::set(const XoGePoint3d& origin, const XoGeVec
 XoGeImpPlanarEnt& XoGeImpPlanarEnt::set(double a, double b, double c, double d) {
     const double length = XoGeVector3d(a, b, c).length();
     const XoGeVector3d normal = XoGeVector3d(a, b, c) / length;
-    return set(XoGePoint3d::origin - normal * (d / length), normal);
+    set(XoGePoint3d::origin - normal * (d / length), normal);
+    // Coefficients that came from a plane come back unchanged, so saving and loading it again does not drift.
+    constexpr double unitRounding = 1e-15;
+    if (std::abs(length - 1.0) < unitRounding) {
+        m_normal = {a, b, c};
+        m_givenConstant = d;
+    }
+    return *this;
 }
 
 XoGeImpPlanarEnt& XoGeImpPlanarEnt::setUnbounded() {
@@ -114,6 +122,7 @@ XoGeImpPlanarEnt& XoGeImpPlanarEnt::setUnbounded() {
 
 void XoGeImpPlanarEnt::updateNormal() {
     m_normal = unitNormal(m_uAxis, m_vAxis, m_normalReversed);
+    m_givenConstant.reset();
 }
 
 void XoGeImpPlanarEnt::axesAndOrigin(XoGePoint3d& origin, XoGeVector3d& uAxis, XoGeVector3d& vAxis) const {
@@ -132,7 +141,7 @@ void XoGeImpPlanarEnt::getCoefficients(double& a, double& b, double& c, double& 
     a = m_normal.x;
     b = m_normal.y;
     c = m_normal.z;
-    d = -m_normal.dotProduct(m_origin.toVector());
+    d = m_givenConstant.value_or(-m_normal.dotProduct(m_origin.toVector()));
 }
 
 XoGePoint3d XoGeImpPlanarEnt::projectAlong(const XoGePoint3d& point, const XoGeVector3d& direction) const {
@@ -234,6 +243,7 @@ bool XoGeImpPlanarEnt::getBoundaryCurves(Edges& edges) const {
 
 XoGeImpSurface& XoGeImpPlanarEnt::reverseNormal() {
     m_normal.negate();
+    m_givenConstant.reset();
     return XoGeImpSurface::reverseNormal();
 }
 

@@ -2,6 +2,8 @@
 
 #include <vistrane/geometry/surface_impl.h>
 
+#include <optional>
+
 class XoGeImpLinearEnt3d;
 
 /// The plane origin + u uAxis + v vAxis, optionally bounded in its parameters. The axes need be neither orthogonal
@@ -99,6 +101,8 @@ private:
     XoGePoint3d m_origin;
     /// Follows from the axes and the reversed flag; kept for the point queries.
     XoGeVector3d m_normal = XoGeVector3d::zAxis;
+    /// The d that the plane was made from, until it changes. The origin alone gives it back only to a rounding error.
+    std::optional<double> m_givenConstant;
     XoGeVector3d m_uAxis = XoGeVector3d::xAxis;
     XoGeVector3d m_vAxis = XoGeVector3d::yAxis;
     XoGeRange m_uRange;
