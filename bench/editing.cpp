@@ -46,7 +46,8 @@ public:
     };
 
     ProbeTool(support::Host& host, FilterResult forBlocks, Counts* counts = nullptr)
-        : alSphereSelect(&host, 0, {{{width / 2, width / 2, 0}, width / 2}}), m_forBlocks(forBlocks), m_counts(counts) {}
+        : alSphereSelect(&host, 0, {{{width / 2, width / 2, 0}, width / 2}}), m_forBlocks(forBlocks), m_counts(counts) {
+    }
 
     ProbeTool* copy() const override { return new ProbeTool(*this); }
     FilterResult checkVoxelContainer(const VqBox&, const VoxelContainer*) const override {
@@ -105,7 +106,8 @@ VISTRANE_BENCHMARK(Editing) {
     select(roundLasso(host, {width * 0.45, width * 0.55, 0}, width * std::sqrt(0.1 / std::numbers::pi)));
     const alPointSelect& lasso = *editing.getPointTempSelectionManager()->getSelectionList().front();
     std::size_t held = 0;
-    const auto [engine, loop] = bench::timeBoth(apply, [&] { held = countHeld(lasso, scan); }, 2);
+    const auto [engine, loop] = bench::timeBoth(
+        apply, [&] { held = countHeld(lasso, scan); }, 2);
     bench::require(held == countSelected(scan) && held > pointCount / 11, "the lasso selects its tenth of the points");
     bench::expectSpeedAtLeast("lasso over a tenth of 20 million points / ask about every point", engine, loop, 10.0);
 

@@ -44,14 +44,27 @@ void editWithEveryKind(Scene& scene, double size) {
     scene.commit(*near(Kind::Octree, 2, -2, 1.5), DELETION_LAYER);
 }
 
-/// The points that each region, the deletion region and the clip stack hold.
-std::vector<std::vector<int>> holdings(Scene& scene) {
-    std::vector<std::vector<int>> all;
+/// Which of the points each region holds, and the deletion region and the clip stack where they are in use.
+std::vector<std::vector<int>> holdings(Scene& scene, const std::vector<PointState>& points) {
+    std::vector<const EngineSpatialFilter*> filters;
     for (int value = 1; value <= scene.regions().getNumUserRegions(); ++value)
-        all.push_back(scene.heldBy(*scene.region(value).getOperationTree()));
-    all.push_back(scene.heldBy(*scene.editing().getPointDeleteRegionManager()->getImpOperationTree()));
-    all.push_back(scene.heldBy(*scene.clips().getImpFilter()));
+        filters.push_back(scene.region(value).getOperationTree());
+    if (const PointDeletionManager& deletion = *scene.editing().getPointDeleteRegionManager(); !deletion.isEmpty())
+        filters.push_back(deletion.getImpOperationTree());
+    if (!scene.clips().isEmpty())
+        filters.push_back(scene.clips().getImpFilter());
+
+    std::vector<std::vector<int>> all;
+    for (const EngineSpatialFilter* filter : filters) {
+        std::vector<int>& held = all.emplace_back();
+        for (const PointState& point : points)
+            held.push_back(holds(*filter, point));
+    }
     return all;
+}
+
+std::vector<std::vector<int>> holdings(Scene& scene) {
+    return holdings(scene, scene.points());
 }
 
 void expectSame(const std::vector<std::vector<int>>& actual, const std::vector<std::vector<int>>& expected) {
@@ -82,12 +95,12 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     second.loadEverything();
     load(second, xml);
     expectSame(holdings(second), expected);
-    EXPECT_EQ(save(second), xml);
+    EXPECT_TRUE(save(second) == xml);
 
     first.setFrames({3, 2, 1});
     first.editing().updateSelectionVolumes(first.worldToGlobal());
     expectSame(holdings(first), expected);
-    EXPECT_EQ(save(first), xml);
+    EXPECT_TRUE(save(first) == xml);
 }
 
 TEST(SavedEditing, AToolSavedWithoutAClipCopyDoesNotTakeTheLiveStack) {
@@ -194,34 +207,44 @@ protected:
                 {.lidar = true, .blockSize = 32.768, .translation = site, .coordinateSystem = "EPSG:2993"});
         setFrames(site + VqVector3d(10, 20, 0));
         loadEverything();
+        m_original = points();
     }
 
     void changeTo(const std::wstring& system) {
         ASSERT_EQ(project().setTargetCoordinateSystem(system, true), VqCode::Success);
-        loadEverything();
     }
+
+    /// For the points as the conversion places them exactly: a loaded point's floats are coarse so far from its cell.
+    std::vector<std::vector<int>> held() {
+        std::vector<PointState> converted = m_original;
+        for (PointState& point : converted) {
+            VqVector3d world = globalToWorld(point.position);
+            if (const VqSpatialReference* reference = getVantrelTransformation())
+                reference->transform(world);
+            point.position = worldToGlobal() * world;
+        }
+        return holdings(*this, converted);
+    }
+
+private:
+    std::vector<PointState> m_original;
 };
 
 TEST_F(CoordinateSystemChange, RegionsAndDeletionsKeepTheirPointsThroughSeveralChanges) {
     editWithEveryKind(*this, 10);
     clips().popAllClipNodes();
-    auto expected = holdings(*this);
-    expected.pop_back();
+    const auto expected = held();
     for (const wchar_t* system : {L"EPSG:26910", L"EPSG:2993", L"EPSG:26911"}) {
         SCOPED_TRACE(toUtf8(system));
         changeTo(system);
         EXPECT_EQ(regions().getActiveLayerCt(), std::size(savedKinds));
-        auto actual = holdings(*this);
-        actual.pop_back();
-        expectSame(actual, expected);
+        expectSame(held(), expected);
     }
 
     const std::string xml = save(*this);
     editing().clearAllSelectionsAndLayers(true);
     load(*this, xml);
-    auto reloaded = holdings(*this);
-    reloaded.pop_back();
-    expectSame(reloaded, expected);
+    expectSame(held(), expected);
 }
 
 TEST_F(CoordinateSystemChange, ThicknessAndRadiusFollowAChangeOfUnit) {
@@ -233,9 +256,6 @@ TEST_F(CoordinateSystemChange, ThicknessAndRadiusFollowAChangeOfUnit) {
     region(1).addToLayer(tool(Kind::Rectangle, center, 30).get(), Flag::Union);
     region(1).mergeSelectionNode(nested, Flag::Subtraction);
     region(2).addToLayer(tool(Kind::Sphere, center, 25).get(), Flag::Union);
-    const auto held = [&] {
-        return std::vector{heldBy(*region(1).getOperationTree()), heldBy(*region(2).getOperationTree())};
-    };
     const auto expected = held();
     changeTo(L"EPSG:2994");
     expectSame(held(), expected);

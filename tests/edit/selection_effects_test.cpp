@@ -57,7 +57,8 @@ private:
     void commit(int target) {
         Commit& commit = m_history.emplace_back(Commit{m_scene.randomTool(m_random), target, m_model});
         for (int value = 0; value <= regionCount; ++value)
-            commit.takeable.push_back(!m_scene.region(value).isLayerLocked() && m_scene.region(value).getLayerVisible());
+            commit.takeable.push_back(!m_scene.region(value).isLayerLocked() &&
+                                      m_scene.region(value).getLayerVisible());
         m_scene.commit(*commit.tool, target);
         for (std::size_t i = 0; i < m_model.size(); ++i) {
             if (holds(*commit.tool, m_points[i]) && commit.takeable[m_model[i].region]) {
@@ -289,7 +290,8 @@ TEST_F(Editing, ClippedPointsAndThoseOutsideTheFilterKeepTheirState) {
 /// Counts the questions it is asked.
 class CountingTool : public MultiPlaneSelect {
 public:
-    CountingTool(const MultiPlaneSelect& tool, std::atomic<int>& pointTests) : MultiPlaneSelect(tool), m_count(&pointTests) {}
+    CountingTool(const MultiPlaneSelect& tool, std::atomic<int>& pointTests)
+        : MultiPlaneSelect(tool), m_count(&pointTests) {}
     CountingTool* copy() const override { return new CountingTool(*this); }
     FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* block, bool skip) const override {
         ++*m_count;
@@ -371,9 +373,11 @@ TEST_F(Editing, StatisticsAgreeWhetherTheyAskTheToolsOrReadTheFlags) {
         std::vector<int> overlapped;
         bool hasOverlap;
     } cases[] = {
-        {VqBox({-9, -9, -9}, {0.9, 20, 9}), false, {}, false},  {VqBox({-9, -9, -9}, {2.4, 20, 9}), false, {2}, false},
+        {VqBox({-9, -9, -9}, {0.9, 20, 9}), false, {}, false},
+        {VqBox({-9, -9, -9}, {2.4, 20, 9}), false, {2}, false},
         {VqBox({-99, -99, -9}, {99, 99, 9}), true, {1, 2}, true}, // The whole scans, over stale bits in their blocks.
-        {VqBox({6, -9, -9}, {20, 20, 9}), true, {}, false},     {VqBox({3, -9, -9}, {5, 20, 9}), true, {1}, true},
+        {VqBox({6, -9, -9}, {20, 20, 9}), true, {}, false},
+        {VqBox({3, -9, -9}, {5, 20, 9}), true, {1}, true},
     };
     for (const auto& expected : cases) {
         select(*box(expected.selection));

@@ -67,7 +67,7 @@ bool encloses(const Polygon& polygon, const VqVector2d& p) {
 
 TEST_F(Tools, RectangleAndLassoSelectWhatTheirOutlineEnclosesOnScreen) {
     const Polygon oblong{{70, 55}, {125, 55}, {125, 90}, {70, 90}};
-    const Polygon star{{100, 75}, {60, 70}, {88, 62}, {98, 35}, {110, 64}, {140, 78}, {108, 85}, {95, 110}};
+    const Polygon star{{100, 75}, {60, 70}, {88, 62}, {98, 35}, {110, 64}, {141, 78}, {108, 86}, {95, 110}};
     for (const bool orthographic : {false, true}) {
         camera().setOrtho(orthographic);
         lookAtEverything();
@@ -134,7 +134,8 @@ TEST_F(Tools, SelectOnlyListedVisibleScansWithinTheirOwnLimitBox) {
     all.addTree(&scan(1));
     all.setPointCloudEditTreeVisibility(&scan(1), false);
     EXPECT_EQ(all.getAffectedFiles().size(), 2u);
-    const auto expected = each([&](const PointState& p) { return p.block->getTree() == &scan(0) && p.position.x < 4.0005; });
+    const auto expected =
+        each([&](const PointState& p) { return p.block->getTree() == &scan(0) && p.position.x < 4.0005; });
     EXPECT_EQ(differences(heldBy(all), expected), 0u);
     EXPECT_FALSE(all.pointInLimitBox({5, 4, 1}));
     EXPECT_EQ(all.checkPoint({5, 4, 1}, nullptr, true), Inside);
