@@ -27,7 +27,7 @@ void pushRegionToBlocks(VoxelTreeRunTime& scan) {
     }
 }
 
-void pushSelectionToBlocks(VoxelTreeRunTime& scan) {
+void setScanInTempSelectionFlagInvalid(VoxelTreeRunTime& scan) {
     if (const auto selected = validSelection(scan)) {
         for (VoxelContainer* block : scan.getVoxelContainerList())
             block->setIsInTempSelection(*selected);
@@ -48,7 +48,7 @@ void pushRegionToPoints(VoxelContainer& block) {
     block.setRegionFlagInvalid();
 }
 
-void pushSelectionToPoints(VoxelContainer& block) {
+void setVoxelInTempSelectionFlagInvalid(VoxelContainer& block) {
     const auto selected = validSelection(block);
     if (!selected)
         return;

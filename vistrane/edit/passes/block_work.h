@@ -100,8 +100,8 @@ private:
 // finer pass can then change part of it. For a block the caller holds the buffer mutex.
 
 void pushRegionToBlocks(VoxelTreeRunTime& scan);
-void pushSelectionToBlocks(VoxelTreeRunTime& scan);
+void setScanInTempSelectionFlagInvalid(VoxelTreeRunTime& scan);
 void pushRegionToPoints(VoxelContainer& block);
-void pushSelectionToPoints(VoxelContainer& block);
+void setVoxelInTempSelectionFlagInvalid(VoxelContainer& block);
 
 } // namespace Calvenor::Vistrane::Engine

@@ -54,7 +54,7 @@ void commitBlock(VoxelContainer& block, std::uint8_t target, const ValueSet& mov
         return;
     const auto lock = lockBuffer(block);
     pushRegionToPoints(block);
-    pushSelectionToPoints(block);
+    setVoxelInTempSelectionFlagInvalid(block);
     movePoints(block, target, [&](const auto& point, std::uint8_t region) {
         return isEditable(point) && point.getInTempSelection() && movable[region];
     });
@@ -76,7 +76,7 @@ void alPointSelectionManager::changeTempFlagToRegionId(PointCloudProject& projec
             commitWhole(*scan, scan->getRegionIndex(), target, movable))
             continue;
         pushRegionToBlocks(*scan);
-        pushSelectionToBlocks(*scan);
+        setScanInTempSelectionFlagInvalid(*scan);
         changeTempFlagToRegionId(scan, target);
     }
 }

@@ -60,7 +60,7 @@ void updateTempSelection(const OperationTree& selection, const BlockVisit& visit
     const BlockRegion selected(selection, block, visit.box);
     const PointLocator locate(block);
     const auto lock = lockBuffer(block, visit.lock);
-    pushSelectionToPoints(block);
+    setVoxelInTempSelectionFlagInvalid(block);
     forEachPoint(block, visit.first, [&](auto& point, std::size_t) {
         if (!isEditable(point))
             return;
@@ -77,7 +77,7 @@ void updateTempSelection(const OperationTree& selection, VoxelTreeRunTime& scan,
         scan.setIsInTempSelection(whole == FilterResult::Inside);
         return;
     }
-    pushSelectionToBlocks(scan);
+    setScanInTempSelectionFlagInvalid(scan);
     forEachBlock(scan, [&](VoxelContainer& block) { updateTempSelection(selection, {block, bounds, filter}); });
 }
 
