@@ -78,11 +78,6 @@ void VoxelTreeRunTime::dropBlocks() {
     resetTraversal();
 }
 
-void VoxelTreeRunTime::resetTraversal() {
-    m_traversal.block = 0;
-    m_traversal.point = 0;
-}
-
 void VoxelTreeRunTime::relateToProjectFile(const std::wstring& path) {
     const std::wstring projectFile = EngineLinks::projectFile(m_engineState);
     if (projectFile.empty())

@@ -39,7 +39,6 @@ class VqSpatialFilter;
 namespace Calvenor::Vistrane::Engine {
 
 class CvqpVoxelTreeRunTime;
-class PointCloudTraversalData;
 class VoxelOccluderData;
 class VqEngineState;
 struct VoxelTreeNode;
@@ -269,6 +268,7 @@ public:
     void beginPointDataTraversal(RequireType attributes, VqSpatialFilter* filter);
     /// The next `count` points of `level`, at most `maxCount`; none when the walk is over. A null `data` receives a
     /// new object, which the caller owns; the object of an earlier call is appended to, and any other is refused.
+    /// After a failed read, or `OutOfMemory`, the walk stands where it stood before the call.
     VqCode getPointDataTraversal(VqIPointCloudData*& data, unsigned maxCount, unsigned& count, int level);
     /// Walks to the end and counts the points on the way.
     VqCode getPointCountTraversal(unsigned& count, int level);
@@ -348,6 +348,9 @@ private:
         VqSpatialFilter* filter = nullptr;
     };
 
+    /// Receives the points that a walk takes from a block, by index, while the block's buffer mutex is held.
+    using TraversalSink = std::function<void(const VoxelContainer&, std::span<const std::uint32_t>)>;
+
     VqCode readFileHeader(const std::wstring& path, std::uint32_t* checksum = nullptr);
     void adoptHeader(const OctreeFileHeader& header);
     /// Takes the project directory and the relative file name from the engine's project file, if it has one.
@@ -365,8 +368,10 @@ private:
     bool locateFile(const VoxelTreeNode& record);
 
     void resetTraversal();
-    /// With a null `batch` it only counts.
-    VqCode getPointsTraversalInternal(unsigned maxCount, unsigned& count, int level, PointCloudTraversalData* batch);
+    /// No fewer than the rest of the walk can give, but no more than `limit`.
+    std::uint64_t pointsAheadOfTraversal(int level, std::uint64_t limit) const;
+    /// With an empty `sink` it only counts. A call that fails on the way leaves the cursors where it found them.
+    VqCode getPointsTraversalInternal(unsigned maxCount, unsigned& count, int level, const TraversalSink& sink);
 
     VqEngineState* m_engineState;
     std::wstring m_id;
