@@ -260,6 +260,19 @@ TEST_F(Editing, AnUndoneDeletionDoesNotComeBackFromTheLayerCache) {
     EXPECT_EQ(wrongRegions([](double x) { return x < high ? 1 : 0; }), 0u);
 }
 
+TEST_F(Editing, AnUndoneDeletionDoesNotStayBehindInClippedPoints) {
+    useLayerCaches();
+    const Tool deleted = leftOf(high);
+    commit(*leftOf(low), 1);
+    commit(*deleted, DELETION_LAYER);
+    apply();
+    clips().addClipNode(clipNode({box(VqBox({-20, 3, -20}, {20, 20, 20})).get()}, false));
+    clips().applyBackClipNodeEffect(project());
+    undo(*deleted, DELETION_LAYER);
+    apply();
+    EXPECT_EQ(wrongRegions([](double x) { return x < low ? 1 : 0; }), 0u);
+}
+
 TEST_F(Editing, NoRegionBeyondTheSixtiethReachesAPoint) {
     addRegions(57);
     EXPECT_EQ(regions().firstAvailableLayerIndex(), MAX_LAYERS);

@@ -89,8 +89,8 @@ public:
 
     // Turning the trees into point state
 
-    /// Wholly clipped blocks, filtered and clipped points, and whatever lies outside `filter` (which may be null)
-    /// are left as they are.
+    /// Whatever lies outside `filter` (which may be null) is left as it is. So are wholly clipped blocks and filtered
+    /// and clipped points, except that they stop being deleted; run the pass again after points have been unclipped.
     void applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
                               const std::vector<int>* layers, const SelectionEffectOptions& options) const;
     void applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers, const EngineSpatialFilter* filter,

@@ -31,10 +31,8 @@ struct BlockVisit {
         lock = false;
     }
 
-    bool isLeftAlone() const {
-        return block.isClipFlag(ClipFlag::Clipped) ||
-               (filter && filter->checkVoxelContainer(box, &block) == FilterResult::Outside);
-    }
+    bool isClipped() const { return block.isClipFlag(ClipFlag::Clipped); }
+    bool isFilteredOut() const { return filter && filter->checkVoxelContainer(box, &block) == FilterResult::Outside; }
 
     bool admits(const VqVector3d& position) const {
         return !filter || filter->checkPoint(position, &block, false) != FilterResult::Outside;
@@ -49,7 +47,7 @@ struct BlockVisit {
 
 void updateTempSelection(const OperationTree& selection, const BlockVisit& visit) {
     VoxelContainer& block = visit.block;
-    if (visit.isLeftAlone())
+    if (visit.isClipped() || visit.isFilteredOut())
         return;
     const FilterResult whole = selection.checkVoxelContainer(visit.box, &block);
     if (whole != FilterResult::Intersects) {
@@ -168,25 +166,35 @@ private:
             block.invalidatePointLayerCache(m_staleValues);
     }
 
+    /// Whether the pass decides on something that has `value` now. What is hidden by clipping or filtering keeps its
+    /// value, unless that is "deleted": a deletion that was undone must not stay behind there, to be erased later.
+    bool revisits(std::uint8_t value, bool hidden) const {
+        return value == deletedRegion ? m_options.includeDeleted : !hidden;
+    }
+
     void updateBlock(const BlockVisit& visit, const Regions& regions) const {
         VoxelContainer& block = visit.block;
         clearROILayerCache(block);
-        if (visit.isLeftAlone() || (!m_options.includeDeleted && block.validRegion() == deletedRegion))
+        const auto before = block.validRegion();
+        const bool hasWork =
+            before ? revisits(*before, visit.isClipped()) : m_options.includeDeleted || !visit.isClipped();
+        if (!hasWork || visit.isFilteredOut())
             return;
         const Verdict verdict = judge(regions, &Region::layerIndex, [&](const OperationTree& tree) {
             return tree.checkVoxelContainer(visit.box, &block);
         });
-        if (verdict.uniform) {
+        if (verdict.uniform && (before || !visit.isClipped())) {
             block.setRegionIndex(*verdict.uniform);
             return;
         }
 
         const auto lock = lockBuffer(block, visit.lock);
-        if (block.isRegionFlagValid()) {
+        if (before) {
             pushRegionToPoints(block);
             clearROILayerCache(block); // The push-down has filled it again.
         }
-        updatePoints(visit, VqRegionConfig::isRefineROILayersEnabled() ? verdict.crossing : regions);
+        const bool narrowed = VqRegionConfig::isRefineROILayersEnabled() && !verdict.uniform;
+        updatePoints(visit, narrowed ? verdict.crossing : regions);
     }
 
     void updatePoints(const BlockVisit& visit, const Regions& regions) const {
@@ -213,15 +221,13 @@ private:
 
         const std::vector<bool> cached =
             block.isLayerCacheActive() ? block.getLayerCache().validBits(visit.first, count) : std::vector<bool>();
-        const auto isSettled = [&](const auto& point, std::size_t offset) {
-            return (!m_options.includeDeleted && point.getLayerInfo() == deletedRegion) ||
-                   (offset < cached.size() && cached[offset]);
-        };
+        const auto isCached = [&](std::size_t offset) { return offset < cached.size() && cached[offset]; };
 
+        const bool blockClipped = visit.isClipped();
         const PointLocator locate(block);
         LayerCacheUpdate cache(block, visit.first);
         forEachPoint(block, visit.first, [&](auto& point, std::size_t index) {
-            if (!isEditable(point) || isSettled(point, index - visit.first))
+            if (!revisits(point.getLayerInfo(), blockClipped || !isEditable(point)) || isCached(index - visit.first))
                 return;
             const VqVector3d position = locate(point);
             if (!visit.admits(position))
