@@ -7,16 +7,21 @@
 #include <vistrane/voxel/region_visibility.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
+#include <algorithm>
+
 namespace Calvenor::Vistrane::Engine {
 
 RegionVisibility::RegionVisibility(const VqEngineState* state) {
-    const PointRegionManager* regions = EngineLinks::regionManager(state);
-    for (std::uint8_t value = 0; value < layerValueCount; ++value) {
+    const alPointSelectionManager* editing = state ? state->getPointSelectionManager() : nullptr;
+    const PointRegionManager* regions = editing ? editing->getPointRegionManager() : nullptr;
+    const int regionCount = regions ? std::min(regions->getNumUserRegions() + 1, layerValueCount) : 1;
+    for (int value = 0; value < regionCount; ++value) {
         const alLayer* region = regions ? regions->getLayerByValue(value) : nullptr;
-        m_hidden[value] = !isRegionVisible(value, regions);
-        m_countsAsUnassigned[value] =
-            value == unassignedRegion || (value != deletedRegion && region && region->isLayerRemoved());
+        m_hidden[value] = !isRegionVisible(static_cast<std::uint8_t>(value), regions);
+        m_countsAsUnassigned[value] = value == unassignedRegion || (region && region->isLayerRemoved());
     }
+    m_hidden[deletedRegion] = true;
+    m_countsAsUnassigned[deletedRegion] = false;
 }
 
 namespace EngineLinks {
