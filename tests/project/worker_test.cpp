@@ -98,6 +98,7 @@ TEST(LoadingThreads, ShareTheBlocksWithCullingDrawingAndPickingUnderASmallBudget
         host.lookAround(random, 5);
         const std::vector<ScanContainerID>& visible = host.cull();
         host.startLoading();
+        host.viewport().setPointCloudDisplayType(frame % 3 ? alViewport::DisplayRgb : alViewport::DisplaySegments);
         host.deliver();
         project.getIntersection(speck, points, visible, 0);
         project.getIntersectionWithSelection(VqSelectFilter(speck), points, visible, 0);
@@ -114,6 +115,22 @@ TEST(LoadingThreads, ShareTheBlocksWithCullingDrawingAndPickingUnderASmallBudget
     }
     host.runFrame();
     EXPECT_EQ(project.voxelLoadProgress(host.view(), host.visible()), 1);
+}
+
+TEST(LoadingThreads, SurviveUnloadingAndDestructionWhileBlocksAreLoading) {
+    for (int round = 0; round < 6; ++round) {
+        HostWithFixedView host;
+        host.addScan(randomPoints(5000, fourBlocks), {.lidar = round % 2 == 0, .blockSize = 0.512});
+        host.cull();
+        host.startLoading();
+        while (host.getPointLoadingProgress() == 0)
+            std::this_thread::yield();
+        if (round % 3 == 0) {
+            host.project().unloadProject();
+            EXPECT_FALSE(host.worker().IsRunning());
+            ASSERT_TRUE(host.worker().Start()) << "with requests that name nothing any more";
+        }
+    }
 }
 
 TEST(LoadingThreads, AreWaitedForByWhateverChangesWhatTheyRead) {

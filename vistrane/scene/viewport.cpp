@@ -18,8 +18,8 @@ alHardwareRenderer* alViewport::renderer() const {
     return m_state ? m_state->getHardwareRenderer() : nullptr;
 }
 
-template <class T>
-void alViewport::changeDisplaySetting(T& setting, T value) {
+template <class Setting, class T>
+void alViewport::changeDisplaySetting(Setting& setting, T value) {
     if (setting != value && m_state)
         m_state->setWorldDirty(true);
     setting = value;

@@ -5,6 +5,7 @@
 #include <vistrane/render/image.h>
 #include <vistrane/scene/viewport_color.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -214,8 +215,8 @@ protected:
 
 private:
     alHardwareRenderer* renderer() const;
-    template <class T>
-    void changeDisplaySetting(T& setting, T value);
+    template <class Setting, class T>
+    void changeDisplaySetting(Setting& setting, T value);
     bool has(Flag flag) const { return (m_flags & flag) != 0; }
     bool moveAndResize(int x, int y, int width, int height);
     void makeCameraCurrent();
@@ -238,12 +239,12 @@ private:
     bool m_targetsOutOfDate = false;
     bool m_clearDeferredTarget = true;
 
-    int m_pointCloudDisplayType = DisplayRgb;
+    std::atomic<int> m_pointCloudDisplayType = DisplayRgb; ///< The loading worker reads this and `m_showSegment`.
     float m_pointSize = 2.0f;
     bool m_showScanLocations = false;
     VqVector3T<float> m_limitBoxPointColor{1.0f, 0.0f, 0.0f};
     ViewportColor m_color;
-    bool m_showSegment = false;
+    std::atomic<bool> m_showSegment = false;
     int m_filterFlags = 0;
     int m_maxDisplayPointsAdaptive = 2'000'000;
     int m_maxDisplayPointsStatic = 50'000'000;
