@@ -3,6 +3,7 @@
 #include <vistrane/platform/math/kernel_conversions.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -43,24 +44,27 @@ VqVector2d alCameraView::calcPixelSize(const VqBox& box, const VqGenericTransfor
     if (box.isEmpty())
         return {};
 
-    VqBox onScreen;
+    std::array<VqVector3d, VqBox::cornerCount> corners = getCorners(box);
+    toWorld.transformPoints(corners);
+
+    VqBox2D onScreen;
     bool reachesPastNearPlane = false;
-    for (const VqVector3d& corner : getCorners(box)) {
-        VqVector3d point;
-        toWorld.transformPoint(corner, point);
+    bool reachesBeforeFarPlane = false;
+    for (const VqVector3d& corner : corners) {
+        VqVector4d clip = m_combined.toClip(corner);
         // A corner behind the eye would project to the wrong side, so it is moved up to the near plane.
-        const double depth = m_frustum.signedDistance(alFrustum::NearPlane, point);
-        if (depth < 0.0)
-            point -= m_nearNormal * depth;
+        if (clip.z < -clip.w) [[unlikely]]
+            clip = m_combined.toClip(corner - m_nearNormal * m_frustum.signedDistance(alFrustum::NearPlane, corner));
         else
             reachesPastNearPlane = true;
-        onScreen.updateBounds(m_camera.projection.transformPoint(m_camera.modelView * point));
+        reachesBeforeFarPlane |= clip.z <= clip.w;
+        onScreen.updateBounds(VqVector2d(clip.x, clip.y) / (clip.w == 0 ? 1.0 : clip.w));
     }
 
-    constexpr VqBox clipCube({}, 1.0);
-    if (!reachesPastNearPlane || !onScreen.intersectWith(clipCube))
+    constexpr VqBox2D screen({-1.0, -1.0}, {1.0, 1.0});
+    if (!reachesPastNearPlane || !reachesBeforeFarPlane || !onScreen.intersectWith(screen))
         return {};
-    const VqVector3d size = onScreen.getSize();
+    const VqVector2d size = onScreen.getSize();
     return {size.x * getViewportWidth() * 0.5, size.y * getViewportHeight() * 0.5};
 }
 

@@ -12,7 +12,14 @@ public:
     explicit VqScanTransformation(const VoxelTreeRunTime& scan) : m_scan(&scan) {}
 
     void transformPoint(const VqVector3T<double>& in, VqVector3T<double>& out) const override {
-        out = m_scan->toTargetSystem(m_scan->getTransform() * in);
+        out = in;
+        transformPoints({&out, 1});
+    }
+    void transformPoints(std::span<VqVector3d> points) const override {
+        const VqTransform toGlobal = m_scan->getTransform(); // A copy, which no point can alias.
+        for (VqVector3d& point : points)
+            point = toGlobal * point;
+        m_scan->toTargetSystem(points);
     }
 
 private:

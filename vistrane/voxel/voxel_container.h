@@ -214,7 +214,7 @@ public:
     void setListPosition(int position) { m_listPosition = position; }
     /// When culling last listed the block, in milliseconds since the epoch. Safe on any thread.
     double getLastUse() const { return m_lastUse; }
-    void setLastUse(double time) { m_lastUse = time; }
+    void setLastUse(double time) { m_lastUse.store(time, std::memory_order_relaxed); }
     /// A block in use keeps its points however long ago it was listed. Safe on any thread.
     bool isInUse() const { return m_inUse; }
     void setInUse(bool inUse) { m_inUse = inUse; }
