@@ -16,6 +16,12 @@ std::uint64_t freeStorage(std::vector<T>& values) {
     return std::exchange(values, std::vector<T>()).capacity() * sizeof(T);
 }
 
+template <class T>
+void keepFirst(std::vector<T>& values, std::size_t count) {
+    values.resize(std::min(values.size(), count));
+    values.shrink_to_fit();
+}
+
 } // namespace
 
 VoxelContainer::VoxelContainer(VoxelTreeRunTime* tree) : m_tree(tree) {}
@@ -91,6 +97,17 @@ void VoxelContainer::clearPoints() {
     m_loadedLevel = -1;
     m_lastLoadLevel = -1;
     m_clipIndex = 0;
+    publishLoadedSize();
+}
+
+void VoxelContainer::unloadDownTo(int level) {
+    m_loadedLevel = level;
+    m_lastLoadLevel = level;
+    const std::size_t count = countAtLoadedLevel();
+    keepFirst(m_terrestrialPoints, count);
+    keepFirst(m_lidarPoints, count);
+    keepFirst(m_segmentIds, count);
+    keepFirst(m_timeStamps, count);
     publishLoadedSize();
 }
 

@@ -7,6 +7,8 @@
 #include <vistrane/voxel/file/block_records.h>
 #include <vistrane/voxel/layers/layer_cache.h>
 #include <vistrane/voxel/point_records.h>
+#include <vistrane/voxel/rebuild/import_point.h>
+#include <vistrane/voxel/rebuild/rebuild_result.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Calvenor::Vistrane::Foundation {
@@ -223,17 +226,29 @@ public:
     const std::vector<NeighbourInformation>& getNeighbours() const { return m_neighbours; }
 
     // Deleting for good. No worker may be loading from the scan while its file is written.
+    //
+    // A point is deleted when its record is flagged, its region is `deletedRegion` or its class is deleted. The
+    // filtered bit does not count, as it outlasts the restoring of a class.
+
+    using RebuiltBlock = ImportExport::OctreeIntermediateNode<ImportExport::BasicOctreeImportPoint>;
 
     /// Loads the whole block and hides the points of a LiDAR class; false when it has none. The caller holds the
     /// buffer mutex.
     bool deleteClassification(unsigned short lidarClass);
-    /// Sets the delete flag in the stored records of the deleted points. `file` is open for writing. False when a
-    /// read or a write fails.
+    /// Sets the delete flag in the stored records of the deleted points, and changes no other bit of them. A block that
+    /// inherits `deletedRegion` is also cut to its first level. `file` is the scan's, open for writing. False when a
+    /// read or a write fails; the file stays loadable.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
-    /// Clears the delete flag in every stored record.
+    /// The way back: clears every flag, restores a cut block's levels and lists the classes that return.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
-    /// Stores the loaded points back into their records. False when none are loaded or the write fails.
+    /// Stores position, colour, normal and class of the loaded points in their records, and flags the deleted ones.
+    /// Reprojected positions, segment colours and the stand-in for a missing intensity are not stored, and no flag is
+    /// cleared. False when no point is loaded or the write fails.
     bool writeToDisk();
+    /// Decides what a rebuild does with the block. For `Rebuilt` it writes the surviving points to the `BlockTempFiles`
+    /// of `folder` and `stem`, and fills `summary`. False when a read, the octree creator or a write fails.
+    bool generateVoxelTempFiles(VqMemoryMapFile* file, const std::wstring& stem, const std::wstring& folder,
+                                VoxelContainerStatus& status, RebuiltBlock& summary);
 
 private:
     friend class VoxelTreeRunTime;
@@ -259,6 +274,24 @@ private:
     void publishLoadedSize();
     /// The first `records.size()` stored records.
     bool readRecords(VqMemoryMapFile* file, std::span<VoxelLeafNode> records) const;
+    /// Frees the points beyond `level`; all of them for -1. The caller holds the buffer mutex.
+    void unloadDownTo(int level);
+
+    /// Whether regions and classes are known to delete no point here.
+    bool hasNothingToFlag() const;
+    bool isKnownUnflagged() const;
+    void noteDeleteFlags(bool anyFlagged);
+    /// Also those beyond a cut. Notes whether any is flagged.
+    bool readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records);
+    bool writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records);
+    /// Flags the `records` of deleted points, by the layers that are loaded. The caller holds the buffer mutex.
+    void flagDeleted(std::span<VoxelLeafNode> records) const;
+    /// The same by the layers of all points. False when they cannot be loaded.
+    bool flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records);
+    /// Gives the loaded points the filtered bits that a load from `records` would.
+    void filterLoadedPoints(std::span<const VoxelLeafNode> records);
+    /// Cuts the block to its first level or gives it all its levels back, in the file and here.
+    bool storeCut(VqMemoryMapFile& file, bool cut);
 
     VoxelTreeRunTime* m_tree;
     int m_index = 0;
@@ -267,6 +300,7 @@ private:
     BlockOffsets m_offsets;
     LevelTable m_nodeCounts{};
     LevelTable m_cumulativeCounts{};
+    bool m_foundUnflagged = false; ///< All records have been read, and none had the delete flag.
 
     VqBox m_cell;
     VqBox m_pointBounds;

@@ -57,14 +57,6 @@ std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
 
-LidarClassFlags deletedClassesOf(const VoxelTreeRunTime& scan) {
-    LidarClassFlags deleted{};
-    for (const unsigned short lidarClass : scan.getDeletedClassifications())
-        if (lidarClass < lidarClassCount)
-            deleted[lidarClass] = true;
-    return deleted;
-}
-
 /// Returns whether any record has its delete flag set.
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIntensity,
@@ -108,7 +100,7 @@ public:
             return true;
 
         storeSideValues();
-        unpack(m_records.get(), deletedClassesOf(m_scan));
+        unpack(m_records.get(), m_scan.getDeletedClassFlags());
         if (m_scan.getVantrelTransformation())
             reproject(m_records.get(), [&](std::span<VqVector3d> placed) { m_scan.toTargetSystem(placed); });
         if constexpr (!isLidar)
@@ -123,7 +115,7 @@ public:
         if (m_first > m_end || size < 0 || static_cast<std::size_t>(size) != count() * recordSize)
             return;
         m_block.m_firstNewPoint = m_first;
-        unpack(records, isLidar ? deletedClassesOf(m_scan) : LidarClassFlags{});
+        unpack(records, isLidar ? m_scan.getDeletedClassFlags() : LidarClassFlags{});
         if (const VqSpatialReference* reference = m_scan.getVantrelTransformation(); reference && isLidar)
             reproject(records, [&](std::span<VqVector3d> placed) { reference->transform(placed); });
         finish(true);

@@ -298,6 +298,8 @@ public:
     bool isClassificationDeleted(unsigned short lidarClass) const { return m_deletedClasses.contains(lidarClass); }
     bool getHasDeletedClassification() const { return !m_deletedClasses.empty(); }
     const std::set<unsigned short>& getDeletedClassifications() const { return m_deletedClasses; }
+    /// The same as a table. Safe on any thread.
+    LidarClassFlags getDeletedClassFlags() const;
     /// Overwrites the class list in the scan's file. False when the file has none or the write fails.
     bool writeLidarClassificationList();
     /// The same through a file that is open for writing.
@@ -305,14 +307,28 @@ public:
 
     // Deleting for good. No worker may be loading from the scan while its file is written.
 
-    /// Flags the deleted points and classes in `file`, which is open for writing, and then forgets the deleted
-    /// classes. False, with those kept, when a read or a write fails.
+    /// Flags the deleted points and classes in `file`, which is open for writing, stores the class list if the file
+    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails. The file
+    /// stays loadable wherever the call stops.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
     /// Clears every delete flag in `file`.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
-    /// Rewrites the scan's file without its deleted points; reload the scan after `Success`. Any failure leaves the
-    /// file as it was. `keepBackup` keeps the old file with ".orig" appended. `allPointsRemoved` is only ever set.
+    /// Reads records until `getHasPeristentDeletedPts` is right for the whole file. False when a read fails.
+    bool lookForDeleteFlags();
+    /// Rewrites the scan's file without its deleted points and its preview image; reload the scan after `Success`.
+    /// A surviving point keeps all its stored values, but in a block that loses points, survivors that share a cell of
+    /// at most 2 mm become one. `keepBackup` keeps the old file with ".orig" appended, replacing an earlier one.
+    /// `allPointsRemoved` is only ever set.
+    ///
+    /// The file is replaced in one step, so any other result leaves it as it was: `NothingToRemove`,
+    /// `FileNotAccessible` (the scan or a temporary folder), `FileContentUnusable` (its header or block records),
+    /// `TemporaryFilesNotWritten` (a block cannot be read or built) or `Failure` (another chunk is damaged, or the new
+    /// file or the backup cannot be written).
     InheritEnum<VqInternalCode, VqCode> removeDeletedPoints(bool& allPointsRemoved, bool keepBackup);
+    /// The block records as they are stored; a file without blocks leaves `records` alone. False when they are unsound.
+    bool loadOctreeLeafSaveData(VqMemoryMapFile& file, std::vector<OctreeLeafSaveData>& records) const;
+    /// Whether the blocks still lie in `file` where they were loaded from, which after a rebuild they do not.
+    bool hasLayoutOf(const VqMemoryMapFile& file) const;
 
     // Notes of culling.
 
@@ -339,6 +355,7 @@ protected:
                                         std::int64_t& position);
 
 private:
+    class Rebuild;
     class UmbrellaOctreeIntermediateNode;
 
     struct Traversal {
@@ -367,6 +384,10 @@ private:
 
     bool locateFile(const VoxelTreeNode& record);
 
+    void markClassDeleted(std::uint8_t lidarClass, bool deleted);
+    void replaceDeletedClasses(std::set<unsigned short> lidarClasses);
+    bool changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*));
+
     void resetTraversal();
     /// No fewer than the rest of the walk can give, but no more than `limit`.
     std::uint64_t pointsAheadOfTraversal(int level, std::uint64_t limit) const;
@@ -393,7 +414,8 @@ private:
     bool m_segmentInfoChecked = false;
     std::uint32_t m_segmentCount = 0;
     OtherScanInfoStruct m_otherInfo = OtherScanInfoStruct::whenAbsent();
-    std::set<unsigned short> m_deletedClasses;
+    std::set<unsigned short> m_deletedClasses; ///< All below `lidarClassCount`.
+    mutable VqMutex m_deletedClassesMutex; ///< Held for changing them, and for reading them off the host's thread.
     std::vector<unsigned char> m_previewImage;
 
     std::vector<std::unique_ptr<VoxelContainer>> m_blocks;

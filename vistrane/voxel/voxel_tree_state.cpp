@@ -179,7 +179,7 @@ bool VoxelTreeRunTime::loadDeletedClassification(const VoxelTreeNode& record) {
     if (!hasLidarClassificationList() || classes.empty())
         return false;
     for (const std::uint16_t lidarClass : classes) {
-        m_deletedClasses.insert(lidarClass);
+        markClassDeleted(lidarClass, true);
         m_otherInfo.lidarClasses[lidarClass] = false;
     }
     return true;

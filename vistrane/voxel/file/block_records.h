@@ -45,6 +45,7 @@ struct BlockOffsets {
     std::uint64_t leaves = 0;     ///< Its first `VoxelLeafNode`.
     std::uint64_t segmentIds = 0; ///< A u16 for each point; 0 when there are none, or they were not looked for.
     std::uint64_t timeStamps = 0; ///< A double for each point; likewise.
+    std::uint64_t pointsBefore = 0; ///< In the earlier blocks: its place among the values of a side chunk.
 };
 
 /// One node of the umbrella octree, which groups the blocks of a scan.

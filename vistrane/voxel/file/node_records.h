@@ -55,6 +55,12 @@ public:
     void setNormal(std::uint16_t index) { Normal::set(m_attributes, index); }
     std::uint8_t getPrimitiveClassification() const { return PrimitiveClass::get(m_attributes); }
     void setPrimitiveClassification(std::uint8_t primitiveClass) { PrimitiveClass::set(m_attributes, primitiveClass); }
+    /// The 15 bits that have no meaning; bit 0 is the one of word 0.
+    std::uint16_t getSpareBits() const { return LowSpare::get(m_position) | HighSpare::get(m_attributes) << 1; }
+    void setSpareBits(std::uint16_t bits) {
+        LowSpare::set(m_position, bits);
+        HighSpare::set(m_attributes, bits >> 1);
+    }
 
     /// Overwrites position, class, colour and normal with random values.
     void testData();
@@ -66,10 +72,12 @@ private:
     using Y = BitField<std::uint64_t, 18, 18>;
     using Z = BitField<std::uint64_t, 36, 18>;
     using LidarClass = BitField<std::uint64_t, 54, 8>;
+    using LowSpare = BitField<std::uint64_t, 62>;
     using Deleted = BitField<std::uint64_t, 63>;
     using Color = BitField<std::uint64_t, 0, 32>;
     using Normal = BitField<std::uint64_t, 32, 14>;
     using PrimitiveClass = BitField<std::uint64_t, 46, 4>;
+    using HighSpare = BitField<std::uint64_t, 50, 14>;
 
     std::uint64_t m_position = 0;
     std::uint64_t m_attributes = 0;

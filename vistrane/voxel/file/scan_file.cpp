@@ -10,19 +10,6 @@ namespace Calvenor::Vistrane::Engine::ScanFile {
 
 namespace {
 
-bool agreesWithItself(const OctreeLeafSaveData& record) {
-    if (record.levelCount < 0 || record.levelCount > maxLevelCount || record.pointCount < 0)
-        return false;
-    const std::uint64_t points = record.pointCount;
-    std::uint64_t leavesSoFar = 0;
-    for (int level = 0; level < record.levelCount; ++level) {
-        leavesSoFar += record.leafNodes[level];
-        if (leavesSoFar + record.innerNodes[level] > points)
-            return false;
-    }
-    return points == record.storedLeaves();
-}
-
 template <class Value>
 bool readValue(ChunkReader& reader, Value& value) {
     return reader.read(value);
@@ -104,6 +91,19 @@ VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header)
     return file.size() > sizeof header && readHeader(file, header) ? header.judgeVersion() : VqCode::NotAScanFile;
 }
 
+bool agreesWithItself(const OctreeLeafSaveData& record) {
+    if (record.levelCount < 0 || record.levelCount > maxLevelCount || record.pointCount < 0)
+        return false;
+    const std::uint64_t points = record.pointCount;
+    std::uint64_t leavesSoFar = 0;
+    for (int level = 0; level < record.levelCount; ++level) {
+        leavesSoFar += record.leafNodes[level];
+        if (leavesSoFar + record.innerNodes[level] > points)
+            return false;
+    }
+    return points == record.storedLeaves();
+}
+
 bool readBlocks(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table, std::vector<StoredBlock>& blocks) {
     const auto recordChunk = findChunk(table, ChunkId::BlockRecords);
     const auto nodeChunk = findChunk(table, ChunkId::NodeData);
@@ -128,6 +128,7 @@ bool readBlocks(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> ta
             return false;
         blocks.push_back({record, offsets});
         offsets.record += sizeof record;
+        offsets.pointsBefore += record.pointCount;
     }
     return true;
 }
@@ -145,6 +146,12 @@ std::optional<std::uint32_t> readSegmentCount(const VqMemoryMapFile& file, const
     ChunkReader reader(file, chunk);
     std::uint32_t count = 0;
     return reader.read(count) && reader.holds(count, segmentRecordSize) ? std::optional(count) : std::nullopt;
+}
+
+bool readSegmentRecords(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, std::vector<SegmentRecord>& records) {
+    ChunkReader reader(file, chunk);
+    std::uint32_t count = 0;
+    return reader.read(count) && reader.read(records, count);
 }
 
 std::optional<UmbrellaOctree> readUmbrellaOctree(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,

@@ -8,6 +8,7 @@
 #include <vistrane/voxel/file/octree_file_header.h>
 #include <vistrane/voxel/file/scan_info.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,9 @@ namespace Calvenor::Vistrane::Engine::ScanFile {
 bool readHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
 /// Also requires a byte after the header and judges the version. A file that is not open is no scan file.
 VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
+
+/// Whether the level count, the point count and the two tables fit together, as loading requires.
+bool agreesWithItself(const OctreeLeafSaveData& record);
 
 struct StoredBlock {
     OctreeLeafSaveData record;
@@ -38,10 +42,20 @@ struct SideValues {
 /// Nothing when the chunk is too short for `pointCount` values of `valueSize` bytes.
 std::optional<SideValues> locateSideValues(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
                                            std::uint64_t pointCount, std::uint64_t valueSize);
+/// The `count` values of one block, whether or not loading has located them.
+template <class Value>
+bool readSideValues(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, const BlockOffsets& block,
+                    std::uint64_t count, std::vector<Value>& values) {
+    ChunkReader reader(file, chunk);
+    return reader.skip(sizeof(SideValues::leadingNumber)) && reader.skip(block.pointsBefore, sizeof(Value)) &&
+           reader.read(values, count);
+}
 
 inline constexpr std::uint64_t segmentRecordSize = 80;
+using SegmentRecord = std::array<std::byte, segmentRecordSize>;
 /// The count at the start of the segment information; nothing when the chunk is too short for that many records.
 std::optional<std::uint32_t> readSegmentCount(const VqMemoryMapFile& file, const OctreeFileChunk& chunk);
+bool readSegmentRecords(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, std::vector<SegmentRecord>& records);
 
 struct UmbrellaOctree {
     LevelTable nodesPerLevel{}; ///< Zero from the first empty level on.

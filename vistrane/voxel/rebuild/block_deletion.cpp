@@ -1,0 +1,299 @@
+// Deletion in the stored records of one block.
+//
+// Loaded points are made for display: they lack bits of their records, and may be reprojected or coloured by segment.
+// So everything here starts from the file's records, and asks a loaded point only for its layer.
+
+#include <vistrane/voxel/voxel_container.h>
+
+#include <vistrane/voxel/engine_links.h>
+#include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/octree_creator.h>
+#include <vistrane/voxel/voxel_tree_run_time.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+
+namespace Calvenor::Vistrane::Engine {
+
+namespace {
+
+using ImportExport::BasicOctreeImportPoint;
+
+/// Survivors within one cell of the larger size become one point. In metres.
+constexpr double rebuildLeafSize = 0.001;
+constexpr double rebuildMergeSize = 0.002;
+
+std::size_t countFlagged(std::span<const VoxelLeafNode> records) {
+    return std::ranges::count_if(records, &VoxelLeafNode::getDeleteFlag);
+}
+
+/// The number of leading levels that have nodes, which is the level count of a block that is not cut.
+std::int32_t fullLevelCount(const OctreeLeafSaveData& record) {
+    std::int32_t count = 0;
+    while (count < maxLevelCount && (record.innerNodes[count] != 0 || record.leafNodes[count] != 0))
+        ++count;
+    return count;
+}
+
+/// Zeros when the scan has no such chunk.
+template <class Value>
+bool readSideValuesOrZeros(const VqMemoryMapFile& file, const VoxelContainer& block, ChunkId id,
+                           std::vector<Value>& values) {
+    values.resize(block.getPointCount());
+    const auto chunk = block.getTree()->findChunk(id);
+    return !chunk || ScanFile::readSideValues(file, *chunk, block.getFileOffsets(), values.size(), values);
+}
+
+/// Appends a point for each of the block's `records` that is not flagged.
+bool collectSurvivors(const VqMemoryMapFile& file, const VoxelContainer& block, std::span<const VoxelLeafNode> records,
+                      std::vector<BasicOctreeImportPoint>& survivors) {
+    std::vector<std::uint16_t> segments;
+    std::vector<double> timeStamps;
+    if (!readSideValuesOrZeros(file, block, ChunkId::SegmentData, segments) ||
+        !readSideValuesOrZeros(file, block, ChunkId::TimeStamps, timeStamps))
+        return false;
+
+    const VqVector3d& minimum = block.getSVOBound().getMin();
+    survivors.reserve(records.size() - countFlagged(records));
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (records[index].getDeleteFlag())
+            continue;
+        auto& point = survivors.emplace_back(BasicOctreeImportPoint::fromRecord(records[index], minimum));
+        point.segment = segments[index];
+        point.timeStamp = timeStamps[index];
+        // Around a cell that is absurdly far out, or not finite, a double cannot tell millimetres apart.
+        if (point.toRecord(minimum) != records[index])
+            return false;
+    }
+    return true;
+}
+
+/// Takes into a record what its loaded point says, except for what the loader put there for display.
+class WriteBack {
+public:
+    explicit WriteBack(const VoxelContainer& block)
+        : m_block(block), m_reprojected(block.getTree()->getVantrelTransformation()),
+          m_hasIntensity(block.getTree()->hasIntensity()), m_hasSegments(block.getFileOffsets().segmentIds != 0) {}
+
+    template <LoadedPoint Point>
+    void update(VoxelLeafNode& record, const Point& point, std::size_t index) const {
+        if (!m_reprojected)
+            updatePosition(record, point);
+        if (VqVector4T<unsigned char> color = point.getRGBA(); !isSegmentColor(color.xyz(), index)) {
+            color.w = m_hasIntensity ? color.w : record.getRGBA().w;
+            record.setRGBA(color);
+        }
+        record.setNormal(static_cast<std::uint16_t>(point.getNormalIndex()));
+        if constexpr (std::same_as<Point, VoxelLidarPoint>)
+            record.setLidarClassification(point.getLidarClassification());
+    }
+
+private:
+    /// A terrestrial point has fewer bits for a coordinate than its record, so only one that was moved is stored.
+    template <LoadedPoint Point>
+    static void updatePosition(VoxelLeafNode& record, const Point& point) {
+        Point asLoaded;
+        asLoaded.unpack(record, 0);
+        const VqVector3f before = asLoaded.getRawCoord();
+        const VqVector3f now = point.getRawCoord();
+        const VqVector3f stored = record.getRawOffsetFromBoundingBox();
+        record.setRawOffsetFromBoundingBox({now.x == before.x ? stored.x : now.x, now.y == before.y ? stored.y : now.y,
+                                            now.z == before.z ? stored.z : now.z});
+    }
+
+    // The viewport does not tell: it may have changed since the point was loaded.
+    bool isSegmentColor(const VqVector3T<unsigned char>& color, std::size_t index) const {
+        return m_hasSegments && color == EngineLinks::segmentColor(m_block.getSegmentId(index));
+    }
+
+    const VoxelContainer& m_block;
+    bool m_reprojected;
+    bool m_hasIntensity;
+    bool m_hasSegments;
+};
+
+} // namespace
+
+bool VoxelContainer::hasNothingToFlag() const {
+    const auto region = inheritedRegion();
+    return !m_tree || (region && region != deletedRegion && !m_tree->getHasDeletedClassification());
+}
+
+bool VoxelContainer::isKnownUnflagged() const {
+    return m_foundUnflagged && !getHasPeristentDeletedPts();
+}
+
+void VoxelContainer::noteDeleteFlags(bool anyFlagged) {
+    m_foundUnflagged = !anyFlagged;
+    setHasPeristentDeletedPts(anyFlagged);
+    if (anyFlagged)
+        m_tree->setHasPeristentDeletedPts(true);
+}
+
+bool VoxelContainer::readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records) {
+    records.resize(m_pointCount);
+    const std::scoped_lock lock(m_diskMutex);
+    if (!readRecords(file, records))
+        return false;
+    noteDeleteFlags(std::ranges::any_of(records, &VoxelLeafNode::getDeleteFlag));
+    return true;
+}
+
+bool VoxelContainer::writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records) {
+    m_foundUnflagged = false; // A write that fails may have stored a part.
+    const std::scoped_lock lock(m_diskMutex);
+    return file.writeAt(m_offsets.leaves, records.data(), records.size_bytes());
+}
+
+void VoxelContainer::flagDeleted(std::span<VoxelLeafNode> records) const {
+    const LidarClassFlags deletedClasses = m_tree->getDeletedClassFlags();
+    const auto inherited = inheritedRegion();
+    visitPoints([&](auto loaded) {
+        for (std::size_t index = 0; index < records.size(); ++index) {
+            const std::uint8_t layer = index < loaded.size() ? loaded[index].getLayerInfo() : unassignedRegion;
+            if (inherited.value_or(layer) == deletedRegion || deletedClasses[records[index].getLidarClassification()])
+                records[index].setDeleteFlag(true);
+        }
+    });
+}
+
+bool VoxelContainer::flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records) {
+    if (hasNothingToFlag())
+        return true;
+    const std::scoped_lock lock(m_bufferMutex);
+    const int levelBefore = m_loadedLevel;
+    // Only loading gives a point its layer. What it adds goes again, so a pass over a scan holds one block at a time.
+    const bool needsLayers = !inheritedRegion();
+    if (needsLayers && !loadLevel(finestLevel, file, false))
+        return false;
+    flagDeleted(records);
+    if (needsLayers)
+        unloadDownTo(levelBefore);
+    return true;
+}
+
+void VoxelContainer::filterLoadedPoints(std::span<const VoxelLeafNode> records) {
+    const LidarClassFlags deletedClasses = m_tree->getDeletedClassFlags();
+    const std::scoped_lock lock(m_bufferMutex);
+    visitPoints([&](auto loaded) {
+        for (std::size_t index = 0; index < loaded.size(); ++index)
+            loaded[index].setFiltered(records[index].getDeleteFlag() ||
+                                      deletedClasses[records[index].getLidarClassification()]);
+    });
+}
+
+bool VoxelContainer::storeCut(VqMemoryMapFile& file, bool cut) {
+    const std::scoped_lock lock(m_bufferMutex, m_diskMutex);
+    OctreeLeafSaveData record;
+    if (!file.readAt(m_offsets.record, &record, sizeof record))
+        return false;
+    record.levelCount = cut ? 1 : fullLevelCount(record);
+    if (record.levelCount == m_levelCount || record.levelCount == 0)
+        return true;
+    if (!ScanFile::agreesWithItself(record) ||
+        !file.writeAt(m_offsets.record + offsetof(OctreeLeafSaveData, levelCount), &record.levelCount,
+                      sizeof record.levelCount))
+        return false;
+    releasePoints();
+    setLevels(record);
+    return true;
+}
+
+// The flags are stored before a block is cut, and the cut is undone before they are cleared: wherever the process
+// stops, no point without a flag lies beyond the levels that load.
+
+bool VoxelContainer::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
+    if (hasNothingToFlag())
+        return true;
+    std::vector<VoxelLeafNode> records;
+    if (!file || !readAllRecords(file, records))
+        return false;
+    const std::size_t flaggedBefore = countFlagged(records);
+    if (!flagAllDeleted(file, records))
+        return false;
+
+    if (countFlagged(records) > flaggedBefore) {
+        if (!writeRecords(*file, records))
+            return false;
+        noteDeleteFlags(true);
+        filterLoadedPoints(records);
+    }
+    return inheritedRegion() != deletedRegion || m_levelCount <= 1 || storeCut(*file, true);
+}
+
+bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) {
+    if (!m_tree)
+        return true;
+    if (!file || (m_levelCount == 1 && !storeCut(*file, false)))
+        return false;
+    std::vector<VoxelLeafNode> records;
+    if (!isKnownUnflagged() && !readAllRecords(file, records))
+        return false;
+    if (!getHasPeristentDeletedPts())
+        return true;
+
+    for (VoxelLeafNode& record : records) {
+        if (record.getDeleteFlag())
+            m_tree->addLidarClassification(record.getLidarClassification());
+        record.setDeleteFlag(false);
+    }
+    if (!writeRecords(*file, records))
+        return false;
+    noteDeleteFlags(false);
+    filterLoadedPoints(records);
+    m_tree->setHasPeristentDeletedPts(
+        std::ranges::any_of(m_tree->getVoxelContainerList(), &VoxelContainer::getHasPeristentDeletedPts));
+    return true;
+}
+
+bool VoxelContainer::writeToDisk() {
+    const std::scoped_lock lock(m_bufferMutex);
+    std::vector<VoxelLeafNode> records(m_loadedPointCount);
+    if (!m_tree || records.empty())
+        return false;
+
+    const EngineLinks::FileStreamPause pause(*m_tree);
+    VqMemoryMapFile file(m_tree->getFileName());
+    if (!file.createFileHandle() || !m_tree->hasLayoutOf(file) || !readRecords(&file, records))
+        return false;
+    visitPoints([&, writeBack = WriteBack(*this)](auto loaded) {
+        for (std::size_t index = 0; index < loaded.size(); ++index)
+            writeBack.update(records[index], loaded[index], index);
+    });
+    flagDeleted(records);
+    if (!writeRecords(file, records))
+        return false;
+    if (countFlagged(records) > 0)
+        noteDeleteFlags(true);
+    return file.flush() && file.closeFileHandle();
+}
+
+bool VoxelContainer::generateVoxelTempFiles(VqMemoryMapFile* file, const std::wstring& stem, const std::wstring& folder,
+                                            VoxelContainerStatus& status, RebuiltBlock& summary) {
+    status = VoxelContainerStatus::Kept;
+    if (!m_tree || (isKnownUnflagged() && hasNothingToFlag()))
+        return true;
+    std::vector<VoxelLeafNode> records;
+    if (!file || !readAllRecords(file, records) || !flagAllDeleted(file, records))
+        return false;
+
+    const std::size_t deleted = countFlagged(records);
+    if (deleted == 0)
+        return true;
+    status = deleted == records.size() ? VoxelContainerStatus::Dropped : VoxelContainerStatus::Rebuilt;
+    if (status == VoxelContainerStatus::Dropped)
+        return true;
+
+    std::vector<BasicOctreeImportPoint> survivors;
+    if (!collectSurvivors(*file, *this, records, survivors))
+        return false;
+    summary.svoBounds = m_cell;
+    for (const BasicOctreeImportPoint& point : survivors)
+        summary.addPoint(point);
+    ImportExport::VoxelOctreeCreator<BasicOctreeImportPoint> creator(survivors, stem, folder, m_cell, rebuildLeafSize,
+                                                                     rebuildMergeSize, {});
+    return creator.build() && creator.writeTempFiles(summary);
+}
+
+} // namespace Calvenor::Vistrane::Engine

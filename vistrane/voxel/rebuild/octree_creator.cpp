@@ -1,0 +1,294 @@
+#include <vistrane/voxel/rebuild/octree_creator.h>
+
+#include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/threads/deferred_deletion.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <span>
+#include <utility>
+
+namespace Calvenor::Vistrane::ImportExport {
+
+namespace {
+
+constexpr std::uint32_t deepestInsertion = 8;
+constexpr std::uint32_t shuffleSeed = 8'675'309;
+/// No point this far from the centre of a leaf, in square metres, can stand for it.
+constexpr double squaredDistanceLimit = 9999.0;
+
+/// A number up to `last`, each as likely as any other. The standard distributions differ between libraries.
+std::uint32_t drawUpTo(std::uint32_t last, std::mt19937& random) {
+    const std::uint32_t choices = last + 1;
+    while (true) {
+        const auto drawn = static_cast<std::uint32_t>(random());
+        if (drawn / choices < UINT32_MAX / choices || UINT32_MAX % choices == last)
+            return drawn % choices;
+    }
+}
+
+/// Depth first, a cell before its children and octant 7 before octant 0.
+template <class Visit>
+void walk(VoxelHelperNode& root, Visit visit) {
+    std::vector<VoxelHelperNode*> stack{&root};
+    while (!stack.empty()) {
+        VoxelHelperNode& cell = *stack.back();
+        stack.pop_back();
+        visit(cell);
+        if (cell.isLeaf)
+            continue;
+        for (const auto& child : cell.children)
+            if (child)
+                stack.push_back(child.get());
+    }
+}
+
+bool hasOnlyOneLeafBelow(const VoxelHelperNode& cell) {
+    if (cell.isLeaf)
+        return false;
+    std::size_t points = 0;
+    for (const auto& child : cell.children) {
+        if (child && !child->isLeaf)
+            return false;
+        points += child ? child->points.size() : 0;
+    }
+    return points == 1;
+}
+
+/// Creates or replaces a file with the bytes of some vectors.
+template <class... Values>
+bool writeFile(const std::wstring& path, const std::vector<Values>&... parts) {
+    VqMemoryMapFile file(path);
+    return file.createFileHandle(true) && file.resize(0) &&
+           (file.writeFile(parts.data(), std::span(parts).size_bytes()) && ...) && file.closeFileHandle();
+}
+
+template <class Item, class Projection>
+auto mapped(const std::vector<Item>& items, Projection projection) {
+    std::vector<std::remove_cvref_t<std::invoke_result_t<Projection, const Item&>>> values(items.size());
+    std::ranges::transform(items, values.begin(), projection);
+    return values;
+}
+
+} // namespace
+
+int VoxelHelperNode::octantOf(const VqVector3d& position) const {
+    const VqVector3d centre = box.getCenter();
+    return (position.x >= centre.x) | (position.y >= centre.y) << 1 | (position.z >= centre.z) << 2;
+}
+
+VoxelHelperNode& VoxelHelperNode::childAt(int octant) {
+    std::unique_ptr<VoxelHelperNode>& child = children[octant];
+    if (!child) {
+        const VqVector3d centre = box.getCenter();
+        const VqVector3d corner = box.getCorner(octant);
+        child = std::make_unique<VoxelHelperNode>();
+        child->box = {componentMin(centre, corner), componentMax(centre, corner)};
+        child->depth = depth + 1;
+        child->isLeaf = true;
+    }
+    return *child;
+}
+
+int VoxelHelperNode::childMask() const {
+    int mask = 0;
+    for (int octant = 0; octant < octantCount; ++octant)
+        mask |= (children[octant] != nullptr) << octant;
+    return mask;
+}
+
+template <class ImportPoint>
+VoxelOctreeCreator<ImportPoint>::VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem,
+                                                    const std::wstring& folder, const VqBox& box, double leafSize,
+                                                    double secondSize, Cancel cancel)
+    : m_records(records), m_files(folder, stem), m_leafSize(std::max(leafSize, secondSize)),
+      m_cancel(std::move(cancel)), m_root(std::make_unique<Cell>()) {
+    m_root->box = box;
+}
+
+template <class ImportPoint>
+VoxelOctreeCreator<ImportPoint>::~VoxelOctreeCreator() {
+    VqMemory::delayedDelete(std::make_unique<VqGenericDeleteOperation<Cell>>(std::move(m_root)));
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::build() {
+    shufflePoints(m_records);
+    for (std::uint32_t index = 0; index < m_records.size(); ++index) {
+        if (isCancelled())
+            return false;
+        insertPoint(index);
+    }
+    return splitLeaves() && mergeSparseNodes() && flattenTree();
+}
+
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::shufflePoints(std::vector<ImportPoint>& records) {
+    std::mt19937 random(shuffleSeed);
+    for (std::uint32_t index = 1; index < records.size(); ++index)
+        std::swap(records[index], records[drawUpTo(index, random)]);
+}
+
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::insertPoint(std::uint32_t index) {
+    const VqVector3d& position = m_records[index].position;
+    Cell* cell = m_root.get();
+    while (!cell->isLeaf) {
+        const int octant = cell->octantOf(position);
+        if (!cell->children[octant]) {
+            Cell& child = cell->childAt(octant);
+            child.isLeaf = child.depth == deepestInsertion || hasLeafSize(child);
+        }
+        cell = cell->children[octant].get();
+    }
+    cell->points.push_back(index);
+}
+
+template <class ImportPoint>
+std::vector<VoxelHelperNode*> VoxelOctreeCreator<ImportPoint>::collectNodes(Collect mode) const {
+    std::vector<Cell*> cells;
+    walk(*m_root, [&](Cell& cell) {
+        if (mode == Collect::CrowdedLeaves ? cell.points.size() > 1 : hasOnlyOneLeafBelow(cell))
+            cells.push_back(&cell);
+    });
+    return cells;
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::splitLeaves() {
+    if (m_root->box.isEmpty() || !std::isfinite(m_root->box.getSize().lengthSquared()))
+        return false;
+    while (!isCancelled()) {
+        const std::vector<Cell*> crowded = collectNodes(Collect::CrowdedLeaves);
+        if (crowded.empty())
+            return true;
+        if (!std::ranges::all_of(crowded, [this](Cell* cell) { return splitLeaf(*cell); }))
+            return false;
+    }
+    return false;
+}
+
+// Points can share a cell that is narrow in x and still lie far apart: in a box that is no cube, or outside the box.
+// Twice the leaf size leaves room for a point that rounding has put just beyond a side.
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::holdsOnlyNeighbours(const Cell& cell) const {
+    VqBox spread;
+    for (const std::uint32_t index : cell.points)
+        spread.updateBounds(m_records[index].position);
+    const VqVector3d size = spread.getSize();
+    return std::max({size.x, size.y, size.z}) <= 2 * m_leafSize;
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::splitLeaf(Cell& cell) {
+    if (hasLeafSize(cell) && holdsOnlyNeighbours(cell))
+        return keepNearestToCentre(cell);
+    if (cell.depth == finestLevel)
+        return false;
+    cell.isLeaf = false;
+    for (const std::uint32_t index : std::exchange(cell.points, {}))
+        cell.childAt(cell.octantOf(m_records[index].position)).points.push_back(index);
+    return true;
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::keepNearestToCentre(Cell& cell) const {
+    const auto squaredDistance = [this, centre = cell.box.getCenter()](std::uint32_t index) {
+        return (m_records[index].position - centre).lengthSquared();
+    };
+    const std::uint32_t nearest = *std::ranges::min_element(cell.points, {}, squaredDistance);
+    cell.points.assign(1, nearest);
+    return squaredDistance(nearest) < squaredDistanceLimit;
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::mergeSparseNodes() {
+    while (!isCancelled()) {
+        const std::vector<Cell*> sparse = collectNodes(Collect::SparseParents);
+        if (sparse.empty())
+            return true;
+        for (Cell* cell : sparse)
+            mergeNode(*cell);
+    }
+    return false;
+}
+
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::mergeNode(Cell& cell) {
+    for (const auto& child : cell.children)
+        if (child)
+            cell.points.insert(cell.points.end(), child->points.begin(), child->points.end());
+    cell.isLeaf = true;
+    VqMemory::delayedDelete(std::make_unique<VqPtrContainerDeleteOperation<Cell::Children>>(std::move(cell.children)));
+}
+
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::dropRecordsOutsideTree() {
+    std::vector<std::uint32_t> inTree;
+    walk(*m_root, [&](const Cell& cell) { inTree.insert(inTree.end(), cell.points.begin(), cell.points.end()); });
+    if (inTree.size() == m_records.size())
+        return;
+
+    m_records = mapped(inTree, [this](std::uint32_t index) { return m_records[index]; });
+    shufflePoints(m_records);
+    for (std::uint32_t index = 0; index < m_records.size(); ++index)
+        assignPointToLeaf(index);
+}
+
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::assignPointToLeaf(std::uint32_t index) {
+    Cell* cell = m_root.get();
+    while (!cell->isLeaf)
+        cell = &cell->childAt(cell->octantOf(m_records[index].position));
+    cell->points.assign(1, index);
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::flattenTree() {
+    dropRecordsOutsideTree();
+    // No level has more cells than there are points, so this bounds the child indices too.
+    if (m_records.empty() || m_records.size() - 1 > VoxelInteriorNode::maximumIndex)
+        return false;
+
+    m_nodeWords.clear();
+    m_innerNodes = m_leafNodes = {};
+    m_levelCount = 0;
+    for (std::vector<const Cell*> level{m_root.get()}; !level.empty(); ++m_levelCount) {
+        std::vector<const Cell*> next;
+        for (const Cell* cell : level) {
+            if (cell->points.size() > 1)
+                return false;
+            ++(cell->isLeaf ? m_leafNodes : m_innerNodes)[m_levelCount];
+            VoxelInteriorNode& word = m_nodeWords.emplace_back();
+            word.setIndexToChild(static_cast<int>(cell->isLeaf ? cell->points.front() : next.size()));
+            word.setChildInfo(cell->childMask());
+            word.setLeafInfo(cell->isLeaf);
+            for (const auto& child : cell->children)
+                if (child)
+                    next.push_back(child.get());
+        }
+        level = std::move(next);
+    }
+    return true;
+}
+
+template <class ImportPoint>
+bool VoxelOctreeCreator<ImportPoint>::writeTempFiles(OctreeIntermediateNode<ImportPoint>& summary) const {
+    const VqVector3d& minimum = m_root->box.getMin();
+    const auto leaves = mapped(m_records, [&](const ImportPoint& point) { return point.toRecord(minimum); });
+
+    summary.pointCount = static_cast<std::uint32_t>(leaves.size());
+    summary.levelCount = m_levelCount;
+    summary.innerNodes = m_innerNodes;
+    summary.leafNodes = m_leafNodes;
+    summary.nodeDataSize =
+        static_cast<std::uint32_t>(std::span(m_nodeWords).size_bytes() + std::span(leaves).size_bytes());
+    return writeFile(m_files.nodeData, m_nodeWords, leaves) &&
+           writeFile(m_files.segments, mapped(m_records, &ImportPoint::segment)) &&
+           writeFile(m_files.timeStamps, mapped(m_records, &ImportPoint::timeStamp));
+}
+
+template class VoxelOctreeCreator<BasicOctreeImportPoint>;
+
+} // namespace Calvenor::Vistrane::ImportExport
