@@ -44,13 +44,17 @@ void PointCloudProject::prepareToChangeScans() {
     m_world->setWorldDirty(true);
 }
 
+bool PointCloudProject::hasGeoReference() const {
+    return m_geoReference.length() > negligibleGeoReference;
+}
+
 bool PointCloudProject::addScan(VoxelTreeRunTime* scan) {
     if (!scan || getScanById(scan->getId()))
         return false;
 
     if (const std::wstring system = getProjectCurrentCoordinateSystem(); m_coordinateSystemChanged && !system.empty())
         scan->setTargetCoordinateSystem(system, true);
-    if (m_geoReference.length() > negligibleGeoReference)
+    if (hasGeoReference())
         placeAgainst(*scan, m_geoReference);
     applyGlobalTransform(*scan);
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -284,14 +285,24 @@ public:
     double getUnitInMeters(VqUnitType unit) const;
     std::wstring getUnitIdentifier(VqUnitType unit) const;
 
-    // Deletions that are written into the scan files.
+    // Deletions that are written into the scan files. The three passes stop the worker and wait for it. Each answers
+    // false when a file cannot be read or written, and leaves every file loadable.
 
+    /// Fills `files` with each scan's file, open for writing. The caller owns them, and opens the engine's file streams
+    /// again afterwards. All or nothing.
     bool openAllScanFiles(std::vector<VqMemoryMapFile*>& files);
+    /// Flags the deleted points and classes in the files, so that they stay hidden in later sessions.
     bool updatePersistentDeleteFlags();
+    /// Takes all flags out of the files again, and releases the loaded points.
     bool clearPersistentDeleteFlags();
+    /// Rewrites the file of `scan`, or with null of every scan, without its deleted points, and reloads it: its blocks
+    /// and layer caches are gone. See `VoxelTreeRunTime::removeDeletedPoints`. The deletion region is emptied once it
+    /// has been applied to every scan. After a failure the scans before the failing one stay rewritten.
     bool shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan);
+    /// Knows only of flags in records that have been read.
     bool hasPersistentDeletedPoints() const;
     bool hasDeletedClassifications() const;
+    /// Loaded points change only when they are loaded again.
     void restoreClassifications();
 
     // Switches that the loaders read; safe on any thread.
@@ -347,6 +358,11 @@ private:
     void prepareToChangeScans();
     /// Gives a scan the project's global transform, and brings its bounds up to date.
     void applyGlobalTransform(VoxelTreeRunTime& scan) const;
+    bool hasGeoReference() const;
+
+    /// Takes over the files of `openAllScanFiles`. A scan that fails does not stop the others.
+    bool changeDeleteFlags(std::span<VqMemoryMapFile* const> files, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
+    bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup);
 
     void giveFiltersTo(VoxelTreeRunTime& scan);
     /// Takes the copies out of the project's scans, and remembers those that a removed scan still holds.

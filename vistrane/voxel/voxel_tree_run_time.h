@@ -415,7 +415,7 @@ private:
     std::uint32_t m_segmentCount = 0;
     OtherScanInfoStruct m_otherInfo = OtherScanInfoStruct::whenAbsent();
     std::set<unsigned short> m_deletedClasses; ///< All below `lidarClassCount`.
-    mutable VqMutex m_deletedClassesMutex; ///< Held for changing them, and for reading them off the host's thread.
+    mutable VqMutex m_deletedClassesMutex;     ///< Held for changing them, and for reading them off the host's thread.
     std::vector<unsigned char> m_previewImage;
 
     std::vector<std::unique_ptr<VoxelContainer>> m_blocks;

@@ -40,11 +40,11 @@ static_assert(sizeof(OctreeLeafSaveData) == 368 && std::is_trivially_copyable_v<
 
 /// Where a block's data lie in its scan file.
 struct BlockOffsets {
-    std::uint64_t record = 0;     ///< Its `OctreeLeafSaveData`.
-    std::uint64_t nodeWords = 0;  ///< Its first `VoxelInteriorNode`.
-    std::uint64_t leaves = 0;     ///< Its first `VoxelLeafNode`.
-    std::uint64_t segmentIds = 0; ///< A u16 for each point; 0 when there are none, or they were not looked for.
-    std::uint64_t timeStamps = 0; ///< A double for each point; likewise.
+    std::uint64_t record = 0;       ///< Its `OctreeLeafSaveData`.
+    std::uint64_t nodeWords = 0;    ///< Its first `VoxelInteriorNode`.
+    std::uint64_t leaves = 0;       ///< Its first `VoxelLeafNode`.
+    std::uint64_t segmentIds = 0;   ///< A u16 for each point; 0 when there are none, or they were not looked for.
+    std::uint64_t timeStamps = 0;   ///< A double for each point; likewise.
     std::uint64_t pointsBefore = 0; ///< In the earlier blocks: its place among the values of a side chunk.
 };
 

@@ -148,7 +148,8 @@ std::optional<std::uint32_t> readSegmentCount(const VqMemoryMapFile& file, const
     return reader.read(count) && reader.holds(count, segmentRecordSize) ? std::optional(count) : std::nullopt;
 }
 
-bool readSegmentRecords(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, std::vector<SegmentRecord>& records) {
+bool readSegmentRecords(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                        std::vector<SegmentRecord>& records) {
     ChunkReader reader(file, chunk);
     std::uint32_t count = 0;
     return reader.read(count) && reader.read(records, count);

@@ -1,0 +1,143 @@
+// Turning deletions into changes of the scan files.
+
+#include <vistrane/edit/selection_manager.h>
+#include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/project/engine_state.h>
+#include <vistrane/project/point_cloud_project.h>
+#include <vistrane/voxel/engine_links.h>
+#include <vistrane/voxel/voxel_tree_run_time.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+
+namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// A pass learns which points are deleted by loading them, so loading must refine even while the host draws nothing.
+class ForcedRefinement {
+public:
+    explicit ForcedRefinement(VqEngineState& state) : m_state(state), m_wasForced(state.getForceRefine()) {
+        state.setForceRefine(true);
+    }
+    ~ForcedRefinement() { m_state.setForceRefine(m_wasForced); }
+    ForcedRefinement(const ForcedRefinement&) = delete;
+    ForcedRefinement& operator=(const ForcedRefinement&) = delete;
+
+private:
+    VqEngineState& m_state;
+    bool m_wasForced;
+};
+
+} // namespace
+
+bool PointCloudProject::openAllScanFiles(std::vector<VqMemoryMapFile*>& files) {
+    std::vector<std::unique_ptr<VqMemoryMapFile>> opened;
+    for (const VoxelTreeRunTime* scan : m_scans) {
+        m_world->closeFileStream(scan->getId());
+        if (opened.emplace_back(std::make_unique<VqMemoryMapFile>(scan->getFileName()))->createFileHandle())
+            continue;
+        for (const VoxelTreeRunTime* closed : std::span(m_scans).first(opened.size()))
+            m_world->openFileStream(closed->getId(), closed->getFileName());
+        files.clear();
+        return false;
+    }
+    files.resize(opened.size());
+    std::ranges::transform(opened, files.begin(), [](auto& file) { return file.release(); });
+    return true;
+}
+
+bool PointCloudProject::changeDeleteFlags(std::span<VqMemoryMapFile* const> files,
+                                          bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*)) {
+    const std::vector<std::unique_ptr<VqMemoryMapFile>> owned(files.begin(), files.end());
+    bool allWritten = true;
+    for (std::size_t index = 0; index < m_scans.size(); ++index) {
+        const EngineLinks::FileStreamPause pause(*m_scans[index]);
+        allWritten &= (m_scans[index]->*change)(files[index]) && files[index]->closeFileHandle();
+    }
+    return allWritten;
+}
+
+bool PointCloudProject::updatePersistentDeleteFlags() {
+    m_world->cancelPointLoading(true);
+    const ForcedRefinement refinement(*m_world);
+    std::vector<VqMemoryMapFile*> files;
+    return openAllScanFiles(files) && changeDeleteFlags(files, &VoxelTreeRunTime::updatePersistentDeleteFlags);
+}
+
+bool PointCloudProject::clearPersistentDeleteFlags() {
+    m_world->cancelPointLoading(true);
+    std::vector<VqMemoryMapFile*> files;
+    if (!openAllScanFiles(files))
+        return false;
+    const bool cleared = changeDeleteFlags(files, &VoxelTreeRunTime::clearPersistentDeleteFlags);
+    freeAllCache(true);
+    m_world->setWorldDirty(true);
+    return cleared;
+}
+
+bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) {
+    m_world->cancelPointLoading(true);
+    alPointSelectionManager& editing = *m_world->getPointSelectionManager();
+    const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
+    const auto hasKnownDeletions = [&] {
+        return hasPersistentDeletedPoints() || hasDeletedClassifications() ||
+               !editing.getPointDeleteRegionManager()->isEmpty();
+    };
+    // A file may carry flags from an earlier session in records that were not loaded in this one.
+    if (!hasKnownDeletions() && !std::ranges::all_of(scans, &VoxelTreeRunTime::lookForDeleteFlags))
+        return false;
+    if (!hasKnownDeletions())
+        return true;
+
+    if (!std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
+        return false;
+
+    updateProjectBounds();
+    freeAllCache(true);
+    m_world->setWorldDirty(true);
+    if (scans == m_scans) // Otherwise the region still holds the deletions of the other scans.
+        editing.clearDeletionSelections();
+    editing.getPointClipManager()->applyClipNodeListEffect(*this);
+    editing.applySelectionEffect(*this, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+    return true;
+}
+
+bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) {
+    const EngineLinks::FileStreamPause pause(scan);
+    const ForcedRefinement refinement(*m_world);
+    bool allPointsRemoved = false;
+    const auto result = scan.removeDeletedPoints(allPointsRemoved, keepBackup);
+    if (result != VqCode::Success)
+        return result == VqInternalCode::NothingToRemove;
+
+    // Loading takes the position for the original translation, but the geo reference is subtracted from it already.
+    const VqVector3d originalTranslation = scan.getOriginalTranslation();
+    scan.setUseFileHeaderTransform(false);
+    const VqCode verdict = scan.reloadScan();
+    scan.setOriginalTranslation(originalTranslation);
+    m_world->setWorldDirty(true);
+    if (!isLoadable(verdict))
+        return false;
+
+    if (hasGeoReference())
+        scan.setGeoReference(m_geoReference);
+    applyGlobalTransform(scan);
+    scan.clearVoxelLayerCache();
+    return true;
+}
+
+bool PointCloudProject::hasPersistentDeletedPoints() const {
+    return std::ranges::any_of(m_scans, &VoxelTreeRunTime::getHasPeristentDeletedPts);
+}
+
+bool PointCloudProject::hasDeletedClassifications() const {
+    return std::ranges::any_of(m_scans, &VoxelTreeRunTime::getHasDeletedClassification);
+}
+
+void PointCloudProject::restoreClassifications() {
+    for (VoxelTreeRunTime* scan : m_scans)
+        scan->restoreClassifications();
+}
+
+} // namespace Calvenor::Vistrane::Engine
