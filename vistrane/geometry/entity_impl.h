@@ -51,6 +51,7 @@ public:
     /// The handle that fronts this object. Without one: null, or with `create` a borrowing `XoGeEntity3d` that lives
     /// as long as this object.
     XoGeHandle* getHandle(bool create);
+    bool hasHandle() const { return m_handle != nullptr; }
 
 protected:
     explicit XoGeImpEntity3d(XoGeEntityType type = XoGeEntityType::Entity3d) { setType(type); }

@@ -87,10 +87,5 @@ XoGeMatrix3d& XoGeMatrix3d::setReflection(const XoGePlanarEnt& plane) {
 }
 
 XoGeMatrix3d& XoGeMatrix3d::setParallelProjection(const XoGePlanarEnt& plane, const XoGeVector3d& direction) {
-    const XoGeVector3d normal = plane.normal();
-    if (direction.isAtRightAngleTo(normal))
-        return setToIdentity();
-    return setFrame(
-        XoGePoint3d::origin.projectAlong(plane, direction), XoGeVector3d::xAxis.projectAlong(normal, direction),
-        XoGeVector3d::yAxis.projectAlong(normal, direction), XoGeVector3d::zAxis.projectAlong(normal, direction));
+    return *this = plane.implementation()->projectionAlong(direction);
 }

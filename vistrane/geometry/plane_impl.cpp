@@ -150,6 +150,14 @@ XoGePoint3d XoGeImpPlanarEnt::projectAlong(const XoGePoint3d& point, const XoGeV
     return point - direction * (signedDistanceTo(point) / direction.dotProduct(m_normal));
 }
 
+XoGeMatrix3d XoGeImpPlanarEnt::projectionAlong(const XoGeVector3d& direction) const {
+    if (direction.isAtRightAngleTo(m_normal))
+        return XoGeMatrix3d::identity;
+    const auto image = [&](const XoGeVector3d& axis) { return axis.projectAlong(m_normal, direction); };
+    return XoGeMatrix3d().setFrame(projectAlong(XoGePoint3d::origin, direction), image(XoGeVector3d::xAxis),
+                                   image(XoGeVector3d::yAxis), image(XoGeVector3d::zAxis));
+}
+
 bool XoGeImpPlanarEnt::isAlignedWith(const XoGeImpPlanarEnt& other, const XoGeTolerance& tol) const {
     return m_normal.isAlignedWith(other.m_normal, tol);
 }

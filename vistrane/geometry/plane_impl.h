@@ -42,6 +42,8 @@ public:
     XoGePoint3d footOf(const XoGePoint3d& point) const { return point - m_normal * signedDistanceTo(point); }
     /// The point moved along `direction` onto the plane; unmoved when the direction is parallel to the plane.
     XoGePoint3d projectAlong(const XoGePoint3d& point, const XoGeVector3d& direction) const;
+    /// The matrix that does the same to every point.
+    XoGeMatrix3d projectionAlong(const XoGeVector3d& direction) const;
 
     bool isAlignedWith(const XoGeImpPlanarEnt& other, const XoGeTolerance& tol) const;
     bool isAlignedWithLine(const XoGeImpLinearEnt3d& line, const XoGeTolerance& tol) const;

@@ -154,8 +154,11 @@ private:
     XoGeVector3d majorVector() const { return m_majorAxis * m_majorRadius; }
     XoGeVector3d minorVector() const { return m_minorAxis * m_minorRadius; }
     void setBounds(double lower, double upper);
-    /// Takes the shape center + cos(x) `first` + sin(x) `second`, turning the axes to the principal ones if need be.
-    void setConjugateRadii(XoGeVector3d first, XoGeVector3d second, bool longerFirst);
+    /// Takes the principal axes of the image under the matrix, and keeps each parameter with its point.
+    void mapShape(const XoGeMatrix3d& matrix);
+    void putLongerRadiusFirst();
+    bool isStoredAsCircle() const;
+    bool isInPlane(const XoGePoint3d& point, const XoGeTolerance& tol) const;
     bool isEndPoint(const XoGePoint3d& point, const XoGeTolerance& tol) const;
     /// The points of the arc that lie furthest back and furthest on in a direction.
     Extremes extremesAlong(const XoGeVector3d& direction) const;

@@ -3,6 +3,7 @@
 #include <vistrane/geometry/curves/spline_entity.h>
 
 class XoGeImpCompositeCurve3d;
+struct XoGeCurveJet;
 
 /// Straight segments between vertices, with one knot for each vertex and the parameter linear along each segment.
 /// Beyond the knots the first and the last segment continue.
@@ -90,10 +91,18 @@ protected:
     /// Gives two empty polylines the vertices, knots and intervals before and after the parameter.
     void splitInto(double param, XoGeImpPolyline3d& before, XoGeImpPolyline3d& after) const;
 
+    /// Deals values of the vertices out to the two pieces of a split on segment `index`.
+    template <typename Value>
+    static void splitValues(const XoGeArray<Value>& values, int index, const Value& atSplit, XoGeArray<Value>& before,
+                            XoGeArray<Value>& after) {
+        after.append(atSplit);
+        for (int i = 0; i < values.length(); ++i)
+            (i <= index ? before : after).append(values[i]);
+        before.append(atSplit);
+    }
+
 private:
     class SegmentChain;
 
-    XoGePoint3d pointAndDerivativeAt(double param, XoGeVector3d& derivative) const;
-    /// `from`, the knots strictly between, and `to`, in the order of travel.
-    XoGeDoubleArray stopsBetween(double from, double to) const;
+    XoGeCurveJet jetAt(double param) const;
 };

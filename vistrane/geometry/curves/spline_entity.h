@@ -63,6 +63,10 @@ protected:
     explicit XoGeImpSplineEnt3d(XoGeEntityType type = XoGeEntityType::SplineEnt3d) : XoGeImpCurve3d(type) {}
 
     XoGeRange knotRange() const { return {knotRangeLower(), knotRangeUpper()}; }
+    /// `from`, the knots strictly between, and `to`, in the order of travel.
+    XoGeDoubleArray stopsBetween(double from, double to) const;
+    /// Tells no dependant.
+    void transformControlPoints(const XoGeMatrix3d& matrix);
     /// Whether `other` is a spline of the same stored form with the same control points.
     bool hasSameControlPointsAs(const XoGeImpEntity3d* other, const XoGeTolerance& tol) const;
 
