@@ -7,6 +7,7 @@
 #include <support/scratch_folder.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -107,9 +108,13 @@ void measure(const std::string& kind, const support::ScanOptions& options, doubl
             block->releasePoints();
         ::malloc_trim(0);
     };
-    const double engine = bench::timeBest([&] { loadEveryBlock(scan, finestLevel); }, 5, release);
-    const double baseline =
-        bench::timeBest([&] { baselinePoints = readAndUnpack<BaselinePoint>(folder / "a.scan", built); }, 5, release);
+    double engine = INFINITY, baseline = INFINITY;
+    for (int run = 0; run < 5; ++run) {
+        engine = std::min(engine, bench::timeBest([&] { loadEveryBlock(scan, finestLevel); }, 1, release));
+        baseline = std::min(
+            baseline, bench::timeBest([&] { baselinePoints = readAndUnpack<BaselinePoint>(folder / "a.scan", built); },
+                                      1, release));
+    }
     bench::expectSpeedAtLeast("load 20 million " + kind + " points / pread and unpack", engine, baseline, 0.7);
 
     release();

@@ -47,10 +47,10 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
 }
 
 /// Grows to the very size asked for. A vector's own doubling would waste up to half of the memory budget.
-template <class T>
-void resizeExactly(std::vector<T>& values, std::size_t size, const T& fill = {}) {
+template <class T, class... Fill>
+void resizeExactly(std::vector<T>& values, std::size_t size, Fill... fill) {
     values.reserve(size);
-    values.resize(size, fill);
+    values.resize(size, fill...);
 }
 
 std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
@@ -66,11 +66,10 @@ bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIn
     bool anyFlagged = false;
     for (std::size_t index = 0; index < points.size(); ++index) {
         const VoxelLeafNode record = recordAt(records, index);
-        Point point = points[index];
+        Point& point = points[index];
         point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
         point.setFiltered(point.isFiltered() | record.getDeleteFlag() |
                           deletedClasses[record.getLidarClassification()]);
-        points[index] = point;
         anyFlagged |= record.getDeleteFlag();
     }
     return anyFlagged;
