@@ -8,6 +8,7 @@
 #include <vistrane/voxel/file/scan_file.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace Calvenor::Vistrane::Engine {
@@ -150,7 +151,8 @@ bool VoxelTreeRunTime::hasTimeStamp() const {
     return (m_octreeFlags & OctreeFileHeader::timeStampFlag) && findChunk(ChunkId::TimeStamps) && !m_timeStampsAreShort;
 }
 
-void VoxelTreeRunTime::checkSegmentInfo() {
+void VoxelTreeRunTime::checkSegmentInfo() const {
+    const std::scoped_lock lock(m_segmentCheckMutex);
     if (std::exchange(m_segmentInfoChecked, true))
         return;
     const auto info = findChunk(ChunkId::SegmentInfo);

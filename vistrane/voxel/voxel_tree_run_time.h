@@ -16,6 +16,7 @@
 #include <vistrane/voxel/require_type.h>
 #include <vistrane/voxel/voxel_container.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,7 +114,8 @@ public:
     const std::vector<OctreeFileChunk>& getChunkTable() const { return m_chunkTable; }
 
     /// Decides, once for each load, what `hasSegmentInfo` answers. Loading does so unless the project is light-weight.
-    void checkSegmentInfo();
+    /// Safe on any thread.
+    void checkSegmentInfo() const;
     bool hasSegmentInfo() const { return m_hasSegmentInfo; }
     int getAmountOfSegments() const { return static_cast<int>(m_segmentCount); }
 
@@ -410,8 +412,9 @@ private:
     bool m_hasNormals = false;
     bool m_hasIntensity = false;
     bool m_timeStampsAreShort = false; ///< Their chunk is there, but lacks some: it counts as absent.
-    bool m_hasSegmentInfo = false;
-    bool m_segmentInfoChecked = false;
+    mutable std::atomic<bool> m_hasSegmentInfo = false;
+    mutable bool m_segmentInfoChecked = false;
+    mutable VqMutex m_segmentCheckMutex;
     std::uint32_t m_segmentCount = 0;
     OtherScanInfoStruct m_otherInfo = OtherScanInfoStruct::whenAbsent();
     std::set<unsigned short> m_deletedClasses; ///< All below `lidarClassCount`.
