@@ -142,9 +142,7 @@ TEST(AssociationThreads, OppositeLinksDoNotDeadlock) {
         for (int round = 0; round < 2000; ++round)
             ASSERT_TRUE(from->link(to, oneWay) && from->unlink(to, oneWay));
     };
-    {
-        const std::jthread forwards(churn, &a, &b), backwards(churn, &b, &a);
-    }
+    { const std::jthread forwards(churn, &a, &b), backwards(churn, &b, &a); }
     EXPECT_EQ(a.firstLink(), nullptr);
 }
 

@@ -32,7 +32,8 @@ Overlap overlapAt(const XoGeIntersectionResults& results, int index) {
 }
 
 /// In the order of the first curve. Checks that both curves pass through each point.
-std::vector<Meeting> meetingsIn(const XoGeIntersectionResults& results, const XoGeImpCurve3d& a, const XoGeImpCurve3d& b) {
+std::vector<Meeting> meetingsIn(const XoGeIntersectionResults& results, const XoGeImpCurve3d& a,
+                                const XoGeImpCurve3d& b) {
     std::vector<Meeting> meetings;
     for (int index = 0; index < results.numIntersections(); ++index) {
         Meeting& m = meetings.emplace_back(results.pointAt(index));
@@ -110,7 +111,8 @@ TEST(SampledIntersection, ATangencyCountsOnceAlsoAtTheSeam) {
 TEST(SampledIntersection, FindsBothCrossingsOfAGrazingCurve) {
     const Vector outward(std::cos(1.1), std::sin(1.1), 0);
     const FormulaCurve circle = ellipse(1, 1);
-    EXPECT_EQ(intersect(circle, Line(Point::origin + outward * 0.9999, outward.orthogonalUnit(), false, false)).size(), 2u);
+    EXPECT_EQ(intersect(circle, Line(Point::origin + outward * 0.9999, outward.orthogonalUnit(), false, false)).size(),
+              2u);
     EXPECT_EQ(intersect(circle, ellipse(1, 1, Point::origin + outward * 1.9999)).size(), 2u);
 }
 
@@ -154,7 +156,8 @@ TEST(SelfIntersection, AFigureEightCrossesOnceAndASeamDoesNotCount) {
         EXPECT_EQ(meetings[0].kind1 + meetings[0].kind2, LeftToRight + RightToLeft);
     }
     EXPECT_TRUE(selfIntersect(ellipse(2, 1)).empty());
-    EXPECT_TRUE(selfIntersect(cubic({1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, -1, 1)).empty()) << "closed at a corner";
+    EXPECT_TRUE(selfIntersect(cubic({1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, -1, 1)).empty())
+        << "closed at a corner";
     EXPECT_TRUE(selfIntersect(cubic({}, {}, Vector::xAxis, Vector::yAxis, -1, 1)).empty()) << "a cusp";
 }
 

@@ -17,7 +17,8 @@ void expectClosestPoints(const XoGeImpCurve3d& a, const XoGeImpCurve3d& b) {
     for (const auto& [first, second] : {std::pair(&a, &b), std::pair(&b, &a)}) {
         XoGeImpPointOnCurve3d onFirst, onSecond;
         first->closestBoundPointTo(second, onFirst, onSecond, tol);
-        EXPECT_TRUE(first->interval().contains(onFirst.parameter()) && second->interval().contains(onSecond.parameter()));
+        EXPECT_TRUE(first->interval().contains(onFirst.parameter()) &&
+                    second->interval().contains(onSecond.parameter()));
         EXPECT_LE(first->pointAt(onFirst.parameter()).distanceTo(second->pointAt(onSecond.parameter())),
                   bruteForce + 1e-9);
     }
@@ -49,7 +50,10 @@ TEST(GenericCurve, AreaUnderTheChordChangesSignWithTheOrder) {
 }
 
 TEST(GenericCurve, OneSidedDerivativesLookPastAJoint) {
-    const FormulaCurve corner([](double t, int) { return t < 1 ? Vector::xAxis : t > 1 ? Vector::yAxis : Vector(); }, 0, 2);
+    const FormulaCurve corner([](double t, int) { return t < 1   ? Vector::xAxis
+                                                         : t > 1 ? Vector::yAxis
+                                                                 : Vector(); }, 0,
+                              2);
     XoGeVector3dArray below, above;
     corner.pointAtFromBelow(1, 1, below);
     corner.pointAtFromAbove(1, 4, above);
@@ -142,7 +146,8 @@ TEST(GenericCurve, UnprojectsAPointOntoItself) {
 
 TEST(GenericCurve, FootOfNormalIsTheOneNearestToTheStart) {
     const FormulaCurve circle = ellipse(1, 1);
-    for (const auto& [start, foot] : {std::pair(1.0, 0.25 * pi), std::pair(3.0, 1.25 * pi), std::pair(6.2, 0.25 * pi)}) {
+    for (const auto& [start, foot] :
+         {std::pair(1.0, 0.25 * pi), std::pair(3.0, 1.25 * pi), std::pair(6.2, 0.25 * pi)}) {
         XoGeImpPointOnCurve3d point(&circle, start);
         EXPECT_TRUE(circle.footOfNormal({3, 3, 5}, point, tol));
         EXPECT_NEAR(point.parameter(), foot, 1e-9);

@@ -37,7 +37,8 @@ struct Random : support::Random {
     Vector vector(double reach = 5.0) { return {real(-reach, reach), real(-reach, reach), real(-reach, reach)}; }
     Point point(double reach = 5.0) { return Point::origin + vector(reach); }
     XoGeMatrix3d motion(double reach = 5.0) {
-        return XoGeMatrix3d().setTranslation(vector(reach)) * XoGeMatrix3d().setRotationAbout(real(0, 2 * pi), vector());
+        return XoGeMatrix3d().setTranslation(vector(reach)) *
+               XoGeMatrix3d().setRotationAbout(real(0, 2 * pi), vector());
     }
     /// Shears and scales, and mirrors half of the time.
     XoGeMatrix3d affineMap() { return XoGeMatrix3d().setFrame(point(), vector(), vector(), vector()); }
