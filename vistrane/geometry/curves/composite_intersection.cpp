@@ -349,6 +349,11 @@ bool intersectPieces(const XoGeImpCompositeCurve3d* curve1, const XoGeImpCurve3d
 
 bool XoGeImpCompositeCurve3d::intersectWith(const XoGeImpCurve3d* other, const XoGeVector3d& projectionDirection,
                                             XoGeIntersectionResults& results, const XoGeTolerance& tol) const {
+    // A polyline answers through the composite of its segments, so that its vertices count as joints too.
+    if (other->belongsToKind(XoGeEntityType::Polyline3d, false)) {
+        const XoGeScopedSwap swap(results);
+        return other->intersectWith(this, projectionDirection, results, tol);
+    }
     return intersectPieces(this, other, m_interval, other->interval(), projectionDirection, results, tol);
 }
 

@@ -57,7 +57,7 @@ public:
     /// These bind the given points and move them to the answer.
     virtual void closestBoundPointTo(const XoGeImpSurface* surface, XoGeImpPointOnCurve3d& onCurve,
                                      XoGeImpPointOnSurface& onSurface, const XoGeTolerance& tol) const;
-    /// A composite `other` is asked to answer instead.
+    /// A composite or polyline `other` is asked to answer instead.
     virtual void closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis,
                                      XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) const;
     virtual void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,

@@ -181,7 +181,9 @@ XoGePoint3d XoGeImpCurve3d::closestPointTo(const XoGeImpCurve3d* other, XoGePoin
 
 void XoGeImpCurve3d::closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis,
                                          XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) const {
-    if (other->belongsToKind(XoGeEntityType::CompositeCurve3d, false)) {
+    // Newton's method cannot settle on a corner, so these two answer piece by piece.
+    if (other->belongsToKind(XoGeEntityType::CompositeCurve3d, false) ||
+        other->belongsToKind(XoGeEntityType::Polyline3d, false)) {
         other->closestBoundPointTo(this, onOther, onThis, tol);
         return;
     }
