@@ -1,0 +1,307 @@
+#include "shapes.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace shapes;
+using namespace XoGeCrossing;
+using testing::ElementsAre;
+using Composite = XoGeImpCompositeCurve3d;
+
+auto corner(double first = 1, double second = 1) {
+    return composite(segment({0, 0, 0}, {first, 0, 0}), segment({first, 0, 0}, {first, second, 0}));
+}
+
+auto offsetOf(const XoGeImpCurve3d& curve, double distance, int jointMode = Composite::ArcJoint) {
+    return adopt<Composite>(curve.offsetCurve(distance, up, nullptr, nullptr, jointMode, tol));
+}
+
+int invalidArcCount(const Composite& curve) {
+    XoGeVoidPointerArray arcs;
+    curve.getInvalidArcs(arcs);
+    return arcs.length();
+}
+
+bool isConnected(const Composite& curve) {
+    for (int i = 1; i < curve.pieceCount(); ++i)
+        if (pointAtShare(*curve.piece(i - 1), 1) != pointAtShare(*curve.piece(i), 0))
+            return false;
+    return true;
+}
+
+TEST(CompositeCurve, BreaksAreLengthsAndAJointBelongsToTheEarlierPiece) {
+    const auto curve = corner(3, 4);
+    EXPECT_THAT(curve->breakParams(), ElementsAre(0, 3, 7));
+    XoGeVector3dArray tangent;
+    curve->pointAt(3, 1, tangent);
+    EXPECT_EQ(tangent[0], Vector::xAxis);
+    curve->pointAtFromAbove(3, 1, tangent);
+    EXPECT_EQ(tangent[0], Vector::yAxis);
+    EXPECT_EQ(curve->pointAt(8), Point(3, 5, 0));
+    curve->reverseDirection();
+    EXPECT_THAT(curve->breakParams(), ElementsAre(0, 4, 7));
+    curve->scaleAbout(2, {});
+    EXPECT_THAT(curve->breakParams(), ElementsAre(0, 8, 14));
+
+    EXPECT_THAT(composite(circle({}, 3, 0.5, 2))->breakParams(), ElementsAre(0.5, 2));
+    EXPECT_NEAR(composite(ellipse({}, 2, 1, 0, pi / 2), corner())->breakParams()[1], 9.688448220547675 / 4, 1e-4);
+}
+
+TEST(CompositeCurve, CollapsedInputIsLeftOutOrBecomesAUnitSegment) {
+    const Curve dot = segment({2, 2, 2}, {2, 2, 2});
+    EXPECT_EQ(composite(dot, corner())->pieceCount(), 2);
+    const auto standIn = composite(dot, dot);
+    EXPECT_EQ(standIn->interval(), XoGeRange(0, 1));
+    EXPECT_EQ(standIn->pointAt(1), Point(3, 2, 2));
+
+    const Curve noLength = segment({1, 1, 0}, {2, 1, 0});
+    noLength->setInterval({0, 0}, true);
+    EXPECT_EQ(composite(noLength, segment({1, 1, 0}, {1, 3, 0}))->pointAt(0), Point(1, 1, 0));
+
+    const auto empty = composite();
+    EXPECT_EQ(empty->distanceTo(Point(3, 4, 0), tol), 5);
+    EXPECT_TRUE(intersect(*empty, *dot).empty());
+}
+
+TEST(CompositeCurve, ARangeKeepsClosedEndPiecesAndAnEmptyOneHasNone) {
+    const auto curve = composite(circle({}, 1), segment({1, 0, 0}, {1, 2, 0}), circle({0, 2, 0}, 1));
+    EXPECT_EQ(curve->piecesInRange(curve->interval(), tol).size(), 3u);
+    EXPECT_EQ(curve->piecesInRange({2 * pi, 2 * pi + 2}, tol).size(), 1u);
+    for (double joint : curve->breakParams())
+        EXPECT_TRUE(curve->piecesInRange({joint, joint}, tol).empty());
+}
+
+TEST(CompositeCurve, BreaksIntoTrimmedViewsAtTheEndsOfARange) {
+    const auto curve = unitSquare();
+    XoGeVoidPointerArray pieces;
+    XoGeIntArray isNew;
+    const XoGeRange range(0.5, 2.25);
+    ASSERT_TRUE(curve->breakIntoPieces(pieces, isNew, &range));
+    ASSERT_THAT(isNew, ElementsAre(1, 0, 1));
+    EXPECT_EQ(pieces[1], curve->piece(1));
+    EXPECT_EQ(Curve(static_cast<XoGeImpCurve3d*>(pieces[0]))->interval(), XoGeRange(0.5, 1));
+    EXPECT_EQ(Curve(static_cast<XoGeImpCurve3d*>(pieces[2]))->interval(), XoGeRange(0, 0.25));
+}
+
+TEST(CompositeCurve, WalksLengthsInBothDirectionsAndStopsAtItsEnds) {
+    const auto curve = corner();
+    EXPECT_EQ(curve->length(0.5, 1.5, 0), 1);
+    EXPECT_EQ(curve->length(1.5, 0.5, 0), 0);
+    const struct {
+        double from, length;
+        bool forward;
+        double reached;
+    } walks[] = {{0.25, 1, true, 1.25}, {1.25, 1, false, 0.25}, {1.25, -1, true, 0.25}, {0.5, 0.5, true, 1},
+                 {0.25, 5, true, 2},    {1.75, 5, false, 0},    {0.3, 0, true, 0.3}};
+    for (const auto& [from, length, forward, reached] : walks)
+        EXPECT_DOUBLE_EQ(curve->parameterAtLength(from, length, forward, 1e-10), reached);
+    EXPECT_EQ(curve->closestPointTo({0.5, 0.5, 0}, tol), Point(0.5, 0, 0));
+}
+
+TEST(CompositeCurve, ACounterClockwiseSquareHasNegativeAreaHoweverItIsTurned) {
+    for (double angle = 0; angle < 6; angle += 0.37) {
+        const auto square = unitSquare();
+        square->turnAbout(angle, up, {100 * angle, 7, 0});
+        double area = 0;
+        EXPECT_TRUE(square->isClosed(tol));
+        ASSERT_TRUE(square->area(0, 4, area, tol));
+        EXPECT_NEAR(area, -1, 1e-10);
+        EXPECT_FALSE(square->area(0, 4.1, area, tol));
+    }
+}
+
+TEST(CompositeCurve, ShapeTestsCombineThePieces) {
+    XoGeImpPlanarEnt plane({0, 0, 9}, up);
+    XoGeImpLinearEnt3d carrier;
+    const auto straight = composite(segment({0, 0, 0}, {1, 0, 0}), segment({1, 0, 0}, {3, 0, 0}));
+    EXPECT_TRUE(straight->isLinear(carrier, tol));
+    EXPECT_TRUE(straight->isPlanar(plane, tol));
+    EXPECT_EQ(plane.anchorPoint().z, 9);
+    EXPECT_FALSE(composite(segment({1, 0, 1}, {1, 0, 0}), circle({}, 1))->isPlanar(plane, tol));
+    EXPECT_FALSE(composite(corner(), segment({1, 1, 0}, {1, 1, 1}))->isPlanar(plane, tol));
+
+    XoGeImpEntity3d* entity = nullptr;
+    EXPECT_FALSE(composite(ellipse({}, 2, 0, 0, 1))->isDegenerate(entity, tol));
+    straight->transformBy(scaling(0, 1, 1));
+    ASSERT_TRUE(straight->isDegenerate(entity, tol));
+    EXPECT_TRUE(adopt<XoGeImpPosition3d>(entity));
+}
+
+TEST(CompositeCurve, ProjectsItsIntervalAndFailsRatherThanDropAPiece) {
+    const XoGeImpPlanarEnt ceiling({0, 0, 1}, up);
+    const auto stair = composite(corner(), segment({1, 1, 0}, {1, 1, 2}), segment({1, 1, 2}, {5, 1, 2}));
+    stair->setInterval({0.5, 5}, true);
+    const auto image = adopt<Composite>(stair->project(&ceiling, up, tol));
+    EXPECT_EQ(image->pieceCount(), 3);
+    EXPECT_EQ(pointAtShare(*image, 0), Point(0.5, 0, 1));
+    EXPECT_EQ(pointAtShare(*image, 1), Point(2, 1, 1));
+    EXPECT_EQ(composite(corner(), offset(ellipse({}, 2, 1), 0.1))->project(&ceiling, up, tol), nullptr);
+}
+
+TEST(CompositeIntersection, AJointCountsOnceAndIsClassifiedByBothPieces) {
+    const struct {
+        Curve other;
+        int kind, otherKind;
+    } cases[] = {
+        {line({1, 0, 0}, {1, -1, 0}), RightToLeft, LeftToRight},
+        {line({0, -1, 0}, {1, 1, 0}), TouchesLeft, TouchesRight},
+        {line({0, -1, 0}, {-1, -1, 0}), TouchesRight, TouchesRight},
+        {polyline({{1, -1, 0}, {1, 0, 0}, {2, 0, 0}}), TouchesLeft, TouchesRight},
+        {polyline({{0, 1, 0}, {1, 0, 0}, {2, 0, 0}}), RightToLeft, LeftToRight},
+        {circle({1, -1, 0}, 1), TouchesRight, TouchesRight},
+    };
+    for (const auto& [other, kind, otherKind] : cases) {
+        const auto crossings = intersect(*corner(), *other);
+        const auto mirrored = intersect(*other, *corner());
+        ASSERT_EQ(crossings.size(), 1u);
+        ASSERT_EQ(mirrored.size(), 1u);
+        EXPECT_NEAR(crossings[0].param1, 1, 1e-12);
+        EXPECT_EQ(other->pointAt(crossings[0].param2), Point(1, 0, 0));
+        EXPECT_EQ(std::pair(crossings[0].kind1, crossings[0].kind2), std::pair(kind, otherKind));
+        EXPECT_EQ(std::pair(mirrored[0].kind2, mirrored[0].kind1), std::pair(kind, otherKind));
+    }
+}
+
+TEST(CompositeIntersection, AnOverlapBeginsOrEndsAtAJoint) {
+    const struct {
+        Curve other;
+        XoGeRange range;
+        int kind, otherKind;
+    } cases[] = {
+        {line({1, 5, 0}, {0, 2, 0}), {1, 2}, LeftToOverlap, RightToOverlap},
+        {line({1, 5, 0}, {0, -2, 0}), {1, 2}, RightToOverlap, OverlapToRight},
+        {line({7, 0, 0}, {1, 0, 0}), {0, 1}, OverlapToLeft, OverlapToRight},
+    };
+    for (const auto& [other, range, kind, otherKind] : cases) {
+        XoGeIntersectionResults results;
+        ASSERT_TRUE(corner()->intersectWith(other.get(), up, results, tol));
+        const auto crossings = crossingsOf(results);
+        ASSERT_EQ(crossings.size(), 1u);
+        EXPECT_EQ(std::pair(crossings[0].kind1, crossings[0].kind2), std::pair(kind, otherKind));
+
+        ASSERT_EQ(results.numOverlaps(), 1);
+        XoGeRange range1, range2;
+        Point start, end;
+        bool same = false;
+        results.getOverlap(0, range1, range2, start, end, same);
+        EXPECT_EQ(range1, range);
+        EXPECT_EQ(other->pointAt(same ? range2.lower() : range2.upper()), start);
+    }
+}
+
+TEST(CompositeIntersection, ABranchBetweenTheSidesOfACuspCrossesIt) {
+    // Two quarter circles that meet at the origin and open to the left.
+    const auto in = circle({0, 1, 0}, 1, pi, 1.5 * pi);
+    const auto out = circle({0, -1, 0}, 1, pi / 2, pi);
+    const auto cusp = composite(in, out);
+    const auto through = intersect(*composite(segment({-2, 0, 0}, {2, 0, 0})), *cusp);
+    const auto past = intersect(*composite(segment({0, -2, 0}, {0, 2, 0})), *cusp);
+    ASSERT_EQ(through.size(), 1u);
+    ASSERT_EQ(past.size(), 1u);
+    EXPECT_EQ(through[0].kind1, RightToLeft);
+    EXPECT_EQ(past[0].kind1, TouchesLeft);
+}
+
+TEST(CompositeIntersection, WithItselfItReportsCrossingsButNeitherJointsNorTheSeam) {
+    const std::pair<Curve, int> cases[] = {
+        {unitSquare(), 0},
+        {offsetOf(*unitSquare(), -0.5), 0},
+        {offsetOf(*corner(), 0.25), 1},
+        {composite(polyline({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}})), 1},
+        {composite(polyline({{1, 1, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 0}, {1, 1, 0}})), 1},
+    };
+    for (const auto& [curve, count] : cases) {
+        XoGeIntersectionResults results;
+        curve->offsetSelfIntersections(results, up, 0, tol);
+        EXPECT_EQ(results.numIntersections(), count);
+        EXPECT_EQ(results.numOverlaps(), 0);
+        for (const Crossing& crossing : crossingsOf(results))
+            EXPECT_EQ(curve->pointAt(crossing.param1), curve->pointAt(crossing.param2));
+    }
+
+    XoGeIntersectionResults results;
+    EXPECT_TRUE(cases[3].first->selfIntersections({0, 2}, {4, 7}, up, results, tol));
+    EXPECT_FALSE(cases[3].first->selfIntersections({0, 1}, {4, 7}, up, results, tol));
+}
+
+TEST(CompositeOffset, EachJointModeClosesAnOutsideCornerItsOwnWay) {
+    const struct {
+        int mode, pieces;
+        double length;
+    } cases[] = {{Composite::ArcJoint, 3, 2 + pi / 4},
+                 {Composite::SegmentJoint, 3, 2 + 2 * std::tan(pi / 8)},
+                 {Composite::ExtendedJoint, 2, 3},
+                 {3, 2, 2}};
+    for (const auto& [mode, pieces, length] : cases) {
+        const auto source = corner();
+        const auto outside = offsetOf(*source, -0.5, mode);
+        EXPECT_EQ(outside->pieceCount(), pieces);
+        EXPECT_NEAR(wholeLength(*outside), length, 1e-12);
+        EXPECT_EQ(isConnected(*outside), mode != 3);
+        EXPECT_EQ(invalidArcCount(*outside), 0);
+        EXPECT_EQ(outside->offsetBaseCurve(), source.get());
+    }
+}
+
+TEST(CompositeOffset, ASquareStaysClosed) {
+    const auto rounded = offsetOf(*unitSquare(), -0.3);
+    EXPECT_EQ(rounded->pieceCount(), 8);
+    EXPECT_NEAR(wholeLength(*rounded), 4 + 2 * pi * 0.3, 1e-12);
+    EXPECT_TRUE(rounded->isClosed(tol) && isConnected(*rounded));
+    EXPECT_EQ(offsetOf(*rounded, -0.3)->pieceCount(), 8); // smooth joints need no filler
+
+    const auto mitred = offsetOf(*unitSquare(), -0.5, Composite::ExtendedJoint);
+    EXPECT_NEAR(wholeLength(*mitred), 8, 1e-12);
+    EXPECT_TRUE(mitred->isClosed(tol));
+}
+
+TEST(CompositeOffset, AnInsideCornerGetsAnInvalidArcThatNothingMeets) {
+    const Curve probe = segment({1, 0, 0}, {0.6, 0.4, 0});
+    const auto inside = offsetOf(*corner(), 0.5);
+    const auto copy = adopt<Composite>(inside->copy());
+    copy->setInterval({1.1, copy->interval().upper()}, true);
+    const auto exploded = composite(copy);
+    for (const Composite* curve : {inside.get(), copy.get(), exploded.get()}) {
+        EXPECT_TRUE(isConnected(*curve));
+        EXPECT_EQ(invalidArcCount(*curve), 1);
+        EXPECT_LT(curve->distanceTo(probe.get(), tol), 1e-12);
+        EXPECT_TRUE(intersect(*curve, *probe).empty());
+    }
+}
+
+TEST(CompositeOffset, InvertedRangesAreMergedAndMappedPastExplodedPieces) {
+    // The polyline stays one piece here, and only its offset is exploded.
+    const auto zigzag = polyline({{-3, -2, 0}, {-2, -1, 0}, {0, -1, 0}});
+    const auto first = circle({}, 1, -pi / 2, 0);
+    const auto second = circle({}, 1, 0, pi / 2);
+    const auto tail = segment({0, 1, 0}, {-2, 1, 0});
+    XoGeImpCurve3d* const pieces[] = {zigzag.get(), first.get(), second.get(), tail.get()};
+    XoGeVoidPointerArray curves;
+    for (XoGeImpCurve3d* piece : pieces)
+        curves.append(piece);
+    const Composite source(curves, false);
+
+    XoGeDoubleArray starts, ends;
+    const auto inside = adopt<Composite>(source.offsetCurve(1.5, up, &starts, &ends, Composite::ArcJoint, tol));
+    ASSERT_EQ(starts.length(), 1);
+    EXPECT_EQ(inside->pointAt(starts[0]), Point(0, 0.5, 0));
+    EXPECT_EQ(inside->pointAt(ends[0]), Point(0, -0.5, 0));
+
+    // The same, with the inverted stretch inside the piece that is exploded.
+    XoGeVoidPointerArray nested;
+    Composite inner(curves, false);
+    nested.append(static_cast<XoGeImpCurve3d*>(&inner));
+    XoGeDoubleArray nestedStarts, nestedEnds;
+    adopt(Composite(nested, false).offsetCurve(1.5, up, &nestedStarts, &nestedEnds, Composite::ArcJoint, tol));
+    ASSERT_EQ(nestedStarts.length(), 1);
+    EXPECT_NEAR(nestedStarts[0], starts[0], 1e-12);
+    EXPECT_NEAR(nestedEnds[0], ends[0], 1e-12);
+}
+
+TEST(CompositeOffset, CollapsesToAPointWhenAllPiecesDo) {
+    const auto ring = composite(circle({1, 2, 0}, 1, 0, pi), circle({1, 2, 0}, 1, pi, 2 * pi));
+    EXPECT_EQ(adopt<XoGeImpPosition3d>(ring->offsetCurve(1, up, nullptr, nullptr, 0, tol))->point3d(), Point(1, 2, 0));
+}
+
+} // namespace
