@@ -4,9 +4,9 @@
 #include <vistrane/platform/files/file_system.h>
 #include <vistrane/platform/filters/spatial_filter.h>
 #include <vistrane/platform/math/math.h>
-#include <vistrane/scene/frustum.h>
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/region_visibility.h>
+#include <vistrane/voxel/screen_levels.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,19 +30,6 @@ FilterResult testOnAll(const std::vector<VqSharedPtr<VqSpatialFilter>>& filters,
             break;
     }
     return result;
-}
-
-/// The column of the screen in which a point appears.
-float screenColumn(const VqProjection& combined, const VqVector3d& point, int width) {
-    const VqVector4d clip = combined.toClip(point);
-    return clip.w == 0 ? 0.0f : static_cast<float>((clip.x * (0.5 / clip.w) + 0.5) * width);
-}
-
-int halvingsDownTo(float threshold, float size, int most) {
-    int halvings = 0;
-    for (; size > threshold && halvings < most; size *= 0.5f)
-        ++halvings;
-    return halvings;
 }
 
 } // namespace
@@ -108,10 +95,7 @@ double VoxelTreeRunTime::computeMinVoxelFinestBoundLength() const {
 std::vector<VoxelRunTimeLod> VoxelTreeRunTime::getVisibleNodes(const VqProjection& projection,
                                                                const VqTransform& modelView, int width, int /*height*/,
                                                                float threshold) {
-    const VqProjection combined = projection * modelView;
-    alFrustum frustum;
-    frustum.setFrustum(combined);
-    const VqVector3d side = getSide(modelView).normalized();
+    const ScreenLevels screen(projection, modelView, width, threshold);
     const PointRegionManager* regions = EngineLinks::regionManager(m_engineState);
 
     std::vector<VoxelRunTimeLod> visible;
@@ -119,13 +103,8 @@ std::vector<VoxelRunTimeLod> VoxelTreeRunTime::getVisibleNodes(const VqProjectio
     for (VoxelContainer* block : m_blockList) {
         if (!RegionVisibility::isVoxelRegionVisible(*block, regions))
             continue;
-        const VqVector3d center = block->getTransformedCenter();
-        const double radius = block->getTransformedNodeRadius();
-        if (!frustum.sphereInFrustum(center, radius))
-            continue;
-        const float size =
-            std::abs(screenColumn(combined, center + side * radius, width) - screenColumn(combined, center, width));
-        visible.push_back({block, halvingsDownTo(threshold, size, block->getLevelCount())});
+        if (const auto level = screen.levelOf(*block, block->getLevelCount()))
+            visible.push_back({block, *level});
     }
     return visible;
 }
