@@ -1,0 +1,33 @@
+#include <vistrane/effects/line_effects.h>
+
+#include <vistrane/effects/shader_sources.h>
+
+namespace Calvenor::Vistrane::Engine {
+
+using namespace EffectShaders;
+
+bool KAAThickLineEffect::init() {
+    return addShaders(thick_line_vert, thick_line_frag, thick_line_geom) &&
+           findUniforms({{"WVP", wvp},
+                         {"WindowInfo", windowInfo},
+                         {"_FilterWidth", filterWidth},
+                         {"TotalHalfWidth", totalHalfWidth},
+                         {"LineSmooth", lineSmooth},
+                         {"LineColor", lineColor},
+                         {"NearPlaneZ", nearPlaneZ}});
+}
+
+bool KAAThickStippleLineEffect::init() {
+    return addShaders(thick_line_vert, stipple_line_frag, stipple_line_geom) &&
+           findUniforms({{"WVP", wvp},
+                         {"WindowInfo", windowInfo},
+                         {"_FilterWidth", filterWidth},
+                         {"TotalHalfWidth", totalHalfWidth},
+                         {"StippleFactor", stippleFactor},
+                         {"StipplePattern", stipplePattern},
+                         {"LineSmooth", lineSmooth},
+                         {"LineColor", lineColor},
+                         {"NearPlaneZ", nearPlaneZ}});
+}
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,2 @@
+#version 130
+#include "copy_texture.glsl"

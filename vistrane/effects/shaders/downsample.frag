@@ -1,0 +1,2 @@
+#version 330
+#include "copy_texture.glsl"

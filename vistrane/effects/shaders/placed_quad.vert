@@ -1,0 +1,2 @@
+#version 130
+#include "placed_quad.glsl"

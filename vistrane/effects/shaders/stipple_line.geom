@@ -1,0 +1,3 @@
+#version 330
+#define STIPPLE
+#include "line_quad.glsl"

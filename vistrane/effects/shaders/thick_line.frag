@@ -1,0 +1,6 @@
+#version 330
+#include "line_coverage.glsl"
+
+void main() {
+    shadeLine();
+}
