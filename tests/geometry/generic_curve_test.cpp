@@ -210,6 +210,12 @@ TEST(GenericCurve, BlocksHoldDenseSamplesAlsoWithAWarmCache) {
     }
 }
 
+TEST(GenericCurve, ABlockHoldsAPeakRightBesideAnEnd) {
+    // The first samples lie an eighth apart; the curve backs out of its start for half of that.
+    expectBlocksHold(cubic({}, {-0.23, 0, 0}, {2, 0, 0}, {-1.2, 0, 0}, 0, 1));
+    expectBlocksHold(cubic({}, {-0.36, 0, 0}, {3.3, 0, 0}, {-2.8, 0, 0}, 0, 1));
+}
+
 TEST(GenericCurve, ACachedBlockDoesNotSurviveAPerspective) {
     FormulaCurve curve = ellipse(2, 1);
     XoGeImpBoundBlock3d block;

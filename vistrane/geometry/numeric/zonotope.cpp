@@ -81,7 +81,18 @@ Extent extentAlong(const SampleRun& run, const NmVector& axis, const NmVector& c
     });
 
     const double widening = 0.01 * (hi + bulge(highest) - lo + bulge(lowest));
-    return {lo - bulge(lowest) - widening, hi + bulge(highest) + widening, hi - lo};
+    Extent extent{lo - bulge(lowest) - widening, hi + bulge(highest) + widening, hi - lo};
+
+    // The curve may also peak beside an end or a lesser sample. Between two samples it stays close to the cubic through
+    // them, whose control points lie a third of a step along their derivatives.
+    run.forEach([&](int index) {
+        const double lead = step / 3.0 * axis.dot(run.derivative(index));
+        for (const double shift : {index == run.first ? 0.0 : -lead, index == run.last ? 0.0 : lead}) {
+            extent.lo = std::min(extent.lo, coordinate(index) + shift);
+            extent.hi = std::max(extent.hi, coordinate(index) + shift);
+        }
+    });
+    return extent;
 }
 
 bool isCloseFit(const Extent& extent) {
