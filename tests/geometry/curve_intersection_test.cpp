@@ -108,6 +108,17 @@ TEST(SampledIntersection, ATangencyCountsOnceAlsoAtTheSeam) {
     }
 }
 
+TEST(SampledIntersection, TangentsOfEllipsesTouchRatherThanCross) {
+    Random random;
+    for (int round = 0; round < 25; ++round) {
+        const FormulaCurve oval = ellipse(random.real(1, 3), random.real(1, 3));
+        const XoGeImpPointOnCurve3d contact(&oval, random.real(0, 2 * pi));
+        const auto meetings = intersect(oval, Line(contact.point3d(), contact.deriv(1), false, false));
+        ASSERT_EQ(meetings.size(), 1u);
+        EXPECT_EQ(meetings[0].kind1, TouchesLeft);
+    }
+}
+
 TEST(SampledIntersection, FindsBothCrossingsOfAGrazingCurve) {
     const Vector outward(std::cos(1.1), std::sin(1.1), 0);
     const FormulaCurve circle = ellipse(1, 1);

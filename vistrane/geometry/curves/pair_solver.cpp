@@ -100,12 +100,17 @@ bool XoGePairSolver::iterate(XoGeParamPair& params, Order order) {
         if (distance < m_tol && (order == Order::First || speed < m_tol))
             return true;
 
-        XoGeParamPair step = newtonStep(order);
+        const XoGeParamPair fullStep = newtonStep(order);
+        XoGeParamPair step = fullStep;
         for (double& component : step)
             if (std::abs(component) * speed < negligibleMove * m_tol)
                 component = 0.0;
-        if (step[0] == 0.0 && step[1] == 0.0)
+        if (step[0] == 0.0 && step[1] == 0.0) {
+            // Negligible for the points, but not for the angle by which a tangency is told from a crossing.
+            if (order == Order::Second && speed >= m_tol)
+                params = {m_ranges[0].clamp(params[0] + fullStep[0]), m_ranges[1].clamp(params[1] + fullStep[1])};
             return distance < 2.0 * m_tol;
+        }
         if (std::isnan(step[0] + step[1]) || isStalled(params, step))
             return false;
 
