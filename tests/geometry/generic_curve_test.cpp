@@ -1,6 +1,7 @@
 #include "kernel_fixtures.h"
 
 #include <vistrane/geometry/bound_block_impl.h>
+#include <vistrane/geometry/curves/ellip_arc.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/plane_impl.h>
 
@@ -133,6 +134,26 @@ TEST(GenericCurve, ClosestPointsOfLinesAsSeenAlongADirection) {
     EXPECT_EQ(a.closestPointAlong(&endOn, Vector::zAxis, onOther, tol), Point(4, 0, 4));
     EXPECT_EQ(endOn.closestPointAlong(&a, Vector::zAxis, onOther, tol), Point(4, 1, 1));
     EXPECT_EQ(onOther, Point(4, 0, 4));
+}
+
+TEST(GenericCurve, ClosestPointsOfArcsAsSeenAlongADirection) {
+    Random random;
+    for (int round = 0; round < 6; ++round) {
+        XoGeImpEllipArc3d a({}, Vector::xAxis, Vector::yAxis, 2, 1, 1, 5), b = a;
+        a.transformBy(random.motion(3));
+        b.transformBy(random.motion(3));
+        const XoGeImpPlanarEnt screen(Point(), random.vector());
+        const auto shadowOf = [&](std::vector<Point> points) {
+            for (Point& point : points)
+                point = screen.footOf(point);
+            return points;
+        };
+        Point onB;
+        const Point onA = a.closestPointAlong(&b, screen.normal(), onB, tol);
+        EXPECT_LT(a.distanceTo(onA, tol) + b.distanceTo(onB, tol), 1e-8);
+        EXPECT_LE(screen.footOf(onA).distanceTo(screen.footOf(onB)),
+                  leastDistance(shadowOf(denseSamples(a, 100)), shadowOf(denseSamples(b, 100))) + 1e-8);
+    }
 }
 
 TEST(GenericCurve, UnprojectsAPointOntoItself) {

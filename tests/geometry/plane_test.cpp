@@ -1,5 +1,7 @@
 #include "kernel_fixtures.h"
 
+#include <vistrane/geometry/curves/ellip_arc.h>
+#include <vistrane/geometry/curves/polyline.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/plane.h>
 #include <vistrane/geometry/plane_impl.h>
@@ -170,7 +172,10 @@ TEST(BoundedPlane, ClosestPointsBeatBruteForce) {
 
         const XoGeImpLinearEnt3d segment(random.point(), random.point(), true, true);
         const FormulaCurve bent = randomCubic(random);
-        for (const XoGeImpCurve3d* curve : std::initializer_list<const XoGeImpCurve3d*>{&segment, &bent}) {
+        XoGeImpEllipArc3d arc({}, Vector::xAxis, Vector::yAxis, 3, 2, 0, random.real(1, 6));
+        arc.transformBy(random.motion(2));
+        const XoGeImpPolyline3d zigzag(XoGePoint3dArray(std::array{random.point(), random.point(), random.point()}));
+        for (const auto* curve : std::initializer_list<const XoGeImpCurve3d*>{&segment, &bent, &arc, &zigzag}) {
             XoGeImpPointOnCurve3d onCurve;
             XoGeImpPointOnSurface onSurface;
             curve->closestBoundPointTo(&patch, onCurve, onSurface, tol);
