@@ -1,0 +1,207 @@
+#include "fixtures.h"
+
+#include <support/file_bytes.h>
+#include <support/scan_reader.h>
+#include <vistrane/edit/tools/multi_plane_select.h>
+#include <vistrane/platform/files/write_hook.h>
+
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Deletions : Test {
+    Deletions() {
+        for (std::size_t index = 0; index < points.size(); ++index)
+            points[index].spareBits = static_cast<std::uint16_t>(index * 7919 % 32768);
+    }
+
+    VoxelTreeRunTime& add(ScanOptions options = {}) {
+        options.segments = options.timeStamps = true;
+        return host.addScan(points, options);
+    }
+
+    /// Commits a box of the global frame to the deletion region, as a host does.
+    void deleteBox(const VqBox& box) {
+        MultiPlaneSelect tool(&host, alPointSelect::adding, VqOrientedBoundingBox(box));
+        for (VoxelTreeRunTime* scan : project.getAllScans())
+            tool.addTree(scan);
+        host.editing().addSelectionNode(&tool, TreeOperation::Union, DELETION_LAYER, nullptr);
+        host.editing().applySelectionEffect(project, nullptr, nullptr, {true, true, true, true});
+    }
+
+    static std::string pathOf(const VoxelTreeRunTime& scan) { return toUtf8(scan.getFileName()); }
+    static auto stored(const VoxelTreeRunTime& scan) { return asMultiset(StoredScan(pathOf(scan)).points); }
+
+    auto flagged() const {
+        std::vector<ScanPoint> marked = points;
+        for (ScanPoint& point : marked)
+            point.deleted = doomed.contains(point.position);
+        return asMultiset(marked);
+    }
+    auto survivors() const {
+        std::vector<ScanPoint> left = points;
+        std::erase_if(left, [&](const ScanPoint& point) { return doomed.contains(point.position); });
+        return asMultiset(left);
+    }
+
+    bool hasDeletionRegion() { return !host.editing().getPointDeleteRegionManager()->isEmpty(); }
+
+    Host host;
+    PointCloudProject& project = host.project();
+    std::vector<ScanPoint> points = gridPoints({0.1, 0.1, 0.1}, {24, 3, 3}, 0.5);
+    /// Holds the first of the three blocks and a part of the second.
+    const VqBox doomed{{-1, -1, -1}, {5.85, 5, 5}};
+};
+
+TEST_F(Deletions, FlagsReachPointsThatWereNeverLoadedAndComeOffAgain) {
+    const VoxelTreeRunTime& scan = add();
+    const std::string original = readFile(pathOf(scan));
+    deleteBox(doomed);
+    host.setCanDrawWorld(false);
+    ASSERT_TRUE(project.updatePersistentDeleteFlags());
+    EXPECT_EQ(stored(scan), flagged());
+    EXPECT_TRUE(project.hasPersistentDeletedPoints());
+    EXPECT_TRUE(host.isFileStreamOpen(scan.getId()));
+    EXPECT_FALSE(host.getForceRefine());
+
+    ASSERT_TRUE(project.clearPersistentDeleteFlags());
+    EXPECT_TRUE(readFile(pathOf(scan)) == original);
+    EXPECT_FALSE(project.hasPersistentDeletedPoints());
+}
+
+TEST_F(Deletions, SegmentColoursNeverReachTheFile) {
+    VoxelTreeRunTime& scan = add();
+    host.viewport().setPointCloudDisplayType(alViewport::DisplaySegments);
+    host.lookAtEverything();
+    host.runFrame();
+    deleteBox(doomed);
+    ASSERT_TRUE(project.updatePersistentDeleteFlags());
+    host.viewport().setPointCloudDisplayType(alViewport::DisplayRgb);
+    ASSERT_TRUE(scan.getVoxelContainerAt(2)->writeToDisk());
+    EXPECT_EQ(stored(scan), flagged());
+
+    host.viewport().setPointCloudDisplayType(alViewport::DisplaySegments);
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_EQ(stored(scan), survivors());
+}
+
+TEST_F(Deletions, ReprojectedPositionsNeverReachTheFile) {
+    VoxelTreeRunTime& scan = add({.lidar = true, .translation = {193853, 258755, 123}, .coordinateSystem = "EPSG:2993"});
+    ASSERT_EQ(project.setTargetCoordinateSystem(L"EPSG:3740", true), VqCode::Success);
+    host.setBoundingBoxExpansionSize(2); // So far from their cells, loaded points are rounded to half a metre.
+    project.updateActiveLimitBox();
+    host.loadEverything();
+    deleteBox(doomed.getTranslated({494121.357, 4877417.392, 123}));
+    ASSERT_TRUE(project.updatePersistentDeleteFlags());
+    ASSERT_TRUE(scan.getVoxelContainerAt(2)->writeToDisk());
+    EXPECT_EQ(stored(scan), flagged());
+
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_EQ(stored(scan), survivors());
+}
+
+TEST_F(Deletions, ShrinkingReloadsTheScanWhereItStood) {
+    const VqVector3d origin(500'000, 4'000'000, 300), offset(2, 0, 0), shift(0, 10, 0);
+    host.setFrames(origin, VqTransform(VqRotationMatrix(), shift));
+    VoxelTreeRunTime& scan = add({.translation = origin + offset});
+    const std::string original = readFile(pathOf(scan));
+    scan.initializeVoxelLayerCache({});
+    deleteBox(doomed.getTranslated(offset + shift));
+
+    ASSERT_TRUE(project.shrinkDeletedPoints(true, nullptr));
+    EXPECT_EQ(stored(scan), survivors());
+    EXPECT_TRUE(readFile(pathOf(scan) + ".orig") == original);
+    EXPECT_FALSE(hasDeletionRegion());
+    EXPECT_FALSE(scan.getVoxelContainerAt(0)->isLayerCacheActive());
+    EXPECT_TRUE(host.isFileStreamOpen(scan.getId()));
+
+    const VqVector3d firstSurvivor = VqVector3d(6.1, 0.1, 0.1) + offset + shift;
+    EXPECT_THAT(project.getBoundingBox().getMin(), IsNear(firstSurvivor, 1e-6));
+    project.setGeoReference(origin);
+    EXPECT_THAT(project.getBoundingBox().getMin(), IsNear(firstSurvivor, 1e-6));
+
+    host.loadEverything();
+    std::size_t shown = 0;
+    for (const VoxelContainer* block : scan.getVoxelContainerList())
+        shown += block->getVisibleNodeIndices().size();
+    EXPECT_EQ(shown, survivors().size());
+}
+
+TEST_F(Deletions, ShrinkingOneScanKeepsTheDeletionsOfTheOthers) {
+    VoxelTreeRunTime& first = add();
+    VoxelTreeRunTime& second = add({.lidar = true});
+    deleteBox(doomed);
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, &first));
+    EXPECT_EQ(stored(first), survivors());
+    EXPECT_EQ(stored(second), asMultiset(points));
+    ASSERT_TRUE(hasDeletionRegion());
+
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_EQ(stored(first), survivors());
+    EXPECT_EQ(stored(second), survivors());
+    EXPECT_TRUE(host.isFileStreamOpen(first.getId())) << "also when nothing was to be removed";
+}
+
+TEST_F(Deletions, ALightWeightProjectShrinksAFileThatWasFlaggedEarlier) {
+    EXPECT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    project.setLightWeight(true);
+    for (ScanPoint& point : points)
+        point.deleted = doomed.contains(point.position);
+    const VoxelTreeRunTime& scan = add();
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_EQ(stored(scan), survivors());
+
+    host.setWorldDirty(false);
+    EXPECT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_FALSE(host.getWorldDirty());
+}
+
+TEST_F(Deletions, AFailureIsReportedAndForgetsNothing) {
+    VoxelTreeRunTime& first = add({.lidar = true});
+    const VoxelTreeRunTime& second = add();
+    deleteBox(doomed);
+    first.deleteClassification(2);
+    const auto expectNothingChanged = [&] {
+        EXPECT_EQ(stored(first), asMultiset(points));
+        EXPECT_TRUE(project.hasDeletedClassifications() && hasDeletionRegion());
+        EXPECT_TRUE(host.isFileStreamOpen(first.getId()) && host.isFileStreamOpen(second.getId()));
+    };
+
+    std::filesystem::permissions(pathOf(second), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(project.updatePersistentDeleteFlags());
+    EXPECT_FALSE(project.clearPersistentDeleteFlags());
+    expectNothingChanged();
+
+    std::filesystem::permissions(pathOf(second), std::filesystem::perms::owner_all);
+    const WriteHook fullDisk([] { return false; });
+    EXPECT_FALSE(project.updatePersistentDeleteFlags());
+    EXPECT_FALSE(project.shrinkDeletedPoints(false, nullptr));
+    expectNothingChanged();
+    EXPECT_FALSE(project.clearPersistentDeleteFlags());
+
+    project.restoreClassifications();
+    EXPECT_FALSE(project.hasDeletedClassifications());
+}
+
+using DeletionsThreads = Deletions;
+
+TEST_F(DeletionsThreads, NoFileIsWrittenWhileTheWorkerRuns) {
+    add();
+    deleteBox(doomed);
+    const std::function<bool()> passes[] = {[&] { return project.updatePersistentDeleteFlags(); },
+                                            [&] { return project.clearPersistentDeleteFlags(); },
+                                            [&] { return project.shrinkDeletedPoints(false, nullptr); }};
+    const WriteHook onlyWhenIdle([&] { return !host.worker().IsRunning(); });
+    for (const auto& pass : passes) {
+        std::unique_lock holdUp(host.requestMutex());
+        ASSERT_TRUE(host.worker().Start());
+        auto written = std::async(std::launch::async, pass);
+        EXPECT_EQ(written.wait_for(30ms), std::future_status::timeout);
+        holdUp.unlock();
+        EXPECT_TRUE(written.get());
+    }
+}
+
+} // namespace

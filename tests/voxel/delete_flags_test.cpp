@@ -1,0 +1,206 @@
+#include "deletion_fixture.h"
+
+using namespace Calvenor::Vistrane::Engine;
+using namespace support;
+using namespace testing;
+
+namespace {
+
+struct DeleteFlags : DeletionTest {
+    /// The original file, with nothing changed but the top bit of the first word of each deleted point.
+    std::string withFlags(const Where& isDeleted) const {
+        std::string bytes = original;
+        for (int index = 0; index < std::ssize(built.blocks); ++index)
+            for (std::size_t record = 0; record < built.blocks[index].pointIndices.size(); ++record)
+                if (isDeleted(source(index, record)))
+                    bytes[built.blocks[index].leafOffset + 16 * record + 7] |= '\x80';
+        return bytes;
+    }
+
+    /// After reopening, each block loads all of its own points, or none of those that show.
+    void expectEveryUnflaggedPointLoads() {
+        const Points inFile = StoredScan(path).points;
+        std::size_t shown = 0;
+        for (VoxelContainer* each : open().getVoxelContainerList()) {
+            ASSERT_TRUE(each->loadLevel(finestLevel, nullptr, true));
+            shown += each->getVisibleNodeIndices().size();
+        }
+        EXPECT_EQ(shown, std::ranges::count(inFile, false, &ScanPoint::deleted));
+    }
+};
+
+TEST_F(DeleteFlags, ChangeOneBitOfEachDeletedPointAndComeOffAfterReopening) {
+    for (const bool lidar : {false, true}) {
+        buildAndOpen(lidar, {.hasIntensity = false});
+        deletePoints(isLow);
+        ASSERT_TRUE(updateFlags());
+        EXPECT_TRUE(readFile(path) == withFlags(isLow));
+        EXPECT_TRUE(scan->getHasPeristentDeletedPts());
+        block(1).visitPoints([&](auto loaded) {
+            for (std::size_t index = 0; index < loaded.size(); ++index)
+                EXPECT_EQ(loaded[index].isFiltered(), isLow(source(1, index)));
+        });
+
+        open();
+        ASSERT_TRUE(clearFlags());
+        EXPECT_TRUE(readFile(path) == original);
+        EXPECT_FALSE(scan->getHasPeristentDeletedPts());
+    }
+}
+
+TEST_F(DeleteFlags, ACutBlockLeavesTheLaterOnesWhereTheyAre) {
+    buildAndOpen(false);
+    deleteBlock(1);
+    ASSERT_TRUE(updateFlags());
+    std::string expected = withFlags([](const ScanPoint& point) { return blockOf(point) == 1; });
+    expected[built.blocks[1].recordOffset + At::levelCount] = 1;
+    EXPECT_TRUE(readFile(path) == expected);
+    EXPECT_EQ(block(1).getLevelCount(), 1);
+
+    expectEveryUnflaggedPointLoads();
+    expectPointsOfLevel(block(2), finestLevel);
+
+    ASSERT_TRUE(clearFlags());
+    EXPECT_TRUE(readFile(path) == original);
+    ASSERT_TRUE(block(1).loadLevel(finestLevel, nullptr, true));
+    expectPointsOfLevel(block(1), finestLevel);
+}
+
+TEST_F(DeleteFlags, ADeletedClassIsFlaggedAndARestoredOneIsNot) {
+    buildAndOpen(true);
+    scan->deleteClassification(2);
+    scan->restoreClassifications(); // Its loaded points are still filtered.
+    scan->deleteClassification(5);
+    ASSERT_TRUE(updateFlags());
+    EXPECT_FALSE(scan->getHasDeletedClassification());
+
+    std::string expected = withFlags([](const ScanPoint& point) { return point.lidarClass == 5; });
+    const BuiltChunk& otherInfo = built.chunks.at(11);
+    expected[otherInfo.offset + otherInfo.size - lidarClassCount + 5] = 0;
+    EXPECT_TRUE(readFile(path) == expected);
+
+    EXPECT_THAT(open().getLidarClassificationTypes(), ElementsAre(1, 2, 3, 4, 6));
+    ASSERT_TRUE(clearFlags());
+    EXPECT_TRUE(readFile(path) == original);
+}
+
+TEST_F(DeleteFlags, AFileWithoutAClassListIsNoFailure) {
+    buildAndOpen(true, {.omittedOtherInfoKeys = {302}});
+    scan->setClassificationsDeleted({3});
+    EXPECT_TRUE(updateFlags());
+    EXPECT_TRUE(readFile(path) == withFlags([](const ScanPoint& point) { return point.lidarClass == 3; }));
+}
+
+TEST_F(DeleteFlags, APassLeavesNoMorePointsLoadedThanItFound) {
+    buildAndOpen(false);
+    scan->setRegionFlagInvalid();
+    scan->initializeVoxelLayerCache({});
+    for (VoxelContainer* each : scan->getVoxelContainerList())
+        each->setRegionFlagInvalid();
+    const std::size_t last = block(0).getPointCount() - 1;
+    block(0).setPointLayerInfo(last, deletedRegion);
+    block(0).loadLevel(2, nullptr, true);
+    const std::uint64_t loaded = scan->getAllocatedMemory();
+
+    ASSERT_TRUE(updateFlags());
+    EXPECT_EQ(scan->getAllocatedMemory(), loaded);
+    expectPointsOfLevel(block(0), 2);
+    EXPECT_EQ(stored(), flagged([&](const ScanPoint& point) { return point.position == source(0, last).position; }));
+}
+
+TEST_F(DeleteFlags, EachFailedWriteIsReportedAndCanBeMadeUpFor) {
+    const Where isDeleted = [](const ScanPoint& point) { return blockOf(point) == 1 || point.lidarClass == 4; };
+    for (int step = 0;; ++step) {
+        buildAndOpen(true);
+        deleteBlock(1);
+        scan->setClassificationsDeleted({4});
+        const auto failsAtStep = [&](auto pass) {
+            const FailingWrite failure(step);
+            const bool succeeded = pass();
+            EXPECT_NE(succeeded, failure.happened()) << "write " << step;
+            return failure.happened();
+        };
+
+        const bool updateFailed = failsAtStep([&] { return updateFlags(); });
+        EXPECT_EQ(scan->isClassificationDeleted(4), updateFailed);
+        ASSERT_TRUE(updateFlags());
+        EXPECT_EQ(stored(), flagged(isDeleted));
+
+        const bool clearFailed = failsAtStep([&] { return clearFlags(); });
+        ASSERT_TRUE(clearFlags());
+        EXPECT_TRUE(readFile(path) == original);
+        if (!updateFailed && !clearFailed) {
+            EXPECT_GE(step, 6);
+            break;
+        }
+    }
+}
+
+TEST_F(DeleteFlags, AKilledPassHidesNoPointThatIsNotFlagged) {
+    int step = 0;
+    for (bool killed = true; killed; ++step) {
+        buildAndOpen(true);
+        deleteBlock(1);
+        scan->setClassificationsDeleted({4});
+        killed = killedAtWrite(step, [&] { updateFlags() && clearFlags(); });
+        expectEveryUnflaggedPointLoads();
+        ASSERT_TRUE(clearFlags());
+        EXPECT_EQ(stored(), asMultiset(points));
+    }
+    EXPECT_GT(step, 12);
+}
+
+TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {
+    buildAndOpen(false);
+    deletePoints(isFirstOrLowInLast);
+    bool allRemoved = false;
+    ASSERT_EQ(scan->removeDeletedPoints(allRemoved, false), VqCode::Success);
+    const std::string rebuilt = readFile(path);
+
+    EXPECT_FALSE(updateFlags());
+    EXPECT_FALSE(block(1).writeToDisk());
+    EXPECT_EQ(scan->removeDeletedPoints(allRemoved, false), VqCode::FileContentUnusable);
+    EXPECT_TRUE(readFile(path) == rebuilt);
+}
+
+using WriteToDisk = DeleteFlags;
+
+TEST_F(WriteToDisk, StoresWhatChangedAndKeepsEveryOtherBit) {
+    for (const bool lidar : {false, true}) {
+        buildAndOpen(lidar, {.hasIntensity = false});
+        EXPECT_FALSE(block(0).writeToDisk());
+        deletePoints(isLow);
+        block(0).visitPoints([](auto loaded) {
+            loaded[3].setRGBA({1, 2, 3, 4});
+            loaded[3].setNormalIndex(77);
+            loaded[3].setRawCoord({10, 20, 30});
+            loaded[3].setLidarClassification(200);
+        });
+        {
+            const FailingWrite failure(0);
+            EXPECT_FALSE(block(0).writeToDisk());
+        }
+        ASSERT_TRUE(block(0).writeToDisk());
+
+        Points expected = points;
+        for (ScanPoint& point : expected)
+            point.deleted = blockOf(point) == 0 && isLow(point);
+        ScanPoint& changed = expected[built.blocks[0].pointIndices[3]];
+        changed.color = {1, 2, 3};
+        changed.normal = 77;
+        changed.position = {0.01, 0.02, 0.03};
+        changed.lidarClass = lidar ? 200 : changed.lidarClass;
+        EXPECT_EQ(stored(), asMultiset(expected));
+    }
+}
+
+TEST_F(WriteToDisk, KeepsCoordinatesThatATerrestrialPointCannotHold) {
+    buildAndOpen(false);
+    patch(built.blocks[0].leafOffset, std::uint16_t{60'000});
+    const std::string before = readFile(path);
+    block(0).loadLevel(1, nullptr, true);
+    EXPECT_TRUE(block(0).writeToDisk());
+    EXPECT_TRUE(readFile(path) == before);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "scan_fixture.h"
+
+#include <support/scan_reader.h>
+#include <vistrane/platform/files/write_hook.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Calvenor::Vistrane::Engine {
+
+/// Three blocks in a row, whose points use every stored bit, and ways to delete them without an engine.
+class DeletionTest : public ScanTest {
+protected:
+    using Points = std::vector<support::ScanPoint>;
+    using Where = std::function<bool(const support::ScanPoint&)>;
+
+    DeletionTest() {
+        points = support::gridPoints({0.1, 0.1, 0.1}, {24, 3, 3}, 0.5);
+        for (std::size_t index = 0; index < points.size(); ++index)
+            points[index].spareBits = static_cast<std::uint16_t>(index * 7919 % 32768);
+    }
+
+    static int blockOf(const support::ScanPoint& point) { return static_cast<int>(point.position.x / 4.096); }
+    static bool isLow(const support::ScanPoint& point) { return point.position.z < 0.3; }
+    /// All of the first block and a part of the last.
+    static bool isFirstOrLowInLast(const support::ScanPoint& p) { return blockOf(p) == 0 || (blockOf(p) == 2 && isLow(p)); }
+
+    void buildAndOpen(bool lidar, support::ScanOptions options = {}) {
+        options.lidar = lidar;
+        options.segments = options.timeStamps = true;
+        build(options);
+        original = support::readFile(path);
+        open();
+    }
+
+    /// Gives each point its own layer: the deleted one where `isDeleted`.
+    void deletePoints(const Where& isDeleted) {
+        scan->setRegionFlagInvalid();
+        for (VoxelContainer* each : scan->getVoxelContainerList()) {
+            each->setRegionFlagInvalid();
+            ASSERT_TRUE(each->loadLevel(finestLevel, nullptr, true));
+            each->visitPoints([&](auto loaded) {
+                for (std::size_t index = 0; index < loaded.size(); ++index)
+                    loaded[index].setLayerInfo(isDeleted(source(each->getIndex(), index)) ? deletedRegion : 0);
+            });
+        }
+    }
+
+    void deleteBlock(int index) {
+        scan->setRegionFlagInvalid();
+        block(index).setRegionIndex(deletedRegion);
+    }
+
+    bool updateFlags() { return withWritableFile(&VoxelTreeRunTime::updatePersistentDeleteFlags); }
+    bool clearFlags() { return withWritableFile(&VoxelTreeRunTime::clearPersistentDeleteFlags); }
+
+    auto stored() const { return support::asMultiset(support::StoredScan(path).points); }
+    auto without(const Where& isDeleted) const {
+        Points survivors = points;
+        std::erase_if(survivors, isDeleted);
+        return support::asMultiset(survivors);
+    }
+    auto flagged(const Where& isDeleted) const {
+        Points marked = points;
+        for (support::ScanPoint& point : marked)
+            point.deleted = isDeleted(point);
+        return support::asMultiset(marked);
+    }
+
+    /// Runs `work` in a process that is killed before its write number `step`. False when it had fewer.
+    static bool killedAtWrite(int step, const std::function<void()>& work) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const WriteHook hook([&] { return step-- > 0 || std::raise(SIGKILL) != 0; });
+            work();
+            ::_exit(0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    std::string original;
+
+private:
+    bool withWritableFile(bool (VoxelTreeRunTime::*pass)(VqMemoryMapFile*)) {
+        VqMemoryMapFile file(built.path);
+        return file.createFileHandle() && ((*scan).*pass)(&file);
+    }
+};
+
+} // namespace Calvenor::Vistrane::Engine

@@ -1,0 +1,238 @@
+#include "deletion_fixture.h"
+
+#include <vistrane/platform/text/string.h>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace Calvenor::Vistrane::Engine;
+using namespace support;
+using namespace testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Has a temporary folder of its own, to see what is left in it.
+struct Rebuild : DeletionTest {
+    Rebuild() {
+        if (const char* value = std::getenv("TMPDIR"))
+            formerTemp = value;
+        ::setenv("TMPDIR", temp.path().c_str(), true);
+    }
+    ~Rebuild() override { formerTemp ? ::setenv("TMPDIR", formerTemp->c_str(), true) : ::unsetenv("TMPDIR"); }
+
+    auto rebuild(bool keepBackup = false) { return scan->removeDeletedPoints(allRemoved, keepBackup); }
+
+    std::vector<std::string> filesLeft() const {
+        std::vector<std::string> names;
+        for (const fs::path& where : {folder.path(), temp.path()})
+            for (const fs::directory_entry& entry : fs::directory_iterator(where))
+                names.push_back(entry.path().filename());
+        return names;
+    }
+
+    void expectRefused(VqCode code) {
+        const std::string before = readFile(path);
+        EXPECT_EQ(rebuild(), code);
+        EXPECT_TRUE(readFile(path) == before);
+        EXPECT_THAT(filesLeft(), ElementsAre("site.scan"));
+    }
+
+    /// The cells of the umbrella nodes that stand for a block, by that block.
+    static void collectNamedBlocks(const IOctreeNodeView* node, std::map<std::uint32_t, VqBox>& cells) {
+        if (node && node->hasVoxelContainer()) {
+            EXPECT_TRUE(cells.emplace(node->getVoxelContainerIndex(), node->getBoundingBox()).second);
+        }
+        for (int octant = 0; node && octant < 8; ++octant)
+            collectNamedBlocks(node->getChild(octant), cells);
+    }
+
+    const ScratchFolder temp;
+    const fs::path backup = folder / "site.scan.orig";
+    std::optional<std::string> formerTemp;
+    bool allRemoved = false;
+};
+
+TEST_F(Rebuild, KeepsEveryStoredBitOfTheSurvivors) {
+    for (const bool lidar : {false, true}) {
+        buildAndOpen(lidar, {.hasIntensity = false});
+        deletePoints(isFirstOrLowInLast);
+        ASSERT_EQ(rebuild(), VqCode::Success);
+        EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+        EXPECT_FALSE(allRemoved);
+        EXPECT_THAT(filesLeft(), ElementsAre("site.scan"));
+
+        ASSERT_EQ(scan->reloadScan(), VqCode::Success);
+        ASSERT_EQ(scan->getAmountOfVoxelContainers(), 2);
+        std::map<std::uint32_t, VqBox> named;
+        collectNamedBlocks(scan->getOctree(), named);
+        EXPECT_THAT(named, ElementsAre(Pair(0, built.blocks[1].cell), Pair(1, built.blocks[2].cell)));
+        EXPECT_EQ(scan->getSvoBounds(), VqBox(built.blocks[1].cell.getMin(), built.blocks[2].cell.getMax()));
+        EXPECT_THAT(scan->getTransformedBounds().getMin(), IsNear(VqVector3d(4.1, 0.1, 0.1), 1e-9));
+        EXPECT_THAT(block(1).getPointBounds().getMin(), IsNear(VqVector3d(8.6, 0.1, 0.6), 1e-9));
+        ASSERT_TRUE(block(1).loadLevel(finestLevel, nullptr, true));
+        EXPECT_EQ(block(1).getLoadedPointCount(), 7u * 3 * 2);
+    }
+}
+
+TEST_F(Rebuild, RemovesWhatAnEarlierSessionFlagged) {
+    buildAndOpen(true);
+    deletePoints(isFirstOrLowInLast);
+    deleteBlock(0);
+    ASSERT_TRUE(updateFlags());
+    open();
+    ASSERT_EQ(rebuild(), VqCode::Success);
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+    EXPECT_EQ(scan->getAllocatedMemory(), 0u);
+}
+
+TEST_F(Rebuild, SparesPointsThatOnlyLookDeleted) {
+    buildAndOpen(true);
+    deleteBlock(0);
+    block(0).setRegionFlagInvalid(); // The index stays in the word.
+    scan->deleteClassification(2);
+    scan->restoreClassifications(); // The filtered bits stay in the points.
+    EXPECT_EQ(rebuild(), VqInternalCode::NothingToRemove);
+    EXPECT_TRUE(readFile(path) == original);
+    EXPECT_THAT(filesLeft(), ElementsAre("site.scan"));
+
+    scan->deleteClassification(3);
+    ASSERT_EQ(rebuild(), VqCode::Success);
+    EXPECT_EQ(stored(), without([](const ScanPoint& point) { return point.lidarClass == 3; }));
+    EXPECT_FALSE(scan->getHasDeletedClassification());
+    EXPECT_THAT(open().getLidarClassificationTypes(), ElementsAre(1, 2, 4, 5, 6));
+}
+
+TEST_F(Rebuild, CarriesEveryChunkButThePreview) {
+    std::vector<std::uint8_t> image(25'000);
+    for (std::size_t index = 0; index < image.size(); ++index)
+        image[index] = static_cast<std::uint8_t>(index % 251);
+    buildAndOpen(true, {.minIntensity = -3,
+                        .rangeImageWidth = 640,
+                        .rangeImageHeight = 480,
+                        .rangeImageAngles = {1, 2, 3, 4},
+                        .opaqueChunks = {{9, {1, 2}}, {5, {3}}, {4, image}, {8, {}}}});
+    const ScanInfo info{.texts = {L"site", L"", L"surveyor"}, .values = {1, 2, 3, 4, 5}};
+    ASSERT_TRUE(VoxelTreeRunTime(nullptr).writeScanInfo(built.path, info)); // After the scan was loaded.
+    const StoredScan before(path);
+
+    deletePoints(isFirstOrLowInLast);
+    ASSERT_EQ(rebuild(), VqCode::Success);
+    const StoredScan after(path);
+    EXPECT_THAT(after.chunkOrder, ElementsAre(2, 3, 1, 6, 7, 13, 4, 8, 9, 11, 10));
+    for (const std::uint32_t id : {4, 6, 8, 9, 10, 11})
+        EXPECT_TRUE(after.chunks.at(id) == before.chunks.at(id)) << "chunk " << id;
+    EXPECT_EQ(after.chunks.at(7).substr(0, 4), before.chunks.at(7).substr(0, 4));
+    EXPECT_EQ(readFile(path).substr(0, 112), original.substr(0, 112));
+    EXPECT_EQ(readFile(path).substr(224, 73), original.substr(224, 73));
+}
+
+TEST_F(Rebuild, AddsNoChunkAndTurnsNoScanIntoLidar) {
+    build({.umbrellaOctree = false, .segments = true, .omittedOtherInfoKeys = {101, 301}});
+    patch(built.chunks.at(7).slotOffset, std::uint32_t{12});
+    open();
+    deletePoints(isLow);
+    ASSERT_EQ(rebuild(), VqCode::Success);
+    EXPECT_THAT(StoredScan(path).chunkOrder, ElementsAre(2, 1, 6, 11));
+    EXPECT_FALSE(open().isLidarData());
+    EXPECT_EQ(scan->getMaxIntensity(), 255);
+}
+
+TEST_F(Rebuild, CarriesTimeStampsThatTheHeaderDoesNotAnnounce) {
+    buildAndOpen(true);
+    patch(offsetof(OctreeFileHeader, octreeFlags), std::uint32_t{0});
+    open();
+    deletePoints(isFirstOrLowInLast);
+    ASSERT_EQ(rebuild(), VqCode::Success);
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+TEST_F(Rebuild, LeavesAnEmptyScanAndABackupOfTheOldOne) {
+    buildAndOpen(false);
+    writeFile(backup, "an earlier backup");
+    scan->setRegionIndex(deletedRegion);
+    ASSERT_EQ(rebuild(true), VqCode::Success);
+    EXPECT_TRUE(allRemoved);
+    EXPECT_TRUE(readFile(backup) == original);
+    EXPECT_THAT(stored(), IsEmpty());
+    EXPECT_EQ(open().getSvoBounds(), VqBox({-0.001, -0.001, -0.001}, {0.001, 0.001, 0.001}));
+    EXPECT_EQ(rebuild(), VqInternalCode::NothingToRemove);
+}
+
+TEST_F(Rebuild, RefusesAFileItCannotCopyWhole) {
+    for (const std::uint32_t shortChunk : {3, 4, 6, 7, 11, 13}) {
+        SCOPED_TRACE(shortChunk);
+        buildAndOpen(true, {.opaqueChunks = {{4, {1, 2, 3}}}});
+        const BuiltChunk& chunk = built.chunks.at(shortChunk);
+        patch(chunk.slotOffset + At::slotSize, shortChunk == 4 ? chunk.size + 1 : chunk.size - 1);
+        open();
+        deleteBlock(2);
+        expectRefused(VqCode::Failure);
+    }
+
+    buildAndOpen(true);
+    deletePoints(isLow);
+    fs::permissions(path, fs::perms::owner_read);
+    expectRefused(VqCode::Failure);
+    fs::permissions(path, fs::perms::owner_all);
+    fs::resize_file(path, built.blocks[2].leafOffset + 16);
+    expectRefused(VqCode::FileContentUnusable);
+    fs::remove(path);
+    EXPECT_EQ(rebuild(), VqCode::FileNotAccessible);
+}
+
+TEST_F(Rebuild, RefusesABlockWhoseCellWouldMoveItsPoints) {
+    for (const double minimum : {1e15, std::numeric_limits<double>::quiet_NaN(), -HUGE_VAL}) {
+        buildAndOpen(true);
+        patch(built.blocks[1].recordOffset, minimum);
+        open().setClassificationsDeleted({2});
+        expectRefused(VqCode::TemporaryFilesNotWritten);
+    }
+}
+
+TEST_F(Rebuild, AFailedReadIsNotTakenForTheEndOfABlock) {
+    buildAndOpen(false);
+    deletePoints(isLow);
+    fs::resize_file(path, built.blocks[2].leafOffset + 16);
+    VqMemoryMapFile file(built.path);
+    ASSERT_TRUE(file.createFileHandle());
+    VoxelContainerStatus status{};
+    VoxelContainer::RebuiltBlock summary;
+    EXPECT_FALSE(block(2).generateVoxelTempFiles(&file, L"a", toWide(temp.path().native()) + L'/', status, summary));
+    EXPECT_FALSE(block(2).updatePersistentDeleteFlags(&file));
+}
+
+TEST_F(Rebuild, EachFailedWriteLeavesTheScanAndNothingElse) {
+    buildAndOpen(true, {.opaqueChunks = {{4, {1, 2, 3}}}});
+    deletePoints(isFirstOrLowInLast);
+    int step = 0;
+    for (;; ++step) {
+        const FailingWrite failure(step);
+        const auto result = rebuild(true);
+        if (!failure.happened()) {
+            ASSERT_EQ(result, VqCode::Success);
+            break;
+        }
+        ASSERT_TRUE(result == VqCode::Failure || result == VqCode::TemporaryFilesNotWritten) << "write " << step;
+        ASSERT_TRUE(readFile(path) == original) << "write " << step;
+        ASSERT_TRUE(!fs::exists(backup) || readFile(backup) == original) << "write " << step;
+        fs::remove(backup);
+        ASSERT_THAT(filesLeft(), ElementsAre("site.scan")) << "write " << step;
+    }
+    EXPECT_GT(step, 30);
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+TEST_F(Rebuild, AKillAtAnyWriteLeavesTheOldScanOrTheNewOne) {
+    buildAndOpen(true);
+    deletePoints(isFirstOrLowInLast);
+    int step = 0;
+    for (; killedAtWrite(step, [&] { rebuild(true); }); ++step) {
+        ASSERT_TRUE(readFile(path) == original) << "write " << step;
+        ASSERT_TRUE(!fs::exists(backup) || readFile(backup) == original) << "write " << step;
+    }
+    EXPECT_GT(step, 30);
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+} // namespace
