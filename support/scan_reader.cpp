@@ -70,7 +70,8 @@ void decodeSideValues(StoredScan& scan, std::uint32_t id, Value ScanPoint::*fiel
 StoredScan::StoredScan(const std::filesystem::path& path) {
     const std::string file = readFile(path);
     for (std::uint32_t slot = 0; slot < valueAt<std::uint32_t>(file, chunkCountOffset); ++slot) {
-        const auto [id, offset, recorded] = valueAt<std::array<std::uint64_t, 3>>(file, firstSlotOffset + slotSize * slot);
+        const auto [id, offset, recorded] =
+            valueAt<std::array<std::uint64_t, 3>>(file, firstSlotOffset + slotSize * slot);
         const std::size_t size = recorded + (id == scanInfo ? unrecordedScanInfoBytes : 0);
         require(offset + size <= file.size(), "a chunk lies outside the file");
         chunkOrder.push_back(static_cast<std::uint32_t>(id));

@@ -88,7 +88,8 @@ TEST_F(Deletions, SegmentColoursNeverReachTheFile) {
 }
 
 TEST_F(Deletions, ReprojectedPositionsNeverReachTheFile) {
-    VoxelTreeRunTime& scan = add({.lidar = true, .translation = {193853, 258755, 123}, .coordinateSystem = "EPSG:2993"});
+    VoxelTreeRunTime& scan =
+        add({.lidar = true, .translation = {193853, 258755, 123}, .coordinateSystem = "EPSG:2993"});
     ASSERT_EQ(project.setTargetCoordinateSystem(L"EPSG:3740", true), VqCode::Success);
     host.setBoundingBoxExpansionSize(2); // So far from their cells, loaded points are rounded to half a metre.
     project.updateActiveLimitBox();

@@ -29,7 +29,9 @@ protected:
     static int blockOf(const support::ScanPoint& point) { return static_cast<int>(point.position.x / 4.096); }
     static bool isLow(const support::ScanPoint& point) { return point.position.z < 0.3; }
     /// All of the first block and a part of the last.
-    static bool isFirstOrLowInLast(const support::ScanPoint& p) { return blockOf(p) == 0 || (blockOf(p) == 2 && isLow(p)); }
+    static bool isFirstOrLowInLast(const support::ScanPoint& p) {
+        return blockOf(p) == 0 || (blockOf(p) == 2 && isLow(p));
+    }
 
     void buildAndOpen(bool lidar, support::ScanOptions options = {}) {
         options.lidar = lidar;

@@ -164,10 +164,10 @@ TEST_F(ScanWriter, AppendsOnlyToTheLastChunkAndOnlyWholeTempFiles) {
     ASSERT_TRUE(writer.writeOtherInfoChunk({.hasLidarClassification = false}) && writer.writeChunkTable());
     const auto header = std::make_unique<OctreeFileHeader>();
     ASSERT_TRUE(ScanFile::readHeader(file, *header));
-    EXPECT_THAT(header->chunkTable(), ElementsAre(FieldsAre(ChunkId::BlockRecords, 0, 98'605, 8),
-                                                  FieldsAre(ChunkId::NodeData, 0, 98'613, 44),
-                                                  FieldsAre(ChunkId::TimeStamps, 0, 98'657, 4),
-                                                  FieldsAre(ChunkId::OtherInfo, 0, 98'661, 134)));
+    EXPECT_THAT(header->chunkTable(),
+                ElementsAre(FieldsAre(ChunkId::BlockRecords, 0, 98'605, 8), FieldsAre(ChunkId::NodeData, 0, 98'613, 44),
+                            FieldsAre(ChunkId::TimeStamps, 0, 98'657, 4),
+                            FieldsAre(ChunkId::OtherInfo, 0, 98'661, 134)));
 
     while (writer.getChunks().size() <= OctreeFileHeader::maxChunks)
         writer.writeImageChunk({}, ChunkId::FirstImage);
