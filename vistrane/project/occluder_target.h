@@ -4,6 +4,8 @@
 
 namespace Calvenor::Vistrane::Engine {
 
+class VqEngineState;
+
 /// The off-screen picture into which culling draws the scans' occluders, and from which it reads the visible blocks.
 /// A tree index is a scan's place in the project's scan list.
 class IOccluderTarget {
@@ -36,6 +38,20 @@ public:
 
 protected:
     ~IOccluderTarget() = default;
+};
+
+/// For a host that makes targets for more than one kind of device. The engine never calls it.
+class IOccluderTargetFactory {
+public:
+    /// Whether it can make a target for a renderer of this `RenderType`.
+    virtual bool SupportsRenderType(int renderType) const = 0;
+    /// Null on failure. The caller ends the target's life with its `Delete`.
+    virtual IOccluderTarget* CreateTarget(VqEngineState* world) = 0;
+    /// Destroys the factory.
+    virtual void Delete() = 0;
+
+protected:
+    ~IOccluderTargetFactory() = default;
 };
 
 } // namespace Calvenor::Vistrane::Engine

@@ -184,11 +184,18 @@ public:
     void setOccluderTarget(IOccluderTarget*) {}
     /// Always false: the engine makes no occluders of its own.
     bool buildOccluders() { return false; }
+    /// Lists the blocks that the occluders of `scans` show to each view, their neighbours, and the visible blocks that
+    /// no occluder stands for. Needs the renderer's context. False, with nothing listed, without an occluder target.
     bool cullUsingOccluderData(const std::vector<PointCloudInformation>& scans, std::vector<ScanContainerID>& visible);
+    /// Lists for one view the blocks that the image names, and their neighbours. A pixel is four 16-bit values: the scan
+    /// index plus one, the block index plus one modulo and divided by 65535, and a size, whose halvings down to
+    /// `sizeThreshold` are the level. An image that names a block that does not exist adds no entry.
     void processFeedbackImage(const void* image, int width, int height, int rowPitch, float sizeThreshold,
                               int viewIndex, std::vector<ScanContainerID>& visible);
+    /// Lists at `level` those of a block's five nearest neighbours that the view has not listed yet. Always true.
     bool updateNeighbours(double timeStamp, int viewCount, int viewIndex, VoxelContainer* container, int level,
                           std::vector<ScanContainerID>& visible);
+    /// Tells each block that an occluder stands for which others of them touch it. Always true.
     bool buildNeighbourList();
     bool getSortVisibleNodes() const { return m_sortVisibleNodes; }
     void setSortVisibleNodes(bool sort) { m_sortVisibleNodes = sort; }
@@ -339,16 +346,23 @@ public:
     void clearDebugPoints() { m_debugPoints.clear(); }
 
 protected:
-    /// A derived project may set one; it is then destroyed with the project.
-    IOccluderTarget* m_occluderTarget = nullptr;
-
-private:
+    /// Of the lengths of the lists that `buildNeighbourList` last made.
     struct NeighbourStatistics {
         int minimum = 0;
         int maximum = 0;
         int average = 0;
     };
 
+    /// The blocks whose boxes in `octree` meet the container's transformed cell. Here a node's first child counts from
+    /// the start of the array; a link that leaves it, or leads to a node a second time, is skipped.
+    static std::vector<int> getIntersectionContainers(std::span<const UmbrellaOctreeData> octree,
+                                                      const VoxelContainer* container);
+
+    NeighbourStatistics m_neighbourStatistics;
+    /// A derived project may set one; it is then destroyed with the project.
+    IOccluderTarget* m_occluderTarget = nullptr;
+
+private:
     using FilterCopies = std::vector<VqSharedPtr<VqSpatialFilter>>;
 
     VoxelTreeRunTime* findScan(int index) const;
@@ -373,7 +387,6 @@ private:
     /// Reduces each view whose records want more than the load limit.
     void applyLoadLimit(std::vector<ScanContainerID>& visible);
     void updateLODsForDesiredCount(std::vector<ScanContainerID>& visible, int desiredCount);
-    std::vector<int> getIntersectionContainers(const UmbrellaOctreeData* octree, const VoxelContainer* container) const;
 
     VqEngineState* m_world;
     std::vector<VoxelTreeRunTime*> m_scans; ///< Owned, and never null.
@@ -397,7 +410,6 @@ private:
     POINTCLOUD_CULL_METHOD m_cullMethod = POINTCLOUD_CULL_METHOD::Frustum;
     bool m_useReduction = true;
     bool m_sortVisibleNodes = true;
-    NeighbourStatistics m_neighbourStatistics;
     std::atomic<bool> m_lightWeight{false};
     std::atomic<bool> m_ignoreClip{false};
 
