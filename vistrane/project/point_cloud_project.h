@@ -187,8 +187,8 @@ public:
     /// Lists the blocks that the occluders of `scans` show to each view, their neighbours, and the visible blocks that
     /// no occluder stands for. Needs the renderer's context. False, with nothing listed, without an occluder target.
     bool cullUsingOccluderData(const std::vector<PointCloudInformation>& scans, std::vector<ScanContainerID>& visible);
-    /// Lists for one view the blocks that the image names, and their neighbours. A pixel is four 16-bit values: the scan
-    /// index plus one, the block index plus one modulo and divided by 65535, and a size, whose halvings down to
+    /// Lists for one view the blocks that the image names, and their neighbours. A pixel is four 16-bit values: the
+    /// scan index plus one, the block index plus one modulo and divided by 65535, and a size, whose halvings down to
     /// `sizeThreshold` are the level. An image that names a block that does not exist adds no entry.
     void processFeedbackImage(const void* image, int width, int height, int rowPitch, float sizeThreshold,
                               int viewIndex, std::vector<ScanContainerID>& visible);
