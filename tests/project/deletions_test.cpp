@@ -145,6 +145,20 @@ TEST_F(Deletions, ShrinkingOneScanKeepsTheDeletionsOfTheOthers) {
     EXPECT_TRUE(host.isFileStreamOpen(first.getId())) << "also when nothing was to be removed";
 }
 
+TEST_F(Deletions, EditsMadeWhileAClassWasHiddenCountOnceItIsRestored) {
+    VoxelTreeRunTime& scan = add({.lidar = true});
+    host.loadEverything();
+    deleteBox({{7, -1, -1}, {8, 5, 5}});
+    for (const unsigned short lidarClass : {1, 2, 3})
+        scan.deleteClassification(lidarClass);
+    host.editing().getPointDeleteRegionManager()->popSelectionNode();
+    deleteBox(doomed);
+    project.restoreClassifications();
+
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    EXPECT_EQ(stored(scan), survivors());
+}
+
 TEST_F(Deletions, ALightWeightProjectShrinksAFileThatWasFlaggedEarlier) {
     EXPECT_TRUE(project.shrinkDeletedPoints(false, nullptr));
     project.setLightWeight(true);

@@ -28,6 +28,23 @@ std::size_t countFlagged(std::span<const VoxelLeafNode> records) {
     return std::ranges::count_if(records, &VoxelLeafNode::getDeleteFlag);
 }
 
+/// Whether a load gives the point of this record its filtered bit.
+bool loadsFiltered(const VoxelLeafNode& record, const LidarClassFlags& deletedClasses) {
+    return record.getDeleteFlag() || deletedClasses[record.getLidarClassification()];
+}
+
+/// Whether a loaded point is still filtered although its class is back. Editing passes over filtered points, so its
+/// layer may be out of date: it may even say "deleted" after an undo.
+bool hasRestoredPoints(const VoxelContainer& block, std::span<const VoxelLeafNode> records) {
+    const LidarClassFlags deletedClasses = block.getTree()->getDeletedClassFlags();
+    return block.visitPoints([&](auto loaded) {
+        for (std::size_t index = 0; index < loaded.size(); ++index)
+            if (loaded[index].isFiltered() && !loadsFiltered(records[index], deletedClasses))
+                return true;
+        return false;
+    });
+}
+
 /// The number of leading levels that have nodes, which is the level count of a block that is not cut.
 std::int32_t fullLevelCount(const OctreeLeafSaveData& record) {
     std::int32_t count = 0;
@@ -151,7 +168,8 @@ void VoxelContainer::flagDeleted(std::span<VoxelLeafNode> records) const {
     const auto inherited = inheritedRegion();
     visitPoints([&](auto loaded) {
         for (std::size_t index = 0; index < records.size(); ++index) {
-            const std::uint8_t layer = index < loaded.size() ? loaded[index].getLayerInfo() : unassignedRegion;
+            const bool hasLayer = index < loaded.size() && !loaded[index].isFiltered();
+            const std::uint8_t layer = hasLayer ? loaded[index].getLayerInfo() : unassignedRegion;
             if (inherited.value_or(layer) == deletedRegion || deletedClasses[records[index].getLidarClassification()])
                 records[index].setDeleteFlag(true);
         }
@@ -165,6 +183,8 @@ bool VoxelContainer::flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNo
     const int levelBefore = m_loadedLevel;
     // Only loading gives a point its layer. What it adds goes again, so a pass over a scan holds one block at a time.
     const bool needsLayers = !inheritedRegion();
+    if (needsLayers && hasRestoredPoints(*this, records))
+        clearPoints();
     if (needsLayers && !loadLevel(finestLevel, file, false))
         return false;
     flagDeleted(records);
@@ -178,8 +198,7 @@ void VoxelContainer::filterLoadedPoints(std::span<const VoxelLeafNode> records) 
     const std::scoped_lock lock(m_bufferMutex);
     visitPoints([&](auto loaded) {
         for (std::size_t index = 0; index < loaded.size(); ++index)
-            loaded[index].setFiltered(records[index].getDeleteFlag() ||
-                                      deletedClasses[records[index].getLidarClassification()]);
+            loaded[index].setFiltered(loadsFiltered(records[index], deletedClasses));
     });
 }
 
