@@ -284,8 +284,8 @@ private:
     /// Also those beyond a cut. Notes whether any is flagged.
     bool readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records);
     bool writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records);
-    /// Flags the `records` of deleted points, by the layers of the loaded points that are not filtered. The caller holds
-    /// the buffer mutex.
+    /// Flags the `records` of deleted points, by the layers of the loaded points that are not filtered. The caller
+    /// holds the buffer mutex.
     void flagDeleted(std::span<VoxelLeafNode> records) const;
     /// The same by the layers of all points. False when they cannot be loaded.
     bool flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records);

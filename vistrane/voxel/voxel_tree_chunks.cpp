@@ -130,6 +130,11 @@ VqCode VoxelTreeRunTime::isStructuredScan(const std::wstring& path, bool& struct
     return VqCode::Success;
 }
 
+bool VoxelTreeRunTime::readOtherInfoChunk(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                                          OtherScanInfoStruct& info) {
+    return ScanFile::readOtherInfo(file, chunk, info);
+}
+
 bool VoxelTreeRunTime::getOtherInfoChunkOffset(VqMemoryMapFile& file, const OctreeFileChunk& chunk, int key,
                                                std::int64_t& position) {
     const auto entry = ScanFile::findOtherInfoEntry(file, chunk, static_cast<OtherInfoKey>(key));

@@ -352,6 +352,9 @@ public:
 protected:
     /// Opens `file` for reading and reads its header. Only the magic is tested.
     static VqCode checkVqSFileHeader(VqMemoryMapFile& file, OctreeFileHeader& header);
+    /// Overwrites the values of `info` that the chunk has entries for. False when it is damaged.
+    static bool readOtherInfoChunk(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
+                                   OtherScanInfoStruct& info);
     /// Where the value of an entry of the other information lies.
     static bool getOtherInfoChunkOffset(VqMemoryMapFile& file, const OctreeFileChunk& chunk, int key,
                                         std::int64_t& position);

@@ -213,7 +213,7 @@ private:
         if (!chunk)
             return true;
         OtherScanInfoStruct info = OtherScanInfoStruct::whenAbsent();
-        if (!ScanFile::readOtherInfo(m_source, *chunk, info))
+        if (!readOtherInfoChunk(m_source, *chunk, info))
             return false;
         info.lidarClasses = m_scan.m_otherInfo.lidarClasses;
         return writer.writeOtherInfoChunk(info);
