@@ -113,6 +113,11 @@ PointClipNode Scene::clipNode(const std::vector<const alPointSelect*>& tools, bo
     return {volumes, limits, clipOutside, scans.data(), scans.size(), worldToGlobal()};
 }
 
+PointClipNode Scene::clipNodeHiding(const GeometryVolumeFilter& volume) {
+    const auto limits = makeShared<MultiPlaneFilter>(*wholeProject()->getLimitBoxeFilter());
+    return {{volume.cloneVolume()}, {limits}, false, nullptr, 0, worldToGlobal()};
+}
+
 VqTransform Scene::worldToGlobal() const {
     return getToGlobalFromWorldTransform() * VqTransform::translation(-getGeoReference());
 }

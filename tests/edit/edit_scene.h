@@ -54,6 +54,7 @@ public:
     PointRegionManager& regions() { return *editing().getPointRegionManager(); }
     alLayer& region(int value) { return *regions().getLayerByValue(value); }
     PointTempSelectionManger& temp() { return *editing().getPointTempSelectionManager(); }
+    PointDeletionManager& deletion() { return *editing().getPointDeleteRegionManager(); }
     PointClipManager& clips() { return *editing().getPointClipManager(); }
     VoxelTreeRunTime& scan(int index) { return *project().getScanAt(index); }
 
@@ -73,6 +74,8 @@ public:
     Tool randomTool(support::Random& random);
     /// A clip node made of tools, each adding or removing by its selection type.
     PointClipNode clipNode(const std::vector<const alPointSelect*>& tools, bool clipOutside);
+    /// A clip node that clips what lies in one volume.
+    PointClipNode clipNodeHiding(const GeometryVolumeFilter& volume);
     VqTransform worldToGlobal() const;
 
     void commit(alPointSelect& tool, int target) { editing().addSelectionNode(&tool, Flag::Union, target, nullptr); }

@@ -1,6 +1,7 @@
 #include "edit_scene.h"
 
 #include <support/saved_state.h>
+#include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
@@ -49,8 +50,8 @@ std::vector<std::vector<int>> holdings(Scene& scene, const std::vector<PointStat
     std::vector<const EngineSpatialFilter*> filters;
     for (int value = 1; value <= scene.regions().getNumUserRegions(); ++value)
         filters.push_back(scene.region(value).getOperationTree());
-    if (const PointDeletionManager& deletion = *scene.editing().getPointDeleteRegionManager(); !deletion.isEmpty())
-        filters.push_back(deletion.getImpOperationTree());
+    if (!scene.deletion().isEmpty())
+        filters.push_back(scene.deletion().getImpOperationTree());
     if (!scene.clips().isEmpty())
         filters.push_back(scene.clips().getImpFilter());
 
@@ -142,7 +143,7 @@ TEST(SavedEditing, ARemovedRegionLeavesAPlaceholderAndTheResetFlagsWin) {
     EXPECT_TRUE(scene.region(3).isLayerRemoved() && scene.region(3).getOperationTree()->isEmpty());
     EXPECT_NE(scene.region(3).getLayerId(), scene.region(1).getLayerId());
     EXPECT_EQ(scene.region(4).getLayerId(), scene.region(2).getLayerId());
-    EXPECT_TRUE(scene.clips().isEmpty() && scene.editing().getPointDeleteRegionManager()->isEmpty());
+    EXPECT_TRUE(scene.clips().isEmpty() && scene.deletion().isEmpty());
 }
 
 TEST(SavedEditing, ALeafThatSavedNothingIsAnEmptyRegion) {
@@ -169,6 +170,61 @@ TEST(SavedEditing, ALeafThatSavedNothingIsAnEmptyRegion) {
     }
 }
 
+class SavedDeletion : public testing::Test, public Scene {
+protected:
+    SavedDeletion() {
+        addTwoScans(100);
+        loadEverything();
+    }
+
+    std::vector<int> deleted() { return heldBy(*deletion().getImpOperationTree()); }
+
+    /// A tool that was made while `clip` hid a part of it.
+    Tool madeUnder(const PointClipNode& clip, Kind kind) {
+        clips().addClipNode(clip);
+        Tool made = tool(kind, {4, 4, 1}, 3);
+        clips().popBackClipNode();
+        return made;
+    }
+};
+
+TEST_F(SavedDeletion, IsDroppedWhereAVolumeThatBoundedItCannotBeLoaded) {
+    const double center[] = {5, 4, 1}, up[] = {0, 0, 1};
+    const PointClipNode unsavable[] = {clipNodeHiding(SphereSpatialFilter(center, 2)),
+                                       clipNodeHiding(CylinderSpatialFilter(center, up, 2)),
+                                       clipNode({tool(Kind::Octree, {4, 4, 1}, 3).get()}, false)};
+    const Tool sound = leftOf(2);
+    for (const PointClipNode& clip : unsavable) {
+        for (const Kind kind : {Kind::Lasso, Kind::Multi}) {
+            editing().clearDeletionSelections();
+            commit(*madeUnder(clip, kind), DELETION_LAYER);
+            commit(*sound, DELETION_LAYER);
+            commit(*madeUnder(clip, kind), DELETION_LAYER);
+            load(*this, save(*this));
+            EXPECT_EQ(differences(deleted(), heldBy(*sound)), 0u);
+        }
+    }
+}
+
+TEST_F(SavedDeletion, IsDroppedWhereARegionThatItSparedCannotBeLoaded) {
+    addRegions(1);
+    commit(*madeUnder(clipNode({tool(Kind::Octree, {4, 4, 1}, 3).get()}, true), Kind::Rectangle), 1);
+    region(1).setLayerLocked(true);
+    commit(*wholeProject(), DELETION_LAYER);
+    ASSERT_TRUE(isMixed(deleted()));
+    load(*this, save(*this));
+    EXPECT_TRUE(deletion().isEmpty());
+}
+
+TEST_F(SavedDeletion, HoldsTheSamePointsWhenItsRecordIsLoadedTwice) {
+    commit(*tool(Kind::Octree, {4, 4, 1}, 3), DELETION_LAYER);
+    const std::vector<int> expected = deleted();
+    const auto record = support::readEditingState(save(*this));
+    for (int round = 0; round < 2; ++round)
+        deletion().onLoad(this, record->deletionRegion.get());
+    EXPECT_EQ(differences(deleted(), expected), 0u);
+}
+
 TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
     MultiSelectionNode group;
     group.childCount = INT_MAX;
@@ -186,6 +242,7 @@ TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
         names += member->getSelectionName();
     EXPECT_EQ(names, L"LassoSelectionSphereSelectionLassoSelection");
     EXPECT_TRUE(tool.getTriangleSelectionVolume().empty());
+    EXPECT_TRUE(tool.isIncomplete());
 
     ClipNode record;
     record.entryCount = 1000;

@@ -28,6 +28,8 @@ public:
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
 
     void onSave(CvqpDeleteRegionManager* element) const;
+    /// Replaces the region, and leaves the record as it is. A deletion that rests on an incomplete tool (see
+    /// `alPointSelect::isIncomplete`) is not loaded: its points come back rather than others going with them.
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
 
 private:

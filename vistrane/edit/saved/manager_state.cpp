@@ -1,8 +1,39 @@
 #include <vistrane/edit/selection_manager.h>
+#include <vistrane/edit/tools/point_select.h>
+#include <vistrane/edit/tree_walks.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
 
 namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// Every leaf that was loaded holds a tool.
+bool isComplete(const OperationTreeNode& subtree) {
+    bool complete = true;
+    forEachLeaf(&subtree, [&](const OperationTreeNode& leaf) { complete &= !leaf.getTool()->isIncomplete(); });
+    return complete;
+}
+
+/// The part of a loaded tree that holds no more than it did when it was saved. An addition with an incomplete tool in
+/// it is left out; what such a tool was to narrow goes as a whole.
+OperationTree certainPartOf(const OperationTreeNode& root) {
+    using Flag = OperationTreeNode::OperationFlag;
+    const LeftChain chain(root);
+    OperationTree certain;
+    if (isComplete(*chain.bottom))
+        certain.mergeSubtree(*chain.bottom, Flag::Union);
+    for (const OperationTreeNode* join : chain.joins) {
+        const Flag flag = join->getOperationFlag();
+        const bool adds = flag == Flag::Union;
+        if (isComplete(*join->getRightChild()) && (adds || !certain.isEmpty()))
+            certain.mergeSubtree(*join->getRightChild(), flag);
+        else if (!adds)
+            certain.clear();
+    }
+    return certain;
+}
+
+} // namespace
 
 void alLayer::onSave(CvqpLayer* element) const {
     if (!element)
@@ -66,7 +97,13 @@ void PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
 }
 
 void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
-    m_tree.onLoad(state, record);
+    if (!record)
+        return;
+    // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
+    OperationTreeIntermNode copy = *record;
+    m_tree.onLoad(state, &copy);
+    if (const OperationTreeNode* root = m_tree.getRootNode(); root && !isComplete(*root))
+        m_tree = certainPartOf(*root);
 }
 
 void PointClassificationManager::onSave(CvqpClassificationManager* element) const {
@@ -103,13 +140,10 @@ void alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetD
     if (!record)
         return;
     m_regions.onLoad(m_state, &record->regionManager);
-    if (resetDeletion) {
+    if (resetDeletion)
         m_deletion.clear();
-    } else if (record->deletionRegion) {
-        // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
-        OperationTreeIntermNode deletion = *record->deletionRegion;
-        m_deletion.onLoad(m_state, &deletion);
-    }
+    else
+        m_deletion.onLoad(m_state, record->deletionRegion.get());
     if (resetClip)
         m_clipStack = {};
     else

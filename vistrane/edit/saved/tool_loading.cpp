@@ -1,4 +1,5 @@
 #include <vistrane/edit/clip_manager.h>
+#include <vistrane/edit/clip_node.h>
 #include <vistrane/edit/tools/multi_plane_select.h>
 #include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/octree_select.h>
@@ -26,6 +27,10 @@ alPointEditCloudSave loadTreeEntry(const VqEngineState* state, const SimpleTreeN
             .position = record.position,
             .rotation = record.rotation,
             .scale = record.scale};
+}
+
+bool hasEveryVolume(const PointClipNode* node, const ClipNode& record) {
+    return std::ssize(node->getSpatialFilters()) >= record.entryCount;
 }
 
 /// Leaves `loaded` alone when the record is of another kind.
@@ -77,6 +82,7 @@ void alPointSelect::onLoad(VqEngineState* state, SelectionNode* record) {
         auto clipCopy = makeShared<PointClipManager>();
         clipCopy->onLoad(&record->clipManager);
         m_clipCopy = clipCopy;
+        m_incomplete = !std::ranges::equal(clipCopy->getClipNodes(), record->clipManager.clipNodes, hasEveryVolume);
     }
 }
 
@@ -147,6 +153,10 @@ void MultiPointSelect::onLoad(VqEngineState* state, MultiSelectionNode* record) 
     m_children.clear();
     for (auto& [position, child] : byPosition)
         m_children.emplace_back(child.release());
+
+    // The members decide by their own clip copies, and the group's is never asked.
+    m_incomplete =
+        std::ssize(m_children) < record->childCount || std::ranges::any_of(m_children, &alPointSelect::isIncomplete);
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -83,6 +83,9 @@ public:
     /// Places the original form by `offset`, the new world-to-global transform. False when there is no volume to place.
     virtual bool updateSelectionVolumesByOffset(const VqTransform& offset);
 
+    /// Whether loading had to drop a volume of the clip copy or a member, so that the tool may select other points
+    /// than the one that was saved.
+    bool isIncomplete() const { return m_incomplete; }
     /// Whether "inside" and "outside" for a block's box hold for each of its points.
     virtual bool boxTestsHoldForPoints() const { return true; }
     /// Whether all of `box` passes the common tests, so that they may be skipped for its points.
@@ -184,6 +187,7 @@ protected:
     VqBox m_bounds;
     VqBox m_originalBounds;
     VqTransform m_worldToGlobal;
+    bool m_incomplete = false;
 
 private:
     bool convertLimitPlanes(const SystemConversion& conversion);
