@@ -74,6 +74,17 @@ TEST_F(Clipping, AToolNeverSelectsWhatWasClippedWhenItWasMade) {
     EXPECT_EQ(differences(each([](const PointState& point) { return point.region == DELETION_LAYER; }), shown), 0u);
 }
 
+TEST_F(Clipping, AnOctreeVolumeFollowsTheGeoReference) {
+    loadEverything();
+    push(clipNode({tool(Kind::Octree, {4, 4, 1}, 3).get()}, false));
+    const std::vector<int> expected = clipped();
+    ASSERT_TRUE(isMixed(expected));
+    setFrames({3, 2, 1});
+    editing().updateSelectionVolumes(worldToGlobal());
+    clips().applyClipNodeListEffect(project());
+    EXPECT_EQ(differences(clipped(), expected), 0u);
+}
+
 TEST_F(Clipping, TheTemporarySelectionAddsToWhatIsClipped) {
     loadEverything();
     const Tool selection = tool(Kind::Sphere, {4, 4, 1}, 3);

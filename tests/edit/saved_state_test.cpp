@@ -318,6 +318,32 @@ TEST_F(CoordinateSystemChange, ThicknessAndRadiusFollowAChangeOfUnit) {
     expectSame(held(), expected);
 }
 
+TEST_F(CoordinateSystemChange, ADeletionStillSparesWhatRoundAndOctreeVolumesClipped) {
+    const VqVector3d center = project().getBoundingBox().getCenter();
+    const double beside[] = {center.x - 25, center.y + 20, center.z}, up[] = {0, 0, 1};
+    clips().addClipNode(clipNodeHiding(SphereSpatialFilter(center + VqVector3d(25, -20, 0), 15)));
+    clips().addClipNode(clipNodeHiding(CylinderSpatialFilter(beside, up, 15)));
+    clips().addClipNode(clipNode({tool(Kind::Octree, center, 20).get()}, false));
+    commit(*wholeProject(), DELETION_LAYER);
+    clips().popAllClipNodes();
+    const auto expected = held();
+    changeTo(L"EPSG:2994");
+    expectSame(held(), expected);
+}
+
+TEST_F(CoordinateSystemChange, AToolWhoseClipCopyCannotFollowIsNotConverted) {
+    VqSpatialReference fromDegrees;
+    ASSERT_EQ(fromDegrees.setCoordinateSystem("EPSG:4326", "EPSG:2993", false), VqCode::Success);
+    VqVector3d beyondTheZone(-33, 0, 0); // A quarter of the equator from the target's meridian.
+    ASSERT_EQ(fromDegrees.transform(beyondTheZone), VqCode::Success);
+    const auto nowhere =
+        makeShared<MultiPlaneFilter>(box(VqBox(worldToGlobal() * beyondTheZone, 1.0))->getPlanes(), GeoVolumeType::Add);
+    clips().addClipNode({{nowhere->cloneVolume()}, {nowhere}, false, nullptr, 0, worldToGlobal()});
+    commit(*wholeProject(), DELETION_LAYER);
+    changeTo(L"EPSG:26910");
+    EXPECT_TRUE(deletion().isEmpty());
+}
+
 TEST_F(CoordinateSystemChange, ARegionMadeInAnotherSystemIsRemoved) {
     addRegions(1);
     const Tool foreign = wholeProject();

@@ -3,6 +3,8 @@
 #include <vistrane/edit/clip_node.h>
 #include <vistrane/filter/multi_spatial_filter.h>
 
+#include <algorithm>
+
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
@@ -93,9 +95,8 @@ void PointClipManager::updateSelectionVolumeByOffset(const VqTransform& offset) 
         node->updateSelectionVolumeByOffset(offset);
 }
 
-void PointClipManager::convert(const SystemConversion& conversion) {
-    for (PointClipNode* node : clipNodesOf(*m_stack))
-        node->convert(conversion);
+bool PointClipManager::convert(const SystemConversion& conversion) {
+    return std::ranges::all_of(clipNodesOf(*m_stack), [&](PointClipNode* node) { return node->convert(conversion); });
 }
 
 } // namespace Calvenor::Vistrane::Engine

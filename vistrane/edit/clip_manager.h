@@ -59,8 +59,8 @@ public:
 
     /// Places every node by a new world-to-global transform.
     void updateSelectionVolumeByOffset(const VqTransform& offset);
-    /// Carries every node into another coordinate system.
-    void convert(const SystemConversion& conversion);
+    /// Carries every node into another coordinate system. False when one cannot follow; the stack is then of no use.
+    bool convert(const SystemConversion& conversion);
 
     /// Applies the whole stack.
     void applyClipNodeListEffect(PointCloudProject& project) const;

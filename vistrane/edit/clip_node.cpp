@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/region_algebra.h>
 #include <vistrane/edit/tools/limit_planes.h>
+#include <vistrane/edit/tools/movable_octree.h>
 #include <vistrane/edit/tools/system_conversion.h>
 #include <vistrane/edit/tools/transformed_volume.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
@@ -9,6 +10,17 @@
 #include <algorithm>
 
 namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// A copy that follows the project's frame, as the tools that it bounds do.
+VqSharedPtr<GeometryVolumeFilter> movableCopyOf(const GeometryVolumeFilter& volume) {
+    const auto* octree = dynamic_cast<const OctreeSelectFilter*>(&volume);
+    if (octree && !dynamic_cast<const MovableOctree*>(octree))
+        return makeShared<MovableOctree>(*octree);
+    return volume.cloneVolume();
+}
+
+} // namespace
 
 PointClipNode::PointClipNode(const std::vector<VqSharedPtr<GeometryVolumeFilter>>& volumes,
                              const std::vector<VqSharedPtr<MultiPlaneFilter>>& limitPlanes, bool clipOutside,
@@ -16,12 +28,14 @@ PointClipNode::PointClipNode(const std::vector<VqSharedPtr<GeometryVolumeFilter>
     : m_clipOutside(clipOutside) {
     const VqTransform toWorld = offset.getInverse();
     for (std::size_t i = 0; i < std::min(volumes.size(), limitPlanes.size()); ++i) {
-        if (volumes[i] && limitPlanes[i])
-            m_entries.push_back({.id = VqUUID(),
-                                 .volume = volumes[i]->cloneVolume(),
-                                 .originalVolume = transformedVolume(*volumes[i], toWorld),
-                                 .limitPlanes = makeShared<MultiPlaneFilter>(*limitPlanes[i]),
-                                 .originalLimitPlanes = transformedVolume(*limitPlanes[i], toWorld)});
+        if (!volumes[i] || !limitPlanes[i])
+            continue;
+        const auto volume = movableCopyOf(*volumes[i]);
+        m_entries.push_back({.id = VqUUID(),
+                             .volume = volume,
+                             .originalVolume = transformedVolume(*volume, toWorld),
+                             .limitPlanes = makeShared<MultiPlaneFilter>(*limitPlanes[i]),
+                             .originalLimitPlanes = transformedVolume(*limitPlanes[i], toWorld)});
     }
     for (std::size_t i = 0; i < scanCount; ++i)
         if (scans[i])
@@ -71,16 +85,17 @@ void PointClipNode::updateSelectionVolumeByOffset(const VqTransform& offset) {
     }
 }
 
-void PointClipNode::convert(const SystemConversion& conversion) {
+bool PointClipNode::convert(const SystemConversion& conversion) {
     for (SpatialFilter& entry : m_entries) {
         const auto local = conversion.near(centerOf(*entry.limitPlanes));
         if (!local)
-            continue;
+            return false;
         entry.volume = convertedVolume(*entry.volume, *local);
         entry.limitPlanes = transformedVolume(*entry.limitPlanes, *local);
         entry.originalVolume = transformedVolume(*entry.volume, conversion.toWorld());
         entry.originalLimitPlanes = transformedVolume(*entry.limitPlanes, conversion.toWorld());
     }
+    return true;
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -61,8 +61,9 @@ public:
 
     /// Places the original forms by a new world-to-global transform.
     void updateSelectionVolumeByOffset(const VqTransform& offset);
-    /// Carries the volumes into another coordinate system. One that cannot be converted stays where it is.
-    void convert(const SystemConversion& conversion);
+    /// Carries the volumes into another coordinate system. False when one cannot be converted; the node is then of no
+    /// use.
+    bool convert(const SystemConversion& conversion);
 
     /// Only rectangles, lassos, slabs and plane sets can be loaded again.
     void onSave(CvqpClipNode* element) const;

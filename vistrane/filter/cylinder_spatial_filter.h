@@ -15,6 +15,9 @@ public:
     CylinderSpatialFilter(const float* origin, const float* axis, double radius);
     explicit CylinderSpatialFilter(const VqCylinderSpatialFilter& cylinder) : m_cylinder(cylinder) {}
 
+    const VqCylinder& getCylinder() const { return m_cylinder.getCylinder(); }
+    void setCylinder(const VqCylinder& cylinder) { m_cylinder = VqCylinderSpatialFilter(cylinder); }
+
     FilterResult checkBox(const VqBox& box) const override;
     FilterResult checkPoint(const VqVector3d& point) const override;
     VqSpatialFilter& transformBy(const VqTransform& transform) override;

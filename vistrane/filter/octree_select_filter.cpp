@@ -18,7 +18,7 @@ double OctreeSelectFilter::getSize() const {
 
 FilterResult OctreeSelectFilter::checkBox(const VqBox& box) const {
     if (!m_cells || isPoint(box))
-        return checkPoint(box.getMin());
+        return OctreeSelectFilter::checkPoint(box.getMin());
     const VqOctreeStructureVec::Overlap overlap = m_cells->intersect(box);
     if (overlap == VqOctreeStructureVec::Overlap::Partial)
         return FilterResult::Intersects;

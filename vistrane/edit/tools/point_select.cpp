@@ -265,13 +265,12 @@ bool alPointSelect::convertLimitPlanes(const SystemConversion& conversion) {
 }
 
 bool alPointSelect::convertCommonParts(const SystemConversion& conversion) {
-    if (!convertLimitPlanes(conversion))
+    if (!m_clipCopy)
+        return convertLimitPlanes(conversion);
+    const auto converted = makeShared<PointClipManager>(*m_clipCopy);
+    if (!converted->convert(conversion) || !convertLimitPlanes(conversion))
         return false;
-    if (m_clipCopy) {
-        auto converted = makeShared<PointClipManager>(*m_clipCopy);
-        converted->convert(conversion);
-        m_clipCopy = converted;
-    }
+    m_clipCopy = converted;
     return true;
 }
 

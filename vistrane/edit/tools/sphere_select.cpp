@@ -4,17 +4,8 @@
 #include <vistrane/edit/tools/system_conversion.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace Calvenor::Vistrane::Engine {
-namespace {
-
-/// By how much `map` stretches lengths on the ground. Heights may keep their unit, but a sphere stays a sphere.
-double horizontalScale(const VqTransform& map) {
-    return std::sqrt(map.rotateOnly({1, 0, 0}).cross(map.rotateOnly({0, 1, 0})).length());
-}
-
-} // namespace
 
 alSphereSelect::alSphereSelect(VqEngineState* state) : VolumeSelect(state) {}
 

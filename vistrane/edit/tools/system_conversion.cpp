@@ -1,7 +1,9 @@
 #include <vistrane/edit/tools/system_conversion.h>
 
 #include <vistrane/edit/tools/transformed_volume.h>
+#include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/filter/plane_select_filter.h>
+#include <vistrane/filter/sphere_spatial_filter.h>
 
 #include <array>
 #include <cmath>
@@ -40,13 +42,23 @@ std::optional<VqTransform> SystemConversion::near(const VqVector3d& anchor) cons
     return map.translate(samples.back() - map * anchor);
 }
 
+double horizontalScale(const VqTransform& map) {
+    return std::sqrt(map.rotateOnly({1, 0, 0}).cross(map.rotateOnly({0, 1, 0})).length());
+}
+
 VqSharedPtr<GeometryVolumeFilter> convertedVolume(const GeometryVolumeFilter& volume, const VqTransform& map) {
     auto converted = transformedVolume(volume, map);
-    if (const auto* before = dynamic_cast<const PlaneSelectFilter*>(&volume)) {
+    if (const auto* slab = dynamic_cast<const PlaneSelectFilter*>(&volume)) {
         auto& after = static_cast<PlaneSelectFilter&>(*converted);
-        const VqVector3d across = map.rotateOnly(HalfSpace::behind(before->getPlaneEq()).normal);
-        after.setPlaneThickness(before->getPlaneThickness() *
+        const VqVector3d across = map.rotateOnly(HalfSpace::behind(slab->getPlaneEq()).normal);
+        after.setPlaneThickness(slab->getPlaneThickness() *
                                 std::abs(across.dot(HalfSpace::behind(after.getPlaneEq()).normal)));
+    } else if (const auto* sphere = dynamic_cast<const SphereSpatialFilter*>(&volume)) {
+        static_cast<SphereSpatialFilter&>(*converted).setRadius(sphere->getRadius() * horizontalScale(map));
+    } else if (const auto* cylinder = dynamic_cast<const CylinderSpatialFilter*>(&volume)) {
+        auto& after = static_cast<CylinderSpatialFilter&>(*converted);
+        after.setCylinder({cylinder->getCylinder().getRadius() * horizontalScale(map), after.getCylinder().getOrigin(),
+                           after.getCylinder().getAxisOfSymmetry()});
     }
     return converted;
 }

@@ -32,7 +32,10 @@ private:
     VqTransform m_toWorld;
 };
 
-/// A copy of `volume` carried by `map`, with the thickness of a slab following a change of unit.
+/// By how much `map` stretches lengths on the ground. A radius follows this, also where heights keep their unit.
+double horizontalScale(const VqTransform& map);
+
+/// A copy of `volume` carried by `map`, with its thickness or radius following a change of unit.
 VqSharedPtr<GeometryVolumeFilter> convertedVolume(const GeometryVolumeFilter& volume, const VqTransform& map);
 
 } // namespace Calvenor::Vistrane::Engine
