@@ -235,6 +235,19 @@ TEST_F(Tools, LaterMembersOfAGroupOverrideEarlierOnes) {
     }
 }
 
+TEST_F(Tools, AGroupTakesNothingOfAScanThatIsHiddenInIt) {
+    for (const double upTo : {5.0005, 99.0}) {
+        MultiPointSelect group(this, 0, {leftOf(upTo).get()});
+        group.setPointCloudEditTreeVisibility(&scan(1), false);
+        commit(group, DELETION_LAYER);
+        apply();
+        const auto expected =
+            each([&](const PointState& p) { return p.block->getTree() == &scan(0) && p.position.x < upTo; });
+        EXPECT_EQ(differences(each([](const PointState& p) { return p.region == DELETION_LAYER; }), expected), 0u);
+        EXPECT_EQ(group.checkScan(scan(1).getTransformedBounds(), &scan(1)), Outside);
+    }
+}
+
 TEST_F(Tools, AThicknessSetAfterAnOffsetSurvivesTheNext) {
     const Tool slab = tool(Kind::Plane, {4, 4, 1}, 2);
     auto& plane = static_cast<alPlaneSelect&>(*slab);

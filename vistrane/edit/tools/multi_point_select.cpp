@@ -89,10 +89,14 @@ FilterResult MultiPointSelect::combine(Test test) const {
 }
 
 FilterResult MultiPointSelect::checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const {
+    if (scan && !treeInTreeList(scan))
+        return FilterResult::Outside;
     return combine([&](const alPointSelect& child) { return child.checkScan(box, scan); });
 }
 
 FilterResult MultiPointSelect::checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const {
+    if (!coversBlock(container))
+        return FilterResult::Outside;
     return combine([&](const alPointSelect& child) { return child.checkVoxelContainer(box, container); });
 }
 

@@ -12,7 +12,8 @@ class CvqpMultiSelection;
 struct MultiSelectionNode;
 
 /// An ordered list of tools that answers as one. A child whose selection type is `adding` adds what it selects, any
-/// other takes it away again; later children override earlier ones. The children run their own common tests.
+/// other takes it away again; later children override earlier ones. The children run their own common tests;
+/// of the group's, only the tree list counts.
 ///
 /// The constructors copy the given tools, skip null ones, and gather their scans and bounding boxes.
 class MultiPointSelect : public alPointSelect {
