@@ -279,6 +279,9 @@ TEST_F(Editing, NoRegionBeyondTheSixtiethReachesAPoint) {
     addRegions(130);
     region(61).addToLayer(wholeProject().get(), Flag::Union);
     region(189).addToLayer(leftOf(high).get(), Flag::Union); // 61 in seven bits
+    regions().updateAllLayerIndices();
+    EXPECT_EQ(region(60).getLayerIndex(), 60);
+    commit(*leftOf(low), region(61).getLayerIndex());
     select(*wholeProject());
     editing().changeTempFlagToRegionId(project(), 189);
     editing().changeTempFlagToRegionId(project(), 256 + 61);

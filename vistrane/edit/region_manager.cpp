@@ -85,8 +85,10 @@ int PointRegionManager::firstAvailableLayerIndex() const {
 
 void PointRegionManager::updateAllLayerIndices() {
     int value = DEFAULT_LAYER;
-    for (const auto& region : m_layers)
-        region->setLayerIndex(++value);
+    for (const auto& region : m_layers) {
+        ++value;
+        region->setLayerIndex(value == DELETION_LAYER ? MAX_LAYERS : value);
+    }
 }
 
 std::size_t PointRegionManager::getActiveLayerCt() const {

@@ -37,7 +37,8 @@ public:
     bool removeLayer(alLayer* region);
     /// The value of the first removed region, or else the next unused one; `MAX_LAYERS` when all 60 are taken.
     int firstAvailableLayerIndex() const;
-    /// Gives every region its position plus one as its layer index.
+    /// Gives every region its position plus one as its layer index. A 61st region gets `MAX_LAYERS` instead, since a
+    /// commit to its own value would be a deletion.
     void updateAllLayerIndices();
 
     /// Removed regions count.
