@@ -4,7 +4,9 @@
 #include <vistrane/platform/services/region_config.h>
 #include <vistrane/project/point_cloud_project.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 // Both ways of counting first find which layer values occur in the selection, and then judge each value once.
 
@@ -72,9 +74,19 @@ ValueMask valuesFlagged(const VoxelContainer& block) {
     const auto selected = inheritedSelection(block);
     if (selected == false)
         return 0;
-    if (const auto region = block.inheritedRegion(); region && selected && block.isClipFlag(ClipFlag::NotClipped))
+    const bool allSelected = selected == true;
+    if (const auto region = block.inheritedRegion(); region && allSelected && block.isClipFlag(ClipFlag::NotClipped))
         return maskOf(*region);
-    return valuesOfPoints(block, [&](const auto& point) { return selected || point.getInTempSelection(); });
+    return valuesOfPoints(block, [&](const auto& point) { return allSelected || point.getInTempSelection(); });
+}
+
+ValueMask valuesFlagged(const VoxelTreeRunTime& scan) {
+    const auto selected = validSelection(scan);
+    if (selected == false)
+        return 0;
+    if (const auto region = scan.validRegion(); region && selected == true && scan.isClipFlag(ClipFlag::NotClipped))
+        return maskOf(*region);
+    return valuesInBlocks(scan, [](const VoxelContainer& block) { return valuesFlagged(block); });
 }
 
 /// When a commit can take the points of the unassigned region and of removed regions.
@@ -128,8 +140,7 @@ void alPointSelectionManager::collectTempSelectionInfo(PointCloudProject& projec
 }
 
 void alPointSelectionManager::collectTempSelectionInfo(VoxelTreeRunTime* scan) {
-    if (validSelection(*scan) != false)
-        record(valuesInBlocks(*scan, valuesFlagged), m_regions, UnassignedPoints::FollowTheirRegion, m_tempSelection);
+    record(valuesFlagged(*scan), m_regions, UnassignedPoints::FollowTheirRegion, m_tempSelection);
 }
 
 } // namespace Calvenor::Vistrane::Engine
