@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <tuple>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
@@ -123,12 +124,12 @@ alPointSelect* OperationTreeNode::getTool() {
 }
 
 void OperationTreeNode::setLeftChild(OperationTreeNode* child) {
-    m_left.release();
+    std::ignore = m_left.release();
     m_left.reset(child);
 }
 
 void OperationTreeNode::setRightChild(OperationTreeNode* child) {
-    m_right.release();
+    std::ignore = m_right.release();
     m_right.reset(child);
 }
 

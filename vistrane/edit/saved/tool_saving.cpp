@@ -1,4 +1,5 @@
 #include <vistrane/edit/clip_manager.h>
+#include <vistrane/edit/tools/limit_planes.h>
 #include <vistrane/edit/tools/multi_plane_select.h>
 #include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/octree_select.h>
@@ -18,11 +19,7 @@ namespace {
 /// A saved tool always has six limit planes. These stand for none.
 std::vector<XoGePlane> boundlessLimits() {
     constexpr double beyondEverything = 1e30;
-    const VqBox everywhere(VqVector3d(), beyondEverything);
-    std::vector<XoGePlane> planes;
-    for (int side = 0; side < VqBox::sideCount; ++side)
-        planes.push_back(everywhere.getSide(side));
-    return planes;
+    return sidesOf(VqBox(VqVector3d(), beyondEverything));
 }
 
 void saveTreeList(const std::vector<alPointEditCloudSave>& entries, CvqpTreeLists& list) {

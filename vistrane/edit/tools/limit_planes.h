@@ -15,6 +15,15 @@ class alLimitBox;
 /// Bits 0, 1 and 2 of a corner's number choose the second face of the first, second and third pair.
 using LimitCorners = std::array<VqVector3d, 8>;
 
+/// The sides of a `VqBox` or a `VqOrientedBoundingBox`, in its own order.
+template <class Box>
+std::vector<XoGePlane> sidesOf(const Box& box) {
+    std::vector<XoGePlane> sides(VqBox::sideCount);
+    for (int side = 0; side < VqBox::sideCount; ++side)
+        sides[side] = box.getSide(side);
+    return sides;
+}
+
 /// Empty for a box without faces.
 std::vector<XoGePlane> facePlanesOf(const alLimitBox& box);
 /// Nothing unless there are six planes that meet in eight corners.

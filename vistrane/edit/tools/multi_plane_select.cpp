@@ -1,16 +1,8 @@
 #include <vistrane/edit/tools/multi_plane_select.h>
 
+#include <vistrane/edit/tools/limit_planes.h>
+
 namespace Calvenor::Vistrane::Engine {
-namespace {
-
-std::vector<XoGePlane> sidesOf(const VqOrientedBoundingBox& box) {
-    std::vector<XoGePlane> sides;
-    for (int side = 0; side < VqBox::sideCount; ++side)
-        sides.push_back(box.getSide(side));
-    return sides;
-}
-
-} // namespace
 
 MultiPlaneSelect::MultiPlaneSelect(VqEngineState* state) : FilterSelect(state) {}
 

@@ -4,6 +4,7 @@
 #include <vistrane/edit/tools/plane_select.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ranges>
 
 namespace Calvenor::Vistrane::Engine {
@@ -56,6 +57,7 @@ void MultiPointSelect::gatherBounds() {
 
 std::vector<const alPointSelect*> MultiPointSelect::getAllSelections() const {
     std::vector<const alPointSelect*> children;
+    children.reserve(m_children.size());
     for (const auto& child : m_children)
         children.push_back(child.get());
     return children;
@@ -132,18 +134,19 @@ bool MultiPointSelect::boxTestsHoldForPoints() const {
 
 bool MultiPointSelect::isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const {
     constexpr int subtracting = 1;
-    std::optional<bool> inside;
+    enum class State { Undecided, Inside, Outside } state = State::Undecided;
     for (const auto& child : m_children) {
+        const bool decided = state != State::Undecided;
         if (!child->isBoundDefinitelyInside(box, scan)) {
             if (child->intersects(box))
                 return false;
-        } else if (child->isSelectionTye(adding) && (inside || child->getSelectionSource() == 0)) {
-            inside = true;
-        } else if (child->isSelectionTye(subtracting) && inside) {
-            inside = false;
+        } else if (child->isSelectionTye(adding) && (decided || child->getSelectionSource() == 0)) {
+            state = State::Inside;
+        } else if (child->isSelectionTye(subtracting) && decided) {
+            state = State::Outside;
         }
     }
-    return inside == true;
+    return state == State::Inside;
 }
 
 bool MultiPointSelect::updateVolumes(VqEngineState* state) {

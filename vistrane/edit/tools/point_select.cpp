@@ -111,6 +111,7 @@ void alPointSelect::setPointCloudEditTreeVisibility(const VoxelTreeRunTime* scan
 
 std::vector<VqString> alPointSelect::getAffectedFiles() const {
     std::vector<VqString> files;
+    files.reserve(m_trees.size());
     for (const alPointEditCloudSave& entry : m_trees)
         files.emplace_back(entry.fileId);
     return files;

@@ -129,8 +129,10 @@ alRectanglePointSelect::alRectanglePointSelect(VqEngineState* state, int selecti
     : ScreenSelect(state, selectionType) {}
 
 void alRectanglePointSelect::setFromTriangleList(VqEngineState* state, alRenderTriangle* triangles, int) {
-    if (state && state->getActiveCamera() && triangles)
-        assignVolumes(std::array{extractVolume(state, &triangles[0]), extractVolume(state, &triangles[1])});
+    if (!state || !state->getActiveCamera() || !triangles)
+        return;
+    const std::span halves(triangles, rectangleVolumeCount);
+    assignVolumes(std::array{extractVolume(state, &halves.front()), extractVolume(state, &halves.back())});
 }
 
 void alRectanglePointSelect::setRectangleVolumes(const std::vector<alTriangleSelectionVolume>& volumes) {

@@ -31,6 +31,7 @@ void alSphereSelect::replaceSpheres(const std::vector<alSphereSelectionVolume>& 
 
 std::vector<alSphereSelectionVolume> alSphereSelect::getSphereSelectionVolume() const {
     std::vector<alSphereSelectionVolume> spheres;
+    spheres.reserve(m_current.size());
     for (const SphereSpatialFilter& sphere : m_current)
         spheres.push_back({sphere.getCenter(), sphere.getRadius()});
     return spheres;
