@@ -2,6 +2,7 @@
 
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/closest_pair.h>
+#include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/numeric/function.h>
 #include <vistrane/geometry/numeric/golden_section.h>
 #include <vistrane/geometry/numeric/iteration_limit.h>
@@ -173,8 +174,11 @@ bool XoGeImpCurve3d::footOfNormal(const XoGePoint3d& point, XoGeImpPointOnCurve3
                                   const XoGeTolerance& tol) const {
     constexpr int stepLimit = 44;
     constexpr double flattestBend = 1e-16;
+    // A straight curve has no plane of its own.
+    XoGeImpLinearEnt3d line;
     XoGeImpPlanarEnt plane;
-    const bool aboveOwnPlane = isPlanar(plane, XoGeTolerance::standard) && !plane.isOn(point, tol);
+    const bool aboveOwnPlane = !isLinear(line, XoGeTolerance::standard) && isPlanar(plane, XoGeTolerance::standard) &&
+                               !plane.isOn(point, tol);
     const XoGePoint3d target = aboveOwnPlane ? plane.footOf(point) : point;
     const XoGeRange range = interval();
     double period = 0.0;
