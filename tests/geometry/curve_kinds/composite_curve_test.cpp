@@ -111,6 +111,28 @@ TEST(CompositeCurve, ACounterClockwiseSquareHasNegativeAreaHoweverItIsTurned) {
     }
 }
 
+TEST(CompositeCurve, CornersInsideItsPiecesCountInAreasAndLengths) {
+    // The first side takes up so few parameters that an integration over the whole would step over it.
+    const auto sides = polyline({{0, 0, 0}, {3, 0, 0}, {3, 2, 0}, {1, 2, 0}}, {0, 0.001, 0.7, 1});
+    const auto loop = unexploded(sides, composite(polyline({{1, 2, 0}, {0, 2, 0}, {0, 0, 0}})));
+    double area = 0;
+    ASSERT_TRUE(loop->area(0, 10, area, tol));
+    EXPECT_NEAR(area, -6, 1e-10);
+
+    const auto doubled = offset(Curve(loop->copy()), 0, {});
+    doubled->reverseDirection();
+    doubled->scaleAbout(2, {});
+    EXPECT_NEAR(wholeLength(*doubled), 20, 1e-9);
+    EXPECT_TRUE(near(doubled->pointAt(doubled->parameterAtLength(0, 19, true, 1e-10)), Point(1, 0, 0), 1e-8));
+}
+
+TEST(CompositeCurve, AStraightOneHasItsFeetOfNormalsWhereverItLies) {
+    const auto mast = composite(segment({1, 2, 0}, {1, 2, 1}), segment({1, 2, 1}, {1, 2, 4}));
+    XoGeImpPointOnCurve3d foot;
+    ASSERT_TRUE(mast->footOfNormal({5, 5, 3}, foot, tol));
+    EXPECT_EQ(foot.point3d(), Point(1, 2, 3));
+}
+
 TEST(CompositeCurve, ShapeTestsCombineThePieces) {
     XoGeImpPlanarEnt plane({0, 0, 9}, up);
     XoGeImpLinearEnt3d carrier;
@@ -276,24 +298,17 @@ TEST(CompositeOffset, InvertedRangesAreMergedAndMappedPastExplodedPieces) {
     const auto first = circle({}, 1, -pi / 2, 0);
     const auto second = circle({}, 1, 0, pi / 2);
     const auto tail = segment({0, 1, 0}, {-2, 1, 0});
-    XoGeImpCurve3d* const pieces[] = {zigzag.get(), first.get(), second.get(), tail.get()};
-    XoGeVoidPointerArray curves;
-    for (XoGeImpCurve3d* piece : pieces)
-        curves.append(piece);
-    const Composite source(curves, false);
+    const auto source = unexploded(zigzag, first, second, tail);
 
     XoGeDoubleArray starts, ends;
-    const auto inside = adopt<Composite>(source.offsetCurve(1.5, up, &starts, &ends, Composite::ArcJoint, tol));
+    const auto inside = adopt<Composite>(source->offsetCurve(1.5, up, &starts, &ends, Composite::ArcJoint, tol));
     ASSERT_EQ(starts.length(), 1);
     EXPECT_EQ(inside->pointAt(starts[0]), Point(0, 0.5, 0));
     EXPECT_EQ(inside->pointAt(ends[0]), Point(0, -0.5, 0));
 
     // The same, with the inverted stretch inside the piece that is exploded.
-    XoGeVoidPointerArray nested;
-    Composite inner(curves, false);
-    nested.append(static_cast<XoGeImpCurve3d*>(&inner));
     XoGeDoubleArray nestedStarts, nestedEnds;
-    adopt(Composite(nested, false).offsetCurve(1.5, up, &nestedStarts, &nestedEnds, Composite::ArcJoint, tol));
+    adopt(unexploded(source)->offsetCurve(1.5, up, &nestedStarts, &nestedEnds, Composite::ArcJoint, tol));
     ASSERT_EQ(nestedStarts.length(), 1);
     EXPECT_NEAR(nestedStarts[0], starts[0], 1e-12);
     EXPECT_NEAR(nestedEnds[0], ends[0], 1e-12);

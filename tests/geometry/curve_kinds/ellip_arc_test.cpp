@@ -55,6 +55,7 @@ TEST(EllipArc, MeasuresMatchClosedForms) {
     double area = 0;
     EXPECT_TRUE(ellipse({}, 2, 1)->area(0, pi, area, tol));
     EXPECT_DOUBLE_EQ(area, pi);
+    EXPECT_TRUE(Arc().area(1, std::nextafter(1 + 2 * pi, 8), area, tol));
     EXPECT_FALSE(Arc().area(0, 7, area, tol));
 }
 

@@ -192,6 +192,21 @@ TEST_P(EveryCurveKind, LengthsMatchChordSumsAndInvert) {
     });
 }
 
+TEST_P(EveryCurveKind, AreasMatchThoseOfInscribedPolygons) {
+    inEveryState([](XoGeImpCurve3d& curve) {
+        const std::vector<Point> points = denseSamples(curve, 1000);
+        Vector polygon;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            polygon += (points[i - 1] - points[0]).crossProduct(points[i] - points[0]) / 2;
+
+        XoGeImpPlanarEnt plane;
+        ASSERT_TRUE(curve.isPlanar(plane, tol));
+        double area = 0;
+        ASSERT_TRUE(curve.area(curve.interval().lower(), curve.interval().upper(), area, tol));
+        EXPECT_NEAR(area, polygon.dotProduct(asCompositeCurve(&curve) ? -up : plane.normal()), 1e-3);
+    });
+}
+
 TEST_P(EveryCurveKind, ClosestPointsBeatDenseSamples) {
     std::mt19937 random(7);
     const auto any = [&] { return std::uniform_real_distribution(-3.0, 3.0)(random); };

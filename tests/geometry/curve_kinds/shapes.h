@@ -82,10 +82,21 @@ inline auto offset(const Curve& base, double distance, const Vector& normal = up
 }
 
 template <typename... Pieces>
-auto composite(const Pieces&... pieces) {
+XoGeVoidPointerArray listOf(const Pieces&... pieces) {
     XoGeVoidPointerArray curves;
     (curves.append(static_cast<XoGeImpCurve3d*>(pieces.get())), ...);
-    return make<XoGeImpCompositeCurve3d>(curves, true);
+    return curves;
+}
+
+template <typename... Pieces>
+auto composite(const Pieces&... pieces) {
+    return make<XoGeImpCompositeCurve3d>(listOf(pieces...), true);
+}
+
+/// A composite in which polylines and composites stay whole.
+template <typename... Pieces>
+auto unexploded(const Pieces&... pieces) {
+    return make<XoGeImpCompositeCurve3d>(listOf(pieces...), false);
 }
 
 inline auto unitSquare() {

@@ -240,6 +240,15 @@ void XoGeImpCompositeCurve3d::evaluate(int numDeriv, XoGePointEvalCache& cache, 
     jet.writeTo(numDeriv, cache);
 }
 
+void XoGeImpCompositeCurve3d::appendCorners(double lower, double upper, XoGeDoubleArray& corners) const {
+    for (const auto& [index, range] : piecesInRange({lower, upper}, XoGeTolerance::standard)) {
+        const XoGeDoubleArray stops = piece(index)->stopsBetween(range.lower(), range.upper());
+        for (int i = 1; i < stops.length(); ++i)
+            if (const double corner = globalParam(stops[i], index); lower < corner && corner < upper)
+                corners.append(corner);
+    }
+}
+
 bool XoGeImpCompositeCurve3d::belongsToKind(XoGeEntityType kind, bool useStoredCode) const {
     return namesClass(kind, useStoredCode, XoGeEntityType::CompositeCurve3d) ||
            XoGeImpCurve3d::belongsToKind(kind, useStoredCode);

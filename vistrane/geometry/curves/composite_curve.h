@@ -106,6 +106,7 @@ public:
                       XoGePoint3dArray& points, XoGeDoubleArray& params, XoGeVector3dArray* firstDerivs,
                       XoGeVector3dArray* secondDerivs) const override;
     void evaluate(int numDeriv, XoGePointEvalCache& cache, bool reserved) const override;
+    void appendCorners(double lower, double upper, XoGeDoubleArray& corners) const override;
 
 private:
     class OffsetBuilder;

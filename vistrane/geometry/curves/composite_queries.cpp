@@ -5,7 +5,6 @@
 #include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/curves/offset_curve.h>
 #include <vistrane/geometry/line_impl.h>
-#include <vistrane/geometry/numeric/function.h>
 #include <vistrane/geometry/plane_impl.h>
 
 #include <algorithm>
@@ -14,28 +13,6 @@
 #include <optional>
 
 namespace {
-
-/// Twice the area that the ray from `apex` sweeps, as seen from below, while it follows the curve between the
-/// parameters.
-std::optional<double> sweptArea(const XoGeImpCurve3d& curve, double from, double to, const XoGePoint3d& apex,
-                                double tol) {
-    XoGeCurveTargetDirData data{{apex, XoGeImpPointOnCurve3d(&curve)}, -XoGeVector3d::zAxis};
-    const auto integrand = [](void* context, double t) {
-        return chordAreaIntegrand(*static_cast<XoGeCurveTargetDirData*>(context), t);
-    };
-
-    // A piece in line with the apex sweeps nothing but rounding noise, which no relative tolerance accepts.
-    const double length = std::abs(curve.length(std::min(from, to), std::max(from, to), 0.1));
-    const double coordinateSize = apex.toVector().length() + apex.distanceTo(curve.pointAt(from)) + length;
-    const double noise = 16.0 * std::numeric_limits<double>::epsilon() * coordinateSize * length;
-
-    double integral = 0.0;
-    double error = 0.0;
-    double failurePlace = 0.0;
-    if (!NmFunc(&data, integrand, from, to).integrate(from, to, integral, tol, error, failurePlace, noise))
-        return std::nullopt;
-    return integral;
-}
 
 /// Narrows down the plane that holds all pieces seen so far.
 class CommonPlane {
@@ -138,10 +115,10 @@ bool XoGeImpCompositeCurve3d::area(double fromParam, double toParam, double& are
         double scale = 0.0;
         localParam(std::max(fromParam, m_breakParams[i]), i, scale, from);
         localParam(std::min(toParam, m_breakParams[i + 1]), i, scale, to);
-        const auto swept = sweptArea(*piece(i), from, to, chordMiddle, tol.equalPoint);
+        const auto swept = piece(i)->sweptArea(from, to, chordMiddle, -XoGeVector3d::zAxis, tol.equalPoint);
         if (!swept)
             return false;
-        area += *swept / 2.0;
+        area += *swept;
         measured = true;
     }
     return measured;

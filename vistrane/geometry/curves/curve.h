@@ -5,6 +5,8 @@
 #include <vistrane/geometry/point_entities.h>
 #include <vistrane/geometry/range.h>
 
+#include <optional>
+
 class XoGeImpBoundBlock3d;
 class XoGeImpLinearEnt3d;
 class XoGeImpOffsetCurve3d;
@@ -156,9 +158,18 @@ public:
     virtual void evaluate(int numDeriv, XoGePointEvalCache& cache, bool reserved) const = 0;
     /// Whether a point of the curve's carrier lies within the curve's bounds.
     virtual bool isWithinBounds(const XoGePoint3d& point, const XoGeTolerance& tol) const;
+    /// Appends, in ascending order, the parameters strictly between the two at which a derivative may jump. A smooth
+    /// kind has none.
+    virtual void appendCorners(double lower, double upper, XoGeDoubleArray& corners) const;
 
     /// The interval without extension.
     XoGeRange interval() const;
+    /// `from`, the corners between, and `to`, in the order of travel: the curve is smooth from each to the next.
+    XoGeDoubleArray stopsBetween(double from, double to) const;
+    /// The area that the ray from `apex` sweeps about the unit `normal` while it follows the curve between the
+    /// parameters. Nothing when the integration does not reach the relative tolerance.
+    std::optional<double> sweptArea(double from, double to, const XoGePoint3d& apex, const XoGeVector3d& normal,
+                                    double tol) const;
     /// False when that side is unbounded.
     bool getStartPoint(XoGePoint3d& point) const;
     bool getEndPoint(XoGePoint3d& point) const;

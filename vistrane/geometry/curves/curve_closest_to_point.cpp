@@ -177,8 +177,8 @@ bool XoGeImpCurve3d::footOfNormal(const XoGePoint3d& point, XoGeImpPointOnCurve3
     // A straight curve has no plane of its own.
     XoGeImpLinearEnt3d line;
     XoGeImpPlanarEnt plane;
-    const bool aboveOwnPlane = !isLinear(line, XoGeTolerance::standard) && isPlanar(plane, XoGeTolerance::standard) &&
-                               !plane.isOn(point, tol);
+    const bool aboveOwnPlane =
+        !isLinear(line, XoGeTolerance::standard) && isPlanar(plane, XoGeTolerance::standard) && !plane.isOn(point, tol);
     const XoGePoint3d target = aboveOwnPlane ? plane.footOf(point) : point;
     const XoGeRange range = interval();
     double period = 0.0;

@@ -16,13 +16,32 @@ double sweepCallback(void* data, double t) {
     return chordAreaIntegrand(*static_cast<XoGeCurveTargetDirData*>(data), t);
 }
 
-/// The best sum, whether or not it reached the tolerance.
-double lengthBetween(XoGeImpPointOnCurve3d& onCurve, double from, double to, double tol) {
+/// The best sum over a stretch without corners, whether or not it reached the tolerance.
+double smoothLength(XoGeImpPointOnCurve3d& onCurve, double from, double to, double tol) {
     double length = 0.0;
     double error = 0.0;
     double failurePlace = 0.0;
     NmFunc(&onCurve, speedCallback, from, to).integrate(from, to, length, tol, error, failurePlace);
     return length;
+}
+
+/// Corner by corner, as the integration can step over a jump without noticing.
+double lengthBetween(XoGeImpPointOnCurve3d& onCurve, double from, double to, double tol) {
+    const XoGeDoubleArray stops = onCurve.curve()->stopsBetween(from, to);
+    double length = 0.0;
+    for (int i = 1; i < stops.length(); ++i)
+        length += smoothLength(onCurve, stops[i - 1], stops[i], tol);
+    return length;
+}
+
+/// All that a stretch in line with the target sweeps: rounding, which no relative tolerance can meet.
+double sweepNoise(XoGeCurveTargetData& data, double from, double to) {
+    constexpr double relativeNoise = 1e-14;
+    constexpr double roughly = 0.1;
+    const double length = std::abs(smoothLength(data.onCurve, from, to, roughly));
+    const double coordinateSize =
+        data.target.toVector().length() + data.target.distanceTo(data.onCurve.pointAt(from)) + length;
+    return relativeNoise * coordinateSize * length;
 }
 
 XoGeRange searchRangeOf(const XoGeRange& interval) {
@@ -79,6 +98,21 @@ double chordAreaIntegrand(XoGeCurveTargetDirData& data, double t) {
     return (data.onCurve.point3d() - data.target).crossProduct(tangent).dotProduct(data.direction);
 }
 
+void XoGeImpCurve3d::appendCorners(double, double, XoGeDoubleArray&) const {}
+
+XoGeDoubleArray XoGeImpCurve3d::stopsBetween(double from, double to) const {
+    const bool backwards = to < from;
+    const double lower = backwards ? to : from;
+    const double upper = backwards ? from : to;
+    XoGeDoubleArray stops;
+    stops.append(lower);
+    appendCorners(lower, upper, stops);
+    stops.append(upper);
+    if (backwards)
+        std::ranges::reverse(stops);
+    return stops;
+}
+
 double XoGeImpCurve3d::length(double fromParam, double toParam, double tol) const {
     XoGeImpPointOnCurve3d onCurve(this);
     return lengthBetween(onCurve, fromParam, toParam, tol);
@@ -94,6 +128,24 @@ double XoGeImpCurve3d::parameterAtLength(double fromParam, double length, bool f
     return travel(onCurve, fromParam, forward ? length : -length, range, tol);
 }
 
+std::optional<double> XoGeImpCurve3d::sweptArea(double from, double to, const XoGePoint3d& apex,
+                                                const XoGeVector3d& normal, double tol) const {
+    XoGeCurveTargetDirData data{{apex, XoGeImpPointOnCurve3d(this)}, normal};
+    const NmFunc sweep(&data, sweepCallback, from, to);
+    const XoGeDoubleArray stops = stopsBetween(from, to);
+    double area = 0.0;
+    for (int i = 1; i < stops.length(); ++i) {
+        const double noise = sweepNoise(data, stops[i - 1], stops[i]);
+        double doubledArea = 0.0;
+        double error = 0.0;
+        double failurePlace = 0.0;
+        if (!sweep.integrate(stops[i - 1], stops[i], doubledArea, tol, error, failurePlace, noise))
+            return std::nullopt;
+        area += doubledArea / 2.0;
+    }
+    return area;
+}
+
 bool XoGeImpCurve3d::area(double fromParam, double toParam, double& area, const XoGeTolerance& tol) const {
     XoGeImpPlanarEnt plane;
     const XoGeRange range = interval();
@@ -101,17 +153,9 @@ bool XoGeImpCurve3d::area(double fromParam, double toParam, double& area, const 
         return false;
 
     const XoGePoint3d start = pointAt(fromParam);
-    const XoGeVector3d chord = pointAt(toParam) - start;
-    XoGeCurveTargetDirData data{{start + chord / 2.0, XoGeImpPointOnCurve3d(this)}, plane.normal()};
-
-    // Along a straight piece the integrand is mere rounding, which no relative tolerance can meet.
-    const double roundingNoise = 1e-14 * chord.length() * (chord.length() + start.toVector().length());
-    double doubledArea = 0.0;
-    double error = 0.0;
-    double failurePlace = 0.0;
-    if (!NmFunc(&data, sweepCallback, fromParam, toParam)
-             .integrate(fromParam, toParam, doubledArea, tol.equalPoint, error, failurePlace, roundingNoise))
-        return false;
-    area = doubledArea / 2.0;
-    return true;
+    const XoGePoint3d chordMiddle = start + (pointAt(toParam) - start) / 2.0;
+    const auto swept = sweptArea(fromParam, toParam, chordMiddle, plane.normal(), tol.equalPoint);
+    if (swept)
+        area = *swept;
+    return swept.has_value();
 }

@@ -299,7 +299,7 @@ double XoGeImpEllipArc3d::parameterAtLength(double fromParam, double length, boo
 
 bool XoGeImpEllipArc3d::area(double fromParam, double toParam, double& area, const XoGeTolerance&) const {
     const double sweep = toParam - fromParam;
-    if (std::abs(sweep) > fullTurn)
+    if (std::abs(sweep) > fullTurn + XoGeRange::defaultTolerance) // the bounds of a whole turn may round beyond it
         return false;
     area = 0.5 * m_majorRadius * m_minorRadius * (sweep - std::sin(sweep));
     return true;

@@ -209,6 +209,12 @@ void XoGeImpOffsetCurve3d::evaluate(int numDeriv, XoGePointEvalCache& cache, boo
     jet.writeTo(numDeriv, cache);
 }
 
+void XoGeImpOffsetCurve3d::appendCorners(double lower, double upper, XoGeDoubleArray& corners) const {
+    const XoGeDoubleArray stops = baseCurve()->stopsBetween(m_rule.paramOnCurve(lower), m_rule.paramOnCurve(upper));
+    for (int i = 1; i + 1 < stops.length(); ++i)
+        corners.append(m_rule.paramOnOffset(stops[i]));
+}
+
 void XoGeImpOffsetCurve3d::getInvertedRanges(XoGeDoubleArray& starts, XoGeDoubleArray& ends, int pieces) const {
     constexpr double closestCusps = 1e-6;
     starts.clear();

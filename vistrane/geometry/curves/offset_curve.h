@@ -89,6 +89,7 @@ public:
                                  const XoGeTolerance& tol) const override;
     /// The third derivative is that of the innermost curve.
     void evaluate(int numDeriv, XoGePointEvalCache& cache, bool reserved) const override;
+    void appendCorners(double lower, double upper, XoGeDoubleArray& corners) const override;
 
 private:
     XoGeOffsetRule m_rule;

@@ -189,14 +189,7 @@ void XoGeImpSplineEnt3d::samplePoints(double fromParam, double toParam, double a
     }
 }
 
-XoGeDoubleArray XoGeImpSplineEnt3d::stopsBetween(double from, double to) const {
-    const auto [lower, upper] = std::minmax(from, to);
-    XoGeDoubleArray stops;
-    stops.append(lower);
+void XoGeImpSplineEnt3d::appendCorners(double lower, double upper, XoGeDoubleArray& corners) const {
     for (const double* knot = std::ranges::upper_bound(m_knots, lower); knot != m_knots.end() && *knot < upper; ++knot)
-        stops.append(*knot);
-    stops.append(upper);
-    if (to < from)
-        std::ranges::reverse(stops);
-    return stops;
+        corners.append(*knot);
 }

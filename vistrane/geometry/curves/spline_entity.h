@@ -40,6 +40,8 @@ public:
     void samplePoints(double fromParam, double toParam, double approxEps, XoGeImpPointOnCurve3d& scratch,
                       XoGePoint3dArray& points, XoGeDoubleArray& params, XoGeVector3dArray* firstDerivs,
                       XoGeVector3dArray* secondDerivs) const override;
+    /// The knots.
+    void appendCorners(double lower, double upper, XoGeDoubleArray& corners) const override;
 
     virtual void setIntervalToKnotRange() { resetInterval(); }
     virtual int degree() const = 0;
@@ -63,8 +65,6 @@ protected:
     explicit XoGeImpSplineEnt3d(XoGeEntityType type = XoGeEntityType::SplineEnt3d) : XoGeImpCurve3d(type) {}
 
     XoGeRange knotRange() const { return {knotRangeLower(), knotRangeUpper()}; }
-    /// `from`, the knots strictly between, and `to`, in the order of travel.
-    XoGeDoubleArray stopsBetween(double from, double to) const;
     /// Tells no dependant.
     void transformControlPoints(const XoGeMatrix3d& matrix);
     /// Whether `other` is a spline of the same stored form with the same control points.
