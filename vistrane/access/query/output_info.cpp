@@ -1,6 +1,7 @@
 #include <vistrane/access/query/output_info.h>
 
 #include <vistrane/access/placement.h>
+#include <vistrane/platform/memory/huge_pages.h>
 #include <vistrane/platform/threads/parallel.h>
 
 #include <algorithm>
@@ -252,7 +253,11 @@ VqCode PointCloudDataOutputInfo::reserveCurQueryLength() try {
             }
         }
     }
-    forEachBuffer([total](auto& buffer) { buffer.resize(total); });
+    forEachBuffer([total]<class T>(VqBuffer<T>& buffer) {
+        buffer.reserve(total);
+        preferHugePages(buffer.data(), total * sizeof(T));
+        buffer.resize(total);
+    });
     m_stretches = std::move(stretches);
     return VqCode::Success;
 } catch (const std::bad_alloc&) {
