@@ -1,10 +1,10 @@
 #include "comparison.h"
 
 #include <support/host.h>
-#include <vistrane/project/point_arrays.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_renderer.h>
 #include <vistrane/render/point_shaders.h>
+#include <vistrane/voxel/point_arrays.h>
 #include <vistrane/voxel/raw_point_converter.h>
 
 #include <cmath>

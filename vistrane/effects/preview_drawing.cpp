@@ -3,12 +3,12 @@
 #include <vistrane/effects/preview_image.h>
 
 #include <vistrane/effects/preview_points.h>
-#include <vistrane/project/point_arrays.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_renderer.h>
 #include <vistrane/render/point_shaders.h>
 #include <vistrane/render/render_target.h>
 #include <vistrane/scene/veyra_camera.h>
+#include <vistrane/voxel/point_arrays.h>
 #include <vistrane/voxel/raw_point_converter.h>
 
 #include <array>

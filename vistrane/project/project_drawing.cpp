@@ -1,10 +1,10 @@
 #include <vistrane/project/engine_state.h>
-#include <vistrane/project/point_arrays.h>
 #include <vistrane/project/point_cloud_project.h>
 #include <vistrane/project/point_uniforms.h>
 #include <vistrane/render/hardware_renderer.h>
 #include <vistrane/scene/camera_view.h>
 #include <vistrane/scene/viewport.h>
+#include <vistrane/voxel/point_arrays.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include <vistrane/project/point_arrays.h>
+#include <vistrane/voxel/point_arrays.h>
 
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_shader.h>
