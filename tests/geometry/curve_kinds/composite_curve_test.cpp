@@ -99,6 +99,22 @@ TEST(CompositeCurve, WalksLengthsInBothDirectionsAndStopsAtItsEnds) {
     EXPECT_EQ(curve->closestPointTo({0.5, 0.5, 0}, tol), Point(0.5, 0, 0));
 }
 
+TEST(CompositeCurve, TheStartOfAPieceAfterAGapCanBeTheClosestPoint) {
+    const auto broken = composite(segment({0, 0, 0}, {1, 0, 0}), segment({5, 0, 0}, {6, 0, 0}));
+    const Curve post = segment({4, 0, -1}, {4, 0, 1});
+    EXPECT_EQ(broken->closestPointTo({4, 1, 0}, tol), Point(5, 0, 0));
+    EXPECT_DOUBLE_EQ(broken->distanceTo(post.get(), tol), 1);
+    EXPECT_DOUBLE_EQ(composite(post)->distanceTo(broken.get(), tol), 1);
+}
+
+TEST(CompositeCurve, SamplesHoldEachJointOnceAndStopAtTheEnds) {
+    XoGePoint3dArray points;
+    XoGeDoubleArray params;
+    corner()->getChordSamples(-1, 5, 0.1, points, params, nullptr, nullptr);
+    EXPECT_THAT(params, ElementsAre(0, 1, 2));
+    EXPECT_THAT(points, ElementsAre(Point(0, 0, 0), Point(1, 0, 0), Point(1, 1, 0)));
+}
+
 TEST(CompositeCurve, ACounterClockwiseSquareHasNegativeAreaHoweverItIsTurned) {
     for (double angle = 0; angle < 6; angle += 0.37) {
         const auto square = unitSquare();
@@ -159,6 +175,10 @@ TEST(CompositeCurve, ProjectsItsIntervalAndFailsRatherThanDropAPiece) {
     EXPECT_EQ(pointAtShare(*image, 0), Point(0.5, 0, 1));
     EXPECT_EQ(pointAtShare(*image, 1), Point(2, 1, 1));
     EXPECT_EQ(composite(corner(), offset(ellipse({}, 2, 1), 0.1))->project(&ceiling, up, tol), nullptr);
+
+    const auto flat = polyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    flat->setType2d(XoGeEntityType::Polyline2d);
+    EXPECT_EQ(adopt<Composite>(unexploded(flat)->project(&ceiling, up, tol))->pieceCount(), 2);
 }
 
 TEST(CompositeIntersection, AJointCountsOnceAndIsClassifiedByBothPieces) {
@@ -290,6 +310,13 @@ TEST(CompositeOffset, AnInsideCornerGetsAnInvalidArcThatNothingMeets) {
         EXPECT_LT(curve->distanceTo(probe.get(), tol), 1e-12);
         EXPECT_TRUE(intersect(*curve, *probe).empty());
     }
+}
+
+TEST(CompositeOffset, AnInvalidArcTooShortToKeepIsNotMarked) {
+    const auto kinked = composite(segment({0, 0, 0}, {1, 0, 0}), segment({1, 0, 0}, {2, 1e-5, 0}));
+    const auto inside = adopt<Composite>(kinked->offsetCurve(1e-6, up, nullptr, nullptr, 0, {1e-13, 1e-13}));
+    EXPECT_EQ(inside->pieceCount(), 2);
+    EXPECT_EQ(invalidArcCount(*inside), 0);
 }
 
 TEST(CompositeOffset, InvertedRangesAreMergedAndMappedPastExplodedPieces) {

@@ -292,6 +292,9 @@ TEST(EllipArc, AnInwardOffsetCrossesItselfWhereSamplingFindsIt) {
         }
         EXPECT_TRUE(arc->XoGeImpCurve3d::offsetSelfIntersections(results, up, -0.8, tol));
         EXPECT_EQ(results.numIntersections(), 2);
+        XoGeIntersectionResults reused = results;
+        EXPECT_FALSE(arc->selfIntersections({1, 2}, {3, 4}, up, reused, tol));
+        EXPECT_TRUE(reused.isEmpty());
         EXPECT_FALSE(arc->offsetSelfIntersections(results, up, 0.8, tol));
         EXPECT_TRUE(results.isEmpty());
     }

@@ -62,7 +62,8 @@ public:
     void resetInterval() override;
     void setInterval(const XoGeRange& interval, bool notify) override;
     void reverseDirection() override;
-    /// In both forms the earlier of two equally near pieces wins.
+    /// In both forms the earlier of two equally near pieces wins. The start of a piece after a gap has the parameter of
+    /// the joint, but is given as the point.
     void closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
                              const XoGeTolerance& tol) const override;
     void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
@@ -101,7 +102,7 @@ public:
                        XoGeIntersectionResults& results, const XoGeTolerance& tol) const override;
     bool offsetSelfIntersections(XoGeIntersectionResults& results, const XoGeVector3d& planeNormal, double distance,
                                  const XoGeTolerance& tol) const override;
-    /// The derivatives are those of the pieces by their own parameters.
+    /// Stops at the ends of the chain. The derivatives are those of the pieces by their own parameters.
     void samplePoints(double fromParam, double toParam, double approxEps, XoGeImpPointOnCurve3d& scratch,
                       XoGePoint3dArray& points, XoGeDoubleArray& params, XoGeVector3dArray* firstDerivs,
                       XoGeVector3dArray* secondDerivs) const override;

@@ -1,6 +1,7 @@
 // What a composite answers by putting the same question to each of its pieces.
 
 #include <vistrane/geometry/bound_block_impl.h>
+#include <vistrane/geometry/closest_pair.h>
 #include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/curves/offset_curve.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -86,7 +86,7 @@ double XoGeImpCompositeCurve3d::parameterAtLength(double fromParam, double lengt
     for (int i = first; i >= 0 && i < pieceCount(); i += onwards ? 1 : -1) {
         XoGeRange stretch = piece(i)->interval();
         if (i == first)
-            onwards ? stretch.setLower(start) : stretch.setUpper(start);
+            stretch = onwards ? XoGeRange(start, stretch.upper()) : XoGeRange(stretch.lower(), start);
         const double available = piece(i)->length(stretch.lower(), stretch.upper(), tol);
         if (available > remaining) {
             const double entry = onwards ? stretch.lower() : stretch.upper();
@@ -124,40 +124,39 @@ bool XoGeImpCompositeCurve3d::area(double fromParam, double toParam, double& are
     return measured;
 }
 
+// Both forms hand over the points that they found: across a gap, the joint's parameter belongs to another one.
+
 void XoGeImpCompositeCurve3d::closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
                                                   const XoGeTolerance& tol) const {
-    double bestParam = m_interval.lower();
-    double best = std::numeric_limits<double>::infinity();
+    XoGeClosestPair closest;
+    double param = m_interval.lower();
     for (const auto& [index, range] : piecesTouching(m_interval, tol)) {
         const XoGeTrimmedCurve part(piece(index), range);
         XoGeImpPointOnCurve3d onPart;
         part->closestBoundPointTo(point, onPart, tol);
-        if (const double distance = onPart.point3d().distanceTo(point); distance < best) {
-            best = distance;
-            bestParam = globalParam(onPart.parameter(), index);
-        }
+        if (closest.offer(onPart.point3d(), point))
+            param = globalParam(onPart.parameter(), index);
     }
-    onCurve.setCurve(this).setParameter(bestParam, pointAt(bestParam));
+    onCurve.setCurve(this).setParameter(param, closest.first());
 }
 
 void XoGeImpCompositeCurve3d::closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis,
                                                   XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) const {
-    double bestParam = m_interval.lower();
-    double bestOtherParam = other->interval().bound();
-    double best = std::numeric_limits<double>::infinity();
+    XoGeClosestPair closest;
+    double param = m_interval.lower();
+    double otherParam = other->interval().bound();
     for (const auto& [index, range] : piecesTouching(m_interval, tol)) {
         const XoGeTrimmedCurve part(piece(index), range);
         XoGeImpPointOnCurve3d onPart;
         XoGeImpPointOnCurve3d partner;
         part->closestBoundPointTo(other, onPart, partner, tol);
-        if (const double distance = onPart.point3d().distanceTo(partner.point3d()); distance < best) {
-            best = distance;
-            bestParam = globalParam(onPart.parameter(), index);
-            bestOtherParam = partner.parameter();
+        if (closest.offer(onPart.point3d(), partner.point3d())) {
+            param = globalParam(onPart.parameter(), index);
+            otherParam = partner.parameter();
         }
     }
-    onThis.setCurve(this).setParameter(bestParam);
-    onOther.setCurve(other).setParameter(bestOtherParam);
+    onThis.setCurve(this).setParameter(param, closest.first());
+    onOther.setCurve(other).setParameter(otherParam, closest.found() ? closest.second() : other->pointAt(otherParam));
 }
 
 bool XoGeImpCompositeCurve3d::isPlanar(XoGeImpPlanarEnt& plane, const XoGeTolerance& tol) const {
@@ -232,7 +231,9 @@ void XoGeImpCompositeCurve3d::samplePoints(double fromParam, double toParam, dou
                                            XoGePoint3dArray& points, XoGeDoubleArray& params,
                                            XoGeVector3dArray* firstDerivs, XoGeVector3dArray* secondDerivs) const {
     XoGeSampleOutput output(points, params, firstDerivs, secondDerivs);
-    for (const auto& [index, range] : piecesTouching({fromParam, toParam}, XoGeTolerance::standard)) {
+    const XoGeRange chain(m_breakParams.first(), m_breakParams.last());
+    const XoGeRange sampled(chain.clamp(fromParam), chain.clamp(toParam));
+    for (const auto& [index, range] : piecesTouching(sampled, XoGeTolerance::standard)) {
         XoGePoint3dArray vertices;
         XoGeDoubleArray locals;
         XoGeVector3dArray firsts;
