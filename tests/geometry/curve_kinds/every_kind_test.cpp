@@ -342,6 +342,21 @@ TEST_P(EveryCurveKind, OffsetsLieAtTheirDistanceOnTheirSide) {
     }
 }
 
+TEST_P(EveryCurveKind, WhatIsMadeFromItsFlatFormIsFlat) {
+    const Curve curve = GetParam().make();
+    const XoGeEntityType flatForm = flatFormOf(curve->type(true));
+    curve->setType2d(flatForm);
+
+    XoGeImpCurve3d* halves[2] = {};
+    curve->splitAtParameter(paramAtShare(*curve, 0.4), halves[0], halves[1]);
+    for (const Curve& part : {Curve(halves[0]), Curve(halves[1]), Curve(curve->copy())}) {
+        EXPECT_EQ(part->type(true), flatForm);
+        EXPECT_TRUE(part->belongsToKind(curve->type(false), false));
+        EXPECT_TRUE(part->belongsToKind(XoGeEntityType::Curve2d, true));
+    }
+    EXPECT_TRUE(adopt(curve->offsetCurve(0.05, up, nullptr, nullptr, 0, tol))->is2d());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryCurveKind, testing::ValuesIn(kinds), testing::PrintToStringParamName());
 
 /// Derives curves from each other and destroys them in random order; the sanitizers judge.

@@ -47,11 +47,13 @@ public:
 
 TEST(KnotArray, FindsSpansMultiplicitiesAndMirrorImages) {
     const XoGeKnotArray knots = knotsOf({0, 0, 1, 2, 3, 3});
-    XoGeRange span;
+    XoGeIntervalHandle span;
     EXPECT_EQ(knots.locateSpan(2, 3, span), 4);
     EXPECT_EQ(knots.locateSpan(2, -5, span), 1);
     EXPECT_EQ(knots.locateSpan(2, 1.5, span), 2);
-    EXPECT_EQ(span, XoGeRange(1, 2));
+    EXPECT_EQ(span.interval(), XoGeRange(1, 2));
+    span.release();
+    EXPECT_TRUE(span.interval().hasNoBounds());
 
     XoGeKnotArray repeated = knotsOf({0, 0, 0, 1, 1 + 5e-10, 3});
     EXPECT_EQ(repeated.repeatCountAt(1), 3);

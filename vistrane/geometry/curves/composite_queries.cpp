@@ -45,7 +45,8 @@ private:
         if (m_line && !m_line->isOnPlane(plane, m_tol))
             return false;
         m_plane = plane;
-        return m_hasPlane = true;
+        m_hasPlane = true;
+        return true;
     }
 
     XoGeImpPlanarEnt& m_plane;

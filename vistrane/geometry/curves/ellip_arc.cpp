@@ -273,7 +273,8 @@ bool XoGeImpEllipArc3d::enclosesPoint(const XoGePoint3d& point, const XoGeTolera
 }
 
 bool XoGeImpEllipArc3d::isClosed(const XoGeTolerance& tol) const {
-    return m_upper - m_lower > 1.5 * pi && pointAtLower().isEqualTo(pointAtUpper(), tol);
+    constexpr double shortestClosedSweep = 1.5 * pi; // the ends of a vanishing arc coincide too
+    return m_upper - m_lower > shortestClosedSweep && pointAtLower().isEqualTo(pointAtUpper(), tol);
 }
 
 bool XoGeImpEllipArc3d::isPeriodic(double& period, bool ignoreBounds) const {

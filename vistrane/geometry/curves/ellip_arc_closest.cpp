@@ -35,8 +35,9 @@ struct NearestPair {
     double distance = std::numeric_limits<double>::infinity();
 
     void consider(const XoGeImpPointOnCurve3d& first, const XoGeImpPointOnCurve3d& second) {
+        constexpr double rounding = 1e-14;
         const double candidate = first.point3d().distanceTo(second.point3d());
-        if (candidate + 1e-14 * (1.0 + candidate) < distance)
+        if (candidate + rounding * (1.0 + candidate) < distance)
             *this = {first.parameter(), second.parameter(), candidate};
     }
 };

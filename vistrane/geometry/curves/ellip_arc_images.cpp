@@ -107,8 +107,10 @@ XoGeImpEllipArc3d::Extremes XoGeImpEllipArc3d::extremesAlong(const XoGeVector3d&
 }
 
 bool XoGeImpEllipArc3d::isDegenerate(XoGeEntityType& degenerateType, const XoGeTolerance& tol) const {
+    constexpr double longestVanishingSweep = pi / 4.0; // the ends of a whole ellipse coincide too
     const auto [shorter, longer] = std::minmax(m_majorRadius, m_minorRadius);
-    if (longer <= tol.equalPoint || (m_upper - m_lower < pi / 4.0 && pointAtLower().isEqualTo(pointAtUpper(), tol)))
+    if (longer <= tol.equalPoint ||
+        (m_upper - m_lower < longestVanishingSweep && pointAtLower().isEqualTo(pointAtUpper(), tol)))
         degenerateType = formOf(XoGeEntityType::Position3d);
     else if (shorter <= tol.equalPoint)
         degenerateType = formOf(XoGeEntityType::LineSeg3d);

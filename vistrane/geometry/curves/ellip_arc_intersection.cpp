@@ -14,8 +14,10 @@ namespace {
 
 using std::numbers::pi;
 
-/// The up to two points that a closed form hands back.
+/// The up to two points that a closed form hands back. There are none at first.
 struct PointPair {
+    PointPair(int& found, XoGePoint3d& p1, XoGePoint3d& p2) : count(found), first(p1), second(p2) { count = 0; }
+
     int& count;
     XoGePoint3d& first;
     XoGePoint3d& second;
@@ -127,12 +129,15 @@ std::vector<std::pair<double, double>> selfCrossingAngles(double a, double b, do
 
 bool XoGeImpEllipArc3d::intersectPlane(const XoGeImpPlanarEnt& plane, int& count, XoGePoint3d& p1, XoGePoint3d& p2,
                                        bool& tangent, const XoGeTolerance& tol) const {
+    constexpr double parallelReach = 1e-15;
+    constexpr double grazingShare = 0.99; // of the reach, beyond which the plane may only touch
+
     // The points solve p cos(x) + q sin(x) = -r, scaled so that (p, q) is a unit vector and r is not negative.
     const double height = plane.signedDistanceTo(m_center);
     double p = plane.normal().dotProduct(majorVector());
     double q = plane.normal().dotProduct(minorVector());
     const double reach = std::hypot(p, q);
-    if (reach < 1e-15)
+    if (reach < parallelReach)
         return false;
     p /= height < 0.0 ? -reach : reach;
     q /= height < 0.0 ? -reach : reach;
@@ -142,9 +147,9 @@ bool XoGeImpEllipArc3d::intersectPlane(const XoGeImpPlanarEnt& plane, int& count
     const auto isOnPlane = [&](const XoGePoint3d& point) {
         return std::abs(plane.signedDistanceTo(point)) <= tol.equalPoint;
     };
-    const bool grazes = r > 0.99 && isOnPlane(m_center + towardsPlane);
+    const bool grazes = r > grazingShare && isOnPlane(m_center + towardsPlane);
 
-    PointPair points{count = 0, p1, p2};
+    PointPair points(count, p1, p2);
     bool touches = grazes;
     if (grazes) {
         points.add(m_center + towardsPlane);
@@ -168,7 +173,7 @@ bool XoGeImpEllipArc3d::intersectPlane(const XoGeImpPlanarEnt& plane, int& count
 
 bool XoGeImpEllipArc3d::intersectLine(const XoGeImpLinearEnt3d& line, int& count, XoGePoint3d& p1, XoGePoint3d& p2,
                                       bool& tangent, const XoGeTolerance& tol) const {
-    PointPair points{count = 0, p1, p2};
+    PointPair points(count, p1, p2);
     const bool inXyPlane = liesInXyPlane(*this) && line.anchorPoint().z == 0.0 && line.vector().z == 0.0;
     const XoGeVector3d cutNormal = cuttingNormal(*this, line, inXyPlane, tol);
     if (cutNormal.isNearZero())
@@ -197,7 +202,7 @@ bool XoGeImpEllipArc3d::intersectLine(const XoGeImpLinearEnt3d& line, int& count
 
 bool XoGeImpEllipArc3d::intersectCircles(const XoGeImpEllipArc3d& other, int& count, XoGePoint3d& p1, XoGePoint3d& p2,
                                          bool& tangent, const XoGeTolerance& tol) const {
-    PointPair points{count = 0, p1, p2};
+    PointPair points(count, p1, p2);
     tangent = false;
     if (m_majorRadius < tol.equalPoint || other.m_majorRadius < tol.equalPoint)
         return false;

@@ -25,8 +25,10 @@ void XoGeCurveJet::transformBy(const XoGeMatrix3d& matrix) {
 
 void XoGeCurveJet::rescale(double scale) {
     double factor = 1.0;
-    for (XoGeVector3d& derivative : derivatives)
-        derivative *= factor *= scale;
+    for (XoGeVector3d& derivative : derivatives) {
+        factor *= scale;
+        derivative *= factor;
+    }
 }
 
 XoGePoint3d XoGeCurveJet::writeTo(int numDeriv, XoGeVector3dArray& result) const {

@@ -26,7 +26,7 @@ void XoGeKnotArray::distinctValues(XoGeDoubleArray& values) const {
     values = distinct;
 }
 
-int XoGeKnotArray::locateSpan(int order, double param, XoGeRange& span) const {
+int XoGeKnotArray::locateSpan(int order, double param, XoGeIntervalHandle& span) const {
     const int lastReached = static_cast<int>(std::upper_bound(begin(), end(), param) - begin()) - 1;
     const int inRange = std::max(order - 1, std::min(lastReached, length() - order));
     const int index = std::clamp(inRange, 0, length() - 2);

@@ -62,12 +62,13 @@ struct XoGeOffsetCuspContext {
 /// A generous bound on the function's values over the range, from which their rounding error follows.
 double valueScale(const NmFunc& function, const XoGeRange& range) {
     constexpr int probeGaps = 5;
+    constexpr double safetyFactor = 1000.0;
     double largest = 0.0;
     for (int k = 0; k <= probeGaps; ++k) {
         const double param = std::lerp(range.lower(), range.upper(), double(k) / probeGaps);
         largest = std::max(largest, std::abs(function.evaluate(param)));
     }
-    return 1000.0 * largest;
+    return safetyFactor * largest;
 }
 
 XoGeOffsetRule flattenedRuleOf(const XoGeImpCurve3d* curve) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -19,6 +18,12 @@ double nearestFraction(const XoGeVector3d& start, const XoGeVector3d& span) {
     const double squaredLength = span.squaredLength();
     return squaredLength > 0.0 ? std::clamp(-start.dotProduct(span) / squaredLength, 0.0, 1.0) : 0.0;
 }
+
+/// A vertex as seen along a line of sight: `offset` leads from the line to the vertex, at right angles.
+struct XoGeProjVertexData {
+    double param;
+    XoGeVector3d offset;
+};
 
 bool isNearBoxOf(const XoGePoint3d& start, const XoGePoint3d& end, const XoGePoint3d& point, double eps) {
     for (int k = 0; k < 3; ++k)
@@ -81,7 +86,7 @@ bool XoGeImpPolyline3d::useChordLengthParams() {
 
 XoGeImpPolyline3d::Place XoGeImpPolyline3d::placeOf(double param) const {
     const auto hasSpan = [this](int index) { return m_knots[index] < m_knots[index + 1]; };
-    XoGeRange span;
+    XoGeIntervalHandle span;
     int index = m_knots.locateSpan(order(), param, span);
 
     // Repeated knots can be met only at the two ends.
@@ -159,24 +164,21 @@ void XoGeImpPolyline3d::closestBoundPointAlong(const XoGePoint3d& point, const X
     const XoGeVector3d sight = direction.normal();
     const auto seenAt = [&](double param) {
         const XoGeVector3d offset = pointAt(param) - point;
-        return offset - sight * sight.dotProduct(offset);
+        return XoGeProjVertexData{param, offset - sight * sight.dotProduct(offset)};
     };
 
     const XoGeDoubleArray stops = stopsBetween(intervalLower(), intervalUpper());
-    double bestParam = stops[0];
-    double best = std::numeric_limits<double>::infinity();
-    XoGeVector3d start = seenAt(stops[0]);
+    XoGeProjVertexData start = seenAt(stops.first());
+    XoGeProjVertexData best = start;
     for (int i = 1; i < stops.length(); ++i) {
-        const XoGeVector3d end = seenAt(stops[i]);
-        const double fraction = nearestFraction(start, end - start);
-        const double squaredDistance = (start + (end - start) * fraction).squaredLength();
-        if (squaredDistance < best) {
-            best = squaredDistance;
-            bestParam = std::lerp(stops[i - 1], stops[i], fraction);
-        }
+        const XoGeProjVertexData end = seenAt(stops[i]);
+        const double fraction = nearestFraction(start.offset, end.offset - start.offset);
+        const XoGeVector3d offset = start.offset + (end.offset - start.offset) * fraction;
+        if (offset.squaredLength() < best.offset.squaredLength())
+            best = {std::lerp(start.param, end.param, fraction), offset};
         start = end;
     }
-    onCurve.setCurve(this).setParameter(bestParam);
+    onCurve.setCurve(this).setParameter(best.param);
 }
 
 double XoGeImpPolyline3d::length(double fromParam, double toParam, double) const {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -72,7 +73,7 @@ public:
         std::ranges::sort(sorted);
         for (Segment& segment : m_segments)
             if (std::ranges::binary_search(sorted, static_cast<void*>(segment.curve.get())))
-                static_cast<void>(segment.curve.release());
+                std::ignore = segment.curve.release();
     }
 
 private:

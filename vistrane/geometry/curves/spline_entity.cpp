@@ -144,7 +144,7 @@ bool XoGeImpSplineEnt3d::isDegenerate(XoGeEntityType& degenerateType, const XoGe
 }
 
 XoGeImpBoundBlock3d XoGeImpSplineEnt3d::controlBoxOver(const XoGeRange& range) const {
-    XoGeRange span;
+    XoGeIntervalHandle span;
     int first = 0;
     int last = controlPointCount() - 1;
     if (range.lowerOr(knotRangeLower()) > knotRangeLower() + m_knots.tolerance())

@@ -54,7 +54,8 @@ void NmCone::set(int dimension, const double* axis, int generatorCount, const do
     m_generatorCount = generatorCount;
     for (int k = 0; k < generatorCount; ++k)
         m_generators.at(k).assign(dimension, generators[k]);
-    if (hullOfGenerators(*this).contains(m_axis, 1e-12))
+    constexpr double hullTolerance = 1e-12;
+    if (hullOfGenerators(*this).contains(m_axis, hullTolerance))
         reset();
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
+constexpr double relativeNoise = 100.0 * epsilon;
 
 /// A function of several variables seen along one line.
 struct NmLineSearchContext {
@@ -56,7 +57,8 @@ NmLineSearchStatus NmFuncN::lineSearch(NmVector& x, NmVector& direction, double&
         if (std::abs(d) >= tol)
             longest = std::min(longest, ((d < 0.0 ? m_lower[i] - margin : m_upper[i] + margin) - x[i]) / d);
     }
-    const double start = f = evaluate(x);
+    const double start = evaluate(x);
+    f = start;
     if (isTooShort(direction, tol))
         return NmLineSearchStatus::NoDirection;
 
@@ -118,7 +120,7 @@ NmLineSearchStatus NmFuncNC1::lineSearch(NmVector& x, NmVector& direction, doubl
     double tooLong = longest;
     double value = along.evaluate(step);
     while (value > start) {
-        const double roundingNoise = (std::abs(value) + std::abs(start)) * 100.0 * epsilon;
+        const double roundingNoise = (std::abs(value) + std::abs(start)) * relativeNoise;
         if (!(step >= epsilon && std::isfinite(step)) || roundingNoise > value - start)
             return NmLineSearchStatus::NoProgress;
         tooLong = step;

@@ -141,6 +141,9 @@ bool NmPolynomial::newtonRoot(double& x) const {
         double slope = 0.0;
     };
 
+    constexpr double leastMultiplicity = 1.5; // that is worth accelerating for
+    constexpr double restraint = 0.9;         // keeps an accelerated step short of the root
+
     Pace pace = Pace::Plain;
     double acceleration = 1.0;
     double previousStep = 4.0 * std::abs(x);
@@ -162,9 +165,9 @@ bool NmPolynomial::newtonRoot(double& x) const {
         // Towards a root of multiplicity m, the steps shrink by only 1/m of their length.
         const double step = -current.value / current.slope;
         const double shrinkage = 1.0 - std::abs(step / previousStep);
-        if (pace == Pace::Plain && shrinkage != 0.0 && 1.0 / shrinkage > 1.5) {
+        if (pace == Pace::Plain && shrinkage != 0.0 && 1.0 / shrinkage > leastMultiplicity) {
             pace = Pace::Accelerated;
-            acceleration = 0.9 / shrinkage;
+            acceleration = restraint / shrinkage;
         }
         x = current.x + (pace == Pace::Accelerated ? acceleration * step : step);
         previous = current;

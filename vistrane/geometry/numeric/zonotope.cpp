@@ -80,7 +80,8 @@ Extent extentAlong(const SampleRun& run, const NmVector& axis, const NmVector& c
         }
     });
 
-    const double widening = 0.01 * (hi + bulge(highest) - lo + bulge(lowest));
+    constexpr double wideningShare = 0.01;
+    const double widening = wideningShare * (hi + bulge(highest) - lo + bulge(lowest));
     Extent extent{lo - bulge(lowest) - widening, hi + bulge(highest) + widening, hi - lo};
 
     // The curve may also peak beside an end or a lesser sample. Between two samples it stays close to the cubic through
@@ -96,7 +97,9 @@ Extent extentAlong(const SampleRun& run, const NmVector& axis, const NmVector& c
 }
 
 bool isCloseFit(const Extent& extent) {
-    return extent.hi - extent.lo - extent.sampledWidth <= 0.125 * extent.sampledWidth + 1e-12;
+    constexpr double allowedShare = 0.125;
+    constexpr double negligibleWidth = 1e-12;
+    return extent.hi - extent.lo - extent.sampledWidth <= allowedShare * extent.sampledWidth + negligibleWidth;
 }
 
 } // namespace
