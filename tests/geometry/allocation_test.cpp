@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 namespace kernel_test {
 namespace {
@@ -58,6 +59,17 @@ TEST_F(AllocationHooks, NameTheHandleAsOwnerOfItsImplementation) {
     };
     const XoGePlane plane;
     EXPECT_EQ(lastOwner, &plane);
+}
+
+TEST_F(AllocationHooks, ServeTheKernelObjectsThatAHostMakes) {
+    const auto position = XoGeMake<XoGeImpPosition3d>(this, Point::origin);
+    EXPECT_EQ(taken, 1);
+
+    struct Refusing : XoGeEvaluatorDataCurve {
+        Refusing() { throw std::runtime_error("refused"); }
+    };
+    EXPECT_THROW(XoGePointEvalCache().makeScratch<Refusing>(this), std::runtime_error);
+    EXPECT_EQ(std::pair(taken, released), std::pair(2, 1));
 }
 
 TEST_F(AllocationHooks, ExhaustionThrowsAndLeavesArraysAndHandlesAsTheyWere) {

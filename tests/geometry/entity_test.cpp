@@ -126,6 +126,9 @@ TEST(PointOnCurve, KeepsAGivenPositionWhileDerivativesMatchTheParameter) {
     point.setParameter(pi, {-1, 1e-3, 0});
     EXPECT_EQ(point.deriv(1), -Vector::yAxis);
     EXPECT_EQ(point.point3d(), Point(-1, 1e-3, 0));
+
+    point.pointAt(pi / 2);
+    EXPECT_EQ(XoGeImpPointOnCurve3d(point).deriv(1), -Vector::xAxis);
 }
 
 TEST(PointOnSurface, FollowsItsSurface) {

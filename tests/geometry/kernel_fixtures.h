@@ -89,15 +89,23 @@ public:
     void evaluate(int numDeriv, XoGePointEvalCache& cache, bool) const override {
         ++evaluations;
         const XoGeMatrix3d placement = cache.transform() ? *cache.transform() * m_placement : m_placement;
-        if (!cache.isPositionValid())
-            cache.setPosition(placement * (Point::origin + m_formula(cache.parameter(), 0)));
+        Scratch& scratch = cache.scratch() ? *cache.scratch<Scratch>() : cache.makeScratch<Scratch>(this);
+        if (!cache.isPositionValid()) {
+            scratch.param = cache.parameter();
+            cache.setPosition(placement * (Point::origin + m_formula(scratch.param, 0)));
+        }
         for (int order = 1; order <= numDeriv; ++order)
-            cache.setDerivative(order, placement * m_formula(cache.parameter(), order));
+            cache.setDerivative(order, placement * m_formula(scratch.param, order));
     }
 
     mutable int evaluations = 0;
 
 private:
+    /// What the derivatives take over from the evaluation of the position, as they might a sine and a cosine.
+    struct Scratch : XoGeEvaluatorDataCurve {
+        double param = NAN;
+    };
+
     Formula m_formula;
     XoGeMatrix3d m_placement;
     XoGeRange m_interval;

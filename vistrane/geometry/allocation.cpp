@@ -47,10 +47,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return XoGeMemoryHooks::table.allocateArray(size);
 }
 
-void* operator new(std::size_t size, std::uint32_t flags, const void* owner) {
-    return orThrow(XoGeMemoryHooks::table.kernelAllocate(size, flags, owner));
-}
-
 void operator delete(void* memory) noexcept {
     XoGeMemoryHooks::table.release(memory, 0);
 }
@@ -59,16 +55,20 @@ void operator delete(void* memory, std::size_t size) noexcept {
     XoGeMemoryHooks::table.release(memory, size);
 }
 
-void operator delete(void* memory, std::uint32_t flags, const void*) noexcept {
-    XoGeMemoryHooks::table.release(memory, flags);
-}
-
 void operator delete[](void* memory) noexcept {
     XoGeMemoryHooks::table.releaseArray(memory);
 }
 
 void operator delete[](void* memory, std::size_t) noexcept {
     XoGeMemoryHooks::table.releaseArray(memory);
+}
+
+void* XoGeAllocObject(std::size_t size, std::uint32_t flags, const void* owner) {
+    return orThrow(XoGeMemoryHooks::table.kernelAllocate(size, flags, owner));
+}
+
+void XoGeFreeObject(void* memory, std::uint32_t flags) noexcept {
+    XoGeMemoryHooks::table.release(memory, flags);
 }
 
 void* XoGeAllocArray(std::size_t bytes, std::uint32_t flags, std::size_t count, const void* owner) {

@@ -39,10 +39,19 @@ struct XoGeMemoryHooks {
 /// The only allocation flags in use.
 inline constexpr std::uint32_t XoGeDefaultAllocation = 0;
 
+/// Storage for one object of the kernel, and its return where the object was never constructed.
+void* XoGeAllocObject(std::size_t size, std::uint32_t flags, const void* owner);
+void XoGeFreeObject(void* memory, std::uint32_t flags) noexcept;
+
 /// The kernel's placement form: `new (XoGeDefaultAllocation, owner) T`. The object is freed by a plain `delete`.
-/// Only code inside the library can call it.
-void* operator new(std::size_t size, std::uint32_t flags, const void* owner);
-void operator delete(void* memory, std::uint32_t flags, const void* owner) noexcept;
+/// It is inline because the library exports no allocation operator, and a host's own kinds of curve need it too.
+inline void* operator new(std::size_t size, std::uint32_t flags, const void* owner) {
+    return XoGeAllocObject(size, flags, owner);
+}
+
+inline void operator delete(void* memory, std::uint32_t flags, const void*) noexcept {
+    XoGeFreeObject(memory, flags);
+}
 
 /// Storage for `count` elements of a growable array, `bytes` in all. Give it back with `XoGeFreeArray`.
 void* XoGeAllocArray(std::size_t bytes, std::uint32_t flags, std::size_t count, const void* owner);

@@ -17,7 +17,7 @@ class XoGeEvaluatorData {
 public:
     virtual ~XoGeEvaluatorData() = default;
 
-    /// The cache's valid bits for those values that were computed with this record.
+    /// Repeats the valid bits that the cache has set since this record was made.
     std::uint16_t valid = 0;
 };
 
@@ -35,7 +35,7 @@ public:
     Data* scratch() const {
         return static_cast<Data*>(m_scratch.get());
     }
-    /// Makes that record, on behalf of `owner`. For code inside the library.
+    /// Makes that record, on behalf of `owner`.
     template <typename Data, typename... Arguments>
     Data& makeScratch(const void* owner, Arguments&&... arguments) {
         m_scratch.reset(new (XoGeDefaultAllocation, owner) Data(std::forward<Arguments>(arguments)...));

@@ -90,7 +90,7 @@ struct XoGeReleaseObject {
 template <typename Object>
 using XoGeOwned = std::unique_ptr<Object, XoGeReleaseObject>;
 
-/// Makes an object through the kernel's allocation hook, on behalf of `owner`. For code inside the library.
+/// Makes an object through the kernel's allocation hook, on behalf of `owner`.
 template <typename Object, typename... Arguments>
 XoGeOwned<Object> XoGeMake(const void* owner, Arguments&&... arguments) {
     return XoGeOwned<Object>(new (XoGeDefaultAllocation, owner) Object(std::forward<Arguments>(arguments)...));
