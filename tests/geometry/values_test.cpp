@@ -120,8 +120,12 @@ TEST(KernelArray, InsertsRemovesAndResizes) {
     EXPECT_THAT(values, testing::ElementsAre(9, 2, 3, 2));
     EXPECT_EQ(values.findIndex(2, 2), 3);
     EXPECT_EQ(values.findIndex(1), -1);
+    EXPECT_TRUE(values.contains(9));
+    EXPECT_FALSE(values.contains(9, 1));
 
-    const XoGeIntArray copy = values;
+    XoGeIntArray copy;
+    copy = values;
+    EXPECT_EQ(copy.physicalLength(), 4);
     values.setCapacity(2);
     EXPECT_THAT(values, testing::ElementsAre(9, 2));
     values.setCount(-5);

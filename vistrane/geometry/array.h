@@ -31,6 +31,7 @@ public:
     XoGeArray(XoGeArray&& other) noexcept : m_growLength(other.m_growLength) { swapElements(other); }
     ~XoGeArray() { XoGeFreeArray(m_data); }
 
+    /// Grows no further than the elements need.
     XoGeArray& operator=(const XoGeArray& other) {
         if (this != &other)
             assign(other);
@@ -113,6 +114,8 @@ public:
         return -1;
     }
 
+    bool contains(const Element& value, int start = 0) const { return findIndex(value, start) >= 0; }
+
     /// Leaves `index` alone when the value is absent.
     bool find(const Element& value, int start, int& index) const {
         const int found = findIndex(value, start);
@@ -143,8 +146,10 @@ private:
     }
 
     void assign(std::span<const Element> elements) {
-        setCount(static_cast<int>(elements.size()));
+        const int count = static_cast<int>(elements.size());
+        setCapacity(std::max(count, m_physicalLength));
         std::copy(elements.begin(), elements.end(), m_data);
+        m_logicalLength = count;
     }
 
     void swapElements(XoGeArray& other) noexcept {
