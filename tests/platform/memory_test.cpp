@@ -46,6 +46,16 @@ TEST(SharedPtr, MayBeAssignedFromWhatTheOldObjectOwns) {
     EXPECT_EQ(head.getRefCount(), 1U);
 }
 
+TEST(SharedPtr, AssigningABorrowerOfTheSameObjectHandsTheObjectOver) {
+    std::atomic<int> deaths = 0;
+    VqSharedPtr<Counted> holder = makeShared<Counted>(deaths);
+    const std::unique_ptr<Counted> heir(holder.get());
+    holder = VqSharedPtr<Counted>(heir.get(), nullptr);
+    EXPECT_EQ(holder.get(), heir.get());
+    holder.reset();
+    EXPECT_EQ(deaths, 0);
+}
+
 TEST(SharedPtrThreads, ReleasesThatRaceDeleteExactlyOnce) {
     constexpr int objects = 5000;
     std::atomic<int> deaths = 0;

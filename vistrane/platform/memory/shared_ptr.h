@@ -76,8 +76,12 @@ public:
     requires std::convertible_to<U*, T*> VqSharedPtr(const VqSharedPtr<U>& other) : VqSharedPtr(other, other.get()) {}
     VqSharedPtr(VqSharedPtr&& other) noexcept { swap(other); }
     /// Takes the source before it releases the old object, which may be what owns the source.
+    /// Given a mere borrower of its own object, this holder gives up its deleter and the object lives on.
     VqSharedPtr& operator=(VqSharedPtr other) noexcept {
-        swap(other);
+        if (other == *this && !other.m_share.deleter)
+            m_share.deleter = nullptr;
+        else
+            swap(other);
         return *this;
     }
     ~VqSharedPtr() {
