@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
@@ -124,6 +127,19 @@ TEST_F(ScanLoading, AScanWithoutBlocksOrOptionalChunksLoads) {
     EXPECT_FALSE(scan->isLidarData());
     EXPECT_EQ(scan->getOriginalCoordinateSystem(), L"");
     EXPECT_EQ(scan->computeMinVoxelFinestBoundLength(), std::numeric_limits<double>::max());
+}
+
+TEST_F(ScanLoading, TheHeadersCoordinateSystemCannotNameAFile) {
+    support::writeFile(folder / "systems", "<a> +proj=utm +zone=10 +datum=WGS84 <>\n");
+    const int descriptor = ::open((folder / "systems").c_str(), O_RDONLY);
+    const std::string fromFile = "+init=/dev/fd/" + std::to_string(descriptor) + ":a +type=crs";
+    const std::pair<std::string, bool> cases[] = {
+        {fromFile, false}, {"WGS 84 / UTM zone 10N", true}, {"+proj=utm +zone=10", true}, {"\xCD\xCD", false}};
+    for (const auto& [name, taken] : cases) {
+        build({.coordinateSystem = name});
+        EXPECT_EQ(toUtf8(open().getOriginalCoordinateSystem()), taken ? name : "");
+    }
+    ::close(descriptor);
 }
 
 TEST_F(ScanLoading, ABlockThatDisagreesWithItselfOrItsDataIsUnusable) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -18,6 +19,15 @@ namespace {
 /// A text of the header, which is terminated only when it is shorter than its field.
 std::wstring textOf(std::span<const char> field) {
     return toWide(std::string(field.begin(), std::ranges::find(field, '\0')));
+}
+
+/// Empty for a field that was never filled in, which does not start with an ASCII character, and for a definition with
+/// a path in it: PROJ would open the file that "+init=/some/pipe:a" names, and could wait there for ever.
+std::wstring coordinateSystemOf(const OctreeFileHeader& header) {
+    const std::wstring name = VqString(textOf(header.coordinateSystem)).trim().wide();
+    const bool filledIn = static_cast<signed char>(header.coordinateSystem.front()) >= 0;
+    const bool namesFile = name.find(L'=') != std::wstring::npos && name.find_first_of(L"/\\") != std::wstring::npos;
+    return filledIn && !namesFile ? name : std::wstring();
 }
 
 VqCode openAndJudge(const std::wstring& path, OctreeFileHeader& header) {
@@ -136,9 +146,7 @@ void VoxelTreeRunTime::adoptHeader(const OctreeFileHeader& header) {
 
     m_id = textOf(header.scanId);
     m_id.resize(header.scanId.size());
-    // A field that does not start with an ASCII character was never filled in.
-    if (static_cast<signed char>(header.coordinateSystem.front()) >= 0)
-        setOriginalCoordinateSystem(VqString(textOf(header.coordinateSystem)).trim().wide());
+    setOriginalCoordinateSystem(coordinateSystemOf(header));
 }
 
 bool VoxelTreeRunTime::getFileChunk(ChunkId id, OctreeFileChunk& chunk) const {
