@@ -134,6 +134,15 @@ TEST_F(Traversal, LeavesOutWhatIsDeletedClippedHiddenOrOutsideTheFilter) {
     EXPECT_THAT(walk(*scan, 40), testing::IsEmpty());
 }
 
+TEST_F(Traversal, AFilterMeetsAReprojectedScanWhereItsPointsAre) {
+    build({.lidar = true, .translation = {193853, 258755, 123}, .coordinateSystem = "EPSG:2993"});
+    VqBoxSpatialFilter before(open().getTransformedBounds().expand(10));
+    ASSERT_EQ(scan->setTargetCoordinateSystem(L"EPSG:3740", false), VqCode::Success);
+    VqBoxSpatialFilter after(scan->toTargetSystem(scan->getTransformedBounds()).expand(10));
+    EXPECT_EQ(countOf(*scan, finestLevel, &after), points.size());
+    EXPECT_EQ(countOf(*scan, finestLevel, &before), 0u);
+}
+
 TEST_F(Traversal, ARefusedObjectOrAFailedReadLosesNoPoint) {
     build();
     open().beginPointDataTraversal({}, nullptr);

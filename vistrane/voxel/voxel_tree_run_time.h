@@ -266,7 +266,8 @@ public:
 
     // A walk over the scan's visible points, in batches. It loads one block at a time and releases it on leaving.
 
-    /// `filter` may be null; it is not owned and must live until the walk ends.
+    /// `filter` may be null; it is not owned and must live until the walk ends. Like the points that are handed out,
+    /// it is in the global frame, and in the target coordinate system when there is one.
     void beginPointDataTraversal(RequireType attributes, VqSpatialFilter* filter);
     /// The next `count` points of `level`, at most `maxCount`; none when the walk is over. A null `data` receives a
     /// new object, which the caller owns; the object of an earlier call is appended to, and any other is refused.

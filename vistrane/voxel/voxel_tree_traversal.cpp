@@ -18,9 +18,9 @@ int levelToWalk(const VoxelContainer& block, int level) {
     return std::max(1, std::min(level, block.getLevelCount()));
 }
 
-/// Goes through a block's loaded points from `next` up to `end` until it has found `wanted` that are shown, and leaves
+/// Goes through a block's points of `level` from `next` on until it has found `wanted` that are shown, and leaves
 /// `next` after the last one it looked at. `filter` is null when the block needs no test of single points.
-std::vector<std::uint32_t> takeShownPoints(const VoxelContainer& block, int& next, int end, unsigned wanted,
+std::vector<std::uint32_t> takeShownPoints(const VoxelContainer& block, int level, int& next, unsigned wanted,
                                            const RegionVisibility& regions, const VqSpatialFilter* filter) {
     const auto inherited = block.inheritedRegion();
     const VqVector3d minimum = block.getSVOBound().getMin();
@@ -33,8 +33,10 @@ std::vector<std::uint32_t> takeShownPoints(const VoxelContainer& block, int& nex
     };
 
     std::vector<std::uint32_t> taken;
-    taken.reserve(std::min<unsigned>(wanted, std::max(end - next, 0)));
     block.visitPoints([&](auto points) {
+        // A view may have loaded finer levels than the walk asks for.
+        const auto end = static_cast<int>(std::min<std::size_t>(block.getCumulativeCount(level), points.size()));
+        taken.reserve(std::min<unsigned>(wanted, std::max(end - next, 0)));
         for (; next < end && taken.size() < wanted; ++next)
             if (isShown(points[next]))
                 taken.push_back(next);
@@ -95,7 +97,7 @@ VqCode VoxelTreeRunTime::getPointsTraversalInternal(unsigned maxCount, unsigned&
         if (count >= maxCount)
             break;
         const FilterResult overlap =
-            walk.filter ? walk.filter->checkBox(block.getTransformedSVOBound()) : FilterResult::Inside;
+            walk.filter ? walk.filter->checkBox(block.getVantrelTransformedSVOBound()) : FilterResult::Inside;
         if (overlap == FilterResult::Outside)
             continue;
 
@@ -107,9 +109,7 @@ VqCode VoxelTreeRunTime::getPointsTraversalInternal(unsigned maxCount, unsigned&
             count = 0;
             return VqCode::Failure;
         }
-        // A view may have loaded finer levels than the walk asks for.
-        const auto end = static_cast<int>(std::min(block.getCumulativeCount(blockLevel), block.getLoadedPointCount()));
-        const auto taken = takeShownPoints(block, walk.point, end, maxCount - count, regions,
+        const auto taken = takeShownPoints(block, blockLevel, walk.point, maxCount - count, regions,
                                            overlap == FilterResult::Intersects ? walk.filter : nullptr);
         if (sink)
             sink(block, taken);
