@@ -1,8 +1,12 @@
 #include "scan_fixture.h"
 
+#include <vistrane/platform/filters/box_filter.h>
 #include <vistrane/state/scan_record.h>
 
 #include <support/host.h>
+
+#include <cfloat>
+#include <cmath>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -61,6 +65,40 @@ protected:
         tryValuesAt<std::uint64_t>(offset, {0, original.size() - 1, 1ull << 40, 1ull << 63, UINT64_MAX - 3});
     }
 
+    /// Takes the file through a project, from culling to picking, and out again.
+    void tryInProject() {
+        auto loaded = std::make_unique<VoxelTreeRunTime>(&host);
+        if (!isLoadable(loaded->loadFromMedium(built.path)))
+            return;
+        PointCloudProject& project = host.project();
+        ASSERT_TRUE(project.addScan(loaded.get()));
+        loaded->getOrientedBoundingBox();
+        host.lookAt({4, -10, 8}, {4, 2, 2});
+        host.runFrame();
+        host.loadEverything();
+
+        std::vector<IntersectionPixelInformation> hits;
+        VqVector3d closest;
+        project.getIntersection(host.view(), 0, 0, 200, 150, host.visible(), &hits, true);
+        project.findClosestPoint(host.view(), host.visible(), {}, &closest);
+
+        VqBoxSpatialFilter filter(VqBox({}, 3.0));
+        unsigned count = 0;
+        loaded->beginPointDataTraversal({}, &filter);
+        EXPECT_EQ(loaded->getPointCountTraversal(count, finestLevel), VqCode::Success);
+        EXPECT_LE(count, points.size());
+        ASSERT_TRUE(project.removeScan(0));
+    }
+
+    void damageNumber(std::uint64_t offset) {
+        for (const double value : {double{NAN}, -double{INFINITY}, DBL_MAX, 1e30, 0.0}) {
+            SCOPED_TRACE(testing::Message() << offset << " = " << value);
+            patch(offset, value);
+            tryInProject();
+        }
+        patch(offset, support::valueAt<double>(original, offset));
+    }
+
     support::Host host;
     std::string original;
 };
@@ -89,6 +127,19 @@ TEST_F(DamagedScan, InTheBlockRecords) {
     for (const int level : {0, 1, 2, 3, 31}) {
         damageCount(record + At::innerNodes + 4 * level);
         damageCount(record + At::leafNodes + 4 * level);
+    }
+}
+
+TEST_F(DamagedScan, InThePlacement) {
+    for (const std::uint64_t vector : {At::translation, At::rotation, At::scale})
+        damageNumber(vector);
+}
+
+TEST_F(DamagedScan, InTheBoxes) {
+    const std::uint64_t record = built.blocks[0].recordOffset;
+    for (const std::uint64_t box : {At::svoBounds, At::bounds, record + At::cell, record + At::pointBounds}) {
+        damageNumber(box);
+        damageNumber(box + At::boxMaximum);
     }
 }
 

@@ -114,6 +114,24 @@ TEST_F(ScanChunks, TheClassListIsRewrittenInPlaceAndOnlyWhereItBelongs) {
     expectRefused();
 }
 
+TEST_F(ScanChunks, ADerivedScanFindsAnEntryInAFileOfAnyVersion) {
+    struct Derived : VoxelTreeRunTime {
+        using VoxelTreeRunTime::checkVqSFileHeader;
+        using VoxelTreeRunTime::getOtherInfoChunkOffset;
+    };
+    build({.rangeImageHeight = 30});
+    patch(At::majorVersion, 9);
+    VqMemoryMapFile file(built.path);
+    const auto header = std::make_unique<OctreeFileHeader>();
+    ASSERT_EQ(Derived::checkVqSFileHeader(file, *header), VqCode::Success);
+
+    const OctreeFileChunk chunk = findChunk(header->chunkTable(), ChunkId::OtherInfo).value();
+    std::int64_t position = 0;
+    EXPECT_FALSE(Derived::getOtherInfoChunkOffset(file, chunk, 302, position));
+    ASSERT_TRUE(Derived::getOtherInfoChunkOffset(file, chunk, 202, position));
+    EXPECT_EQ(file.readInt(position), 30);
+}
+
 TEST_F(ScanChunks, TheFingerprintCoversTheHeaderAndEachChunksRecordedBytes) {
     build({.umbrellaOctree = false, .otherInfo = false, .opaqueChunks = {{4, {}}, {8, {'a', 'b', 'c'}}}});
     ASSERT_TRUE(tool.writeScanInfo(built.path, info));

@@ -16,8 +16,10 @@ namespace Calvenor::Vistrane::Engine {
 /// Byte offsets of the scan file, written down apart from the library's own structures.
 namespace At {
 inline constexpr std::uint64_t majorVersion = 8, minorVersion = 12, coordinateSystem = 265, chunkCount = 297;
+inline constexpr std::uint64_t translation = 16, rotation = 40, scale = 64, svoBounds = 112, bounds = 160;
 inline constexpr std::uint64_t headerEnd = 98'605;
 inline constexpr std::uint64_t slotOffset = 8, slotSize = 16;
+inline constexpr std::uint64_t cell = 0, pointBounds = 48, boxMaximum = 24;
 inline constexpr std::uint64_t levelCount = 96, pointCount = 100, innerNodes = 108, leafNodes = 236;
 inline constexpr std::uint64_t umbrellaNodes = 128, umbrellaNodeSize = 72, childMask = 6, block = 60, firstChild = 64;
 } // namespace At
