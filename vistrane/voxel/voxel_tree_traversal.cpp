@@ -18,6 +18,12 @@ int levelToWalk(const VoxelContainer& block, int level) {
     return std::max(1, std::min(level, block.getLevelCount()));
 }
 
+/// The caller holds the buffer mutex.
+bool loadForWalk(VoxelContainer& block, int level, VqMemoryMapFile& file) {
+    const std::scoped_lock lock(block.getDiskMutex());
+    return block.loadLevel(level, &file, false);
+}
+
 /// Goes through a block's points of `level` from `next` on until it has found `wanted` that are shown, and leaves
 /// `next` after the last one it looked at. `filter` is null when the block needs no test of single points.
 std::vector<std::uint32_t> takeShownPoints(const VoxelContainer& block, int level, int& next, unsigned wanted,
@@ -104,7 +110,7 @@ VqCode VoxelTreeRunTime::getPointsTraversalInternal(unsigned maxCount, unsigned&
         // Loading and reading are one hold of the mutex, or the worker could free the points in between.
         const std::scoped_lock lock(block.getBufferMutex());
         const int blockLevel = levelToWalk(block, level);
-        if (!block.loadLevel(blockLevel, &file, false)) {
+        if (!loadForWalk(block, blockLevel, file)) {
             walk = start;
             count = 0;
             return VqCode::Failure;
