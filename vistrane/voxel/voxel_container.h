@@ -142,7 +142,7 @@ public:
 
     /// Appends the points that `level` still lacks, as the scan's kind of point, with their delete flags, cached
     /// layers, selection, regions and clipping. While the viewport shows segments, it reloads from the first point.
-    /// With `lock` false the caller holds the buffer mutex. False when a read failed.
+    /// With `lock` false it takes neither mutex, and the caller holds the buffer mutex. False when a read failed.
     bool loadLevel(int level, VqMemoryMapFile* file, bool lock);
     /// The same for a given kind of point.
     template <LoadedPoint Point>
@@ -153,7 +153,8 @@ public:
     /// Where in the file the records lie that `level` still lacks; two zeros when it lacks none.
     void getLODInternalLoadInfo(int level, std::uint64_t& offset, int& size) const;
     /// Appends those records, which the caller has read; any other `size` changes nothing. Side values are not
-    /// loaded. The caller holds the buffer mutex.
+    /// loaded, and LiDAR points are reprojected as if the global frame were the world frame. The caller holds the
+    /// buffer mutex.
     void loadLODInternalFromRawData(int level, const void* records, int size);
 
     /// Loads the points of `level` as they are stored, without any editing state and without locking. For previews.

@@ -22,13 +22,16 @@ void appendBytes(std::vector<std::byte>& bytes, const void* data, std::size_t si
     bytes.insert(bytes.end(), first, first + size);
 }
 
-/// Returns the property's size as the chunk's slot counts it, which is without its length field.
-std::size_t writeStringProperty(std::vector<std::byte>& bytes, const std::wstring& text) {
+/// As the chunk's slot counts it, which is without the length field.
+std::size_t getStringPropertySize(const std::wstring& text) {
+    return toUtf8(text).size();
+}
+
+void writeStringProperty(std::vector<std::byte>& bytes, const std::wstring& text) {
     const std::string narrow = toUtf8(text);
     const auto length = static_cast<std::int32_t>(narrow.size());
     appendBytes(bytes, &length, sizeof length);
     appendBytes(bytes, narrow.data(), narrow.size());
-    return narrow.size();
 }
 
 bool readStringProperty(ChunkReader& reader, std::wstring& text) {
@@ -65,8 +68,10 @@ std::optional<std::uint32_t> checksumOf(const VqMemoryMapFile& file, const Octre
 bool VoxelTreeRunTime::writeScanInfo(const std::wstring& path, const ScanInfo& info) {
     std::vector<std::byte> bytes;
     std::uint64_t recordedSize = sizeof info.values;
-    for (const std::wstring& text : info.texts)
-        recordedSize += writeStringProperty(bytes, text);
+    for (const std::wstring& text : info.texts) {
+        writeStringProperty(bytes, text);
+        recordedSize += getStringPropertySize(text);
+    }
     appendBytes(bytes, info.values.data(), sizeof info.values);
     return appendChunkTo(path, ChunkId::ScanInfo, bytes, recordedSize);
 }

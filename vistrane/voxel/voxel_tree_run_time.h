@@ -184,7 +184,7 @@ public:
     std::uint64_t getTotalAmountOfPoints() const;
     /// The bytes of the loaded point records. Safe on any thread.
     std::uint64_t getAllocatedMemory() const;
-    /// Drops every block's points, under its buffer mutex.
+    /// Drops every block's points, under its buffer mutex, but keeps their memory for the next load.
     void clearCache();
     void clearAllViewIds();
     /// The smallest `getFinestBoundLength` of any block; the largest double when there is none.
@@ -200,13 +200,13 @@ public:
                       const VqVector3T<double>& translation);
     /// Rebuilds the transform, the transformed bounds and each block's transformed cell.
     void updateAll() override;
-    /// In the global frame, and in the target coordinate system when there is one.
+    /// In the global frame, and in the target coordinate system when the scan has one and an engine state.
     VqBox getTransformedBounds() const;
     /// The transformed bounds of the first placement.
     VqBox getScanOriginalWorldBounds() const { return m_originalWorldBounds; }
     /// The bounds of the blocks' cells, in scan coordinates.
     VqBox getSvoBounds() const { return m_svoBounds; }
-    /// A tight box around the transformed cells of the blocks that are not wholly deleted.
+    /// A tight box around the transformed cells of the blocks that are not wholly deleted, before any reprojection.
     VqOrientedBoundingBox getOrientedBoundingBox() const;
 
     const VqVector3T<double>& getOriginalTranslation() const { return m_originalTranslation; }
@@ -226,6 +226,8 @@ public:
     /// The original one until a target is set.
     const std::wstring& getTargetCoordinateSystem() const;
     /// For LiDAR scans only. Points that load from now on are reprojected; those in memory are not.
+    /// A loaded point stays a float offset from its unconverted cell, so it is good to about a ten-millionth of the
+    /// distance that its coordinates move: 1 mm at 10 km, half a metre at 5,000 km. `VqScanTransformation` is exact.
     /// `flag` is passed on to `VqSpatialReference::setCoordinateSystem`.
     VqCode setTargetCoordinateSystem(const std::wstring& name, bool flag);
     /// Null until a target coordinate system is set.
@@ -254,7 +256,8 @@ public:
 
     /// Gives every block a fresh, active cache.
     void initializeVoxelLayerCache(const VqUUID& id);
-    /// Returns the file's checksum. A missing or foreign file gives fresh caches and 0.
+    /// Returns the file's checksum. A missing or foreign file gives fresh caches and 0. A block whose entry is damaged,
+    /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
     /// Writes nothing when no cache is dirty. Fails, keeping the old file, when a block has no active cache or a
     /// write fails.
