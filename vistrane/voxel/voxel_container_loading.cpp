@@ -68,9 +68,10 @@ bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIn
         const VoxelLeafNode record = recordAt(records, index);
         Point& point = points[index];
         point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
-        point.setFiltered(point.isFiltered() | record.getDeleteFlag() |
-                          deletedClasses[record.getLidarClassification()]);
-        anyFlagged |= record.getDeleteFlag();
+        const bool flagged = record.getDeleteFlag();
+        const bool ofDeletedClass = deletedClasses[record.getLidarClassification()];
+        point.setFiltered(point.isFiltered() | flagged | ofDeletedClass); // No branch: flags come in any pattern.
+        anyFlagged |= flagged;
     }
     return anyFlagged;
 }

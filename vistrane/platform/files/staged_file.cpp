@@ -39,7 +39,7 @@ fs::path createBeside(const fs::path& target) {
     if (target.empty() || (replacing && !VqMemoryMapFile(VqFileSystem::fromNative(target)).createFileHandle()))
         return {};
 
-    const fs::path staged = unusedNameBeside(target);
+    fs::path staged = unusedNameBeside(target);
     const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (descriptor < 0)
         return {};
