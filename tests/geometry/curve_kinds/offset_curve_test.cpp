@@ -127,6 +127,22 @@ TEST(OffsetCurve, ItsSelfIntersectionsCombineBothDistances) {
     EXPECT_FALSE(curve->offsetSelfIntersections(results, up, 1.0, tol));
 }
 
+TEST(OffsetCurve, AViewOfAPolylineHasItsClosestPoints) {
+    std::vector<Point> teeth;
+    for (int k = 0; k < 40; ++k)
+        teeth.emplace_back(0.1 * k, k % 2 == 0 ? 0.0 : 1 + 0.3 * std::sin(k), 0.0);
+    const Curve saw = polyline(teeth);
+    const Curve view = offset(saw, 0, {});
+    view->reverseDirection();
+    const Point above(2.03, 1.5, 0);
+    EXPECT_NEAR(view->distanceTo(above, tol), saw->distanceTo(above, tol), 1e-9);
+    for (const Curve& other : {Curve(circle({1.3, 3, 0}, 1)), Curve(offset(ellipse({2.6, 3, 0}, 2, 1), 0.1))}) {
+        const double distance = saw->distanceTo(other.get(), tol);
+        EXPECT_NEAR(view->distanceTo(other.get(), tol), distance, 1e-9);
+        EXPECT_NEAR(other->distanceTo(view.get(), tol), distance, 1e-9);
+    }
+}
+
 TEST(OffsetCurve, BreaksIntoOffsetsOfItsBasesPiecesInItsOwnOrder) {
     const auto curve = offset(polyline({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}), -0.5);
     curve->setInterval({1, 5.5}, true);

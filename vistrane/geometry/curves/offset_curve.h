@@ -58,6 +58,7 @@ public:
     XoGeImpEntity3d& transformBy(const XoGeMatrix3d& matrix) override;
     void* createExternalEntity() const override;
 
+    using XoGeImpCurve3d::closestBoundPointTo;
     using XoGeImpCurve3d::getInterval;
 
     void getInterval(XoGeRange& interval, bool extendBackward, bool extendForward) const override;
@@ -65,6 +66,11 @@ public:
     void setInterval(const XoGeRange& interval, bool notify) override;
     /// Mirrors the parameters within the interval of the base, or about 0 when that is unbounded.
     void reverseDirection() override;
+    /// Both forms search from corner to corner.
+    void closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
+                             const XoGeTolerance& tol) const override;
+    void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
+                             const XoGeTolerance& tol) const override;
     XoGeImpEntity3d* offsetCurve(double distance, const XoGeVector3d& planeNormal, XoGeDoubleArray* rangeStarts,
                                  XoGeDoubleArray* rangeEnds, int jointMode, const XoGeTolerance& tol) const override;
     /// The answer of the innermost curve.

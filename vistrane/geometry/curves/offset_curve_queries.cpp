@@ -1,5 +1,6 @@
 // What an offset curve answers by asking its root, the innermost curve that is no offset itself.
 
+#include <vistrane/geometry/closest_pair.h>
 #include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
 #include <vistrane/geometry/curves/intersection_results.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -18,7 +20,50 @@ bool liesOnRoot(const XoGeOffsetRule& rule) {
     return !rule.movesSideways() && !rule.isTransformed();
 }
 
+/// The stretches of an offset on which the numeric searches can settle. Any other curve stays whole, as it answers for
+/// its own corners.
+std::vector<XoGeTrimmedCurve> smoothPartsOf(const XoGeImpCurve3d* curve) {
+    const XoGeRange whole = curve->interval();
+    std::vector<XoGeTrimmedCurve> parts;
+    if (!asOffsetCurve(curve) || !whole.hasBothBounds()) {
+        parts.emplace_back(curve, whole);
+        return parts;
+    }
+    const XoGeDoubleArray stops = curve->stopsBetween(whole.lower(), whole.upper());
+    for (int i = 1; i < stops.length(); ++i)
+        parts.emplace_back(curve, XoGeRange(stops[i - 1], stops[i]));
+    return parts;
+}
+
 } // namespace
+
+void XoGeImpOffsetCurve3d::closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
+                                               const XoGeTolerance& tol) const {
+    XoGeClosestPair closest;
+    for (const XoGeTrimmedCurve& part : smoothPartsOf(this)) {
+        XoGeImpPointOnCurve3d onPart;
+        part->XoGeImpCurve3d::closestBoundPointTo(point, onPart, tol);
+        if (closest.offer(onPart.point3d(), point))
+            onCurve.setCurve(this).setParameter(onPart.parameter());
+    }
+}
+
+void XoGeImpOffsetCurve3d::closestBoundPointTo(const XoGeImpCurve3d* other, XoGeImpPointOnCurve3d& onThis,
+                                               XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) const {
+    XoGeClosestPair closest;
+    const std::vector<XoGeTrimmedCurve> otherParts = smoothPartsOf(other);
+    for (const XoGeTrimmedCurve& part : smoothPartsOf(this)) {
+        for (const XoGeTrimmedCurve& otherPart : otherParts) {
+            XoGeImpPointOnCurve3d onPart;
+            XoGeImpPointOnCurve3d partner;
+            part->XoGeImpCurve3d::closestBoundPointTo(otherPart.get(), onPart, partner, tol);
+            if (closest.offer(onPart.point3d(), partner.point3d())) {
+                onThis.setCurve(this).setParameter(onPart.parameter());
+                onOther.setCurve(other).setParameter(partner.parameter(), partner.point3d());
+            }
+        }
+    }
+}
 
 XoGeImpEntity3d* XoGeImpOffsetCurve3d::offsetCurve(double distance, const XoGeVector3d& planeNormal,
                                                    XoGeDoubleArray* rangeStarts, XoGeDoubleArray* rangeEnds, int,
