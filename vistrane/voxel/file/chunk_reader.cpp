@@ -4,12 +4,15 @@
 
 namespace Calvenor::Vistrane::Engine {
 
-ChunkReader::ChunkReader(const VqMemoryMapFile& file, const OctreeFileChunk& chunk) : m_file(file) {
+ChunkReader::ChunkReader(const VqMemoryMapFile& file, const OctreeFileChunk& chunk)
+    : ChunkReader(file, chunk.offset, chunk.offset < sizeof(OctreeFileHeader) ? 0 : chunk.storedSize()) {}
+
+ChunkReader::ChunkReader(const VqMemoryMapFile& file, std::uint64_t offset, std::uint64_t size) : m_file(file) {
     const std::uint64_t fileSize = file.size();
-    if (chunk.offset < sizeof(OctreeFileHeader) || chunk.offset > fileSize)
+    if (offset > fileSize)
         return;
-    m_position = chunk.offset;
-    m_end = chunk.offset + std::min(chunk.storedSize(), fileSize - chunk.offset);
+    m_position = offset;
+    m_end = offset + std::min(size, fileSize - offset);
 }
 
 bool ChunkReader::skip(std::uint64_t count, std::uint64_t itemSize) {

@@ -17,6 +17,8 @@ namespace Calvenor::Vistrane::Engine {
 class ChunkReader {
 public:
     ChunkReader(const VqMemoryMapFile& file, const OctreeFileChunk& chunk);
+    /// Reads up to `size` bytes from `offset` on, of a file of any kind.
+    ChunkReader(const VqMemoryMapFile& file, std::uint64_t offset, std::uint64_t size);
 
     /// The file offset of the next byte.
     std::uint64_t position() const { return m_position; }
