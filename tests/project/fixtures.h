@@ -20,6 +20,7 @@ using namespace testing;
 struct BareState : VqEngineState {
     BareState() = default;
     using VqEngineState::m_activeLimitBox;
+    using VqEngineState::m_pointLoadingWorker;
 };
 
 /// A view without a camera that gives every box the same level.

@@ -86,6 +86,69 @@ TEST(LoadingThreads, TakeTheMostDemandingScanFirstAndStopBetweenBlocks) {
     EXPECT_EQ(host.project().voxelLoadProgress(host.fixed, host.visible()), 1);
 }
 
+TEST(LoadingThreads, HoldUpNoFrameWhileTheyWaitForTheDisk) {
+    Host host;
+    VoxelTreeRunTime& scan = host.addScan(randomPoints(4000, fourBlocks));
+    scan.getVoxelContainerAt(1)->loadLevel(2, nullptr, true);
+    host.lookAtEverything();
+    std::unique_lock slowDisk(scan.getVoxelContainerAt(1)->getDiskMutex());
+    host.cull();
+    ASSERT_TRUE(host.startLoading());
+    while (host.getPointLoadingProgress() == 0)
+        std::this_thread::yield();
+
+    auto frames = std::async(std::launch::async, [&] {
+        for (int frame = 0; frame < 20; ++frame) {
+            host.cull();
+            EXPECT_FALSE(host.startLoading());
+            host.deliver();
+            EXPECT_TRUE(host.project().findClosestPoint(host.view(), host.visible(), {}, nullptr));
+            EXPECT_EQ(host.project().voxelLoadProgress(host.view(), host.visible()), 0.25);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    EXPECT_EQ(frames.wait_for(60s), std::future_status::ready);
+    slowDisk.unlock();
+}
+
+TEST(LoadingThreads, AreStoppedBeforeAnyPartOfTheEngineStateGoes) {
+    struct Watcher : WorkerThread {
+        Watcher(const VqEngineState& state, bool& whole) : state(state), whole(whole) {}
+        void doTask() override {
+            while (!stopFlag())
+                std::this_thread::yield();
+            whole = state.getPointSelectionManager() && state.getPointCloudProject();
+        }
+        const VqEngineState& state;
+        bool& whole;
+    };
+    bool wholeUntilStopped = false;
+    {
+        BareState state;
+        state.m_pointLoadingWorker = std::make_unique<Watcher>(state, wholeUntilStopped);
+        ASSERT_TRUE(state.m_pointLoadingWorker->Start());
+    }
+    EXPECT_TRUE(wholeUntilStopped);
+}
+
+TEST(LoadingThreads, DoNotUndoACropThatTheHostMakesMeanwhile) {
+    constexpr int rounds = 20'000;
+    std::vector<EditState> blocks(rounds);
+    std::atomic<int> arrivals = 0;
+    const auto inStep = [&](auto change) {
+        for (int round = 0; round < rounds; ++round) {
+            ++arrivals;
+            for (int spins = 0; arrivals < 2 * (round + 1) && spins < 1000; ++spins) {
+            }
+            change(blocks[round]);
+        }
+    };
+    std::thread loader(inStep, [](EditState& block) { block.setInternalClipFlag(ClipFlag::PartlyClipped); });
+    inStep([](EditState& block) { block.setExternalClipFlag(ClipFlag::Clipped); });
+    loader.join();
+    EXPECT_EQ(std::ranges::count(blocks, ClipFlag::Clipped, &EditState::getClipFlag), rounds);
+}
+
 TEST(LoadingThreads, ShareTheBlocksWithCullingDrawingAndPickingUnderASmallBudget) {
     MovedScans host(Graphics::Offscreen, 2000);
     PointCloudProject& project = host.project();

@@ -27,8 +27,14 @@ public:
         m_internalClipFlag = flag;
         updateClipFlag();
     }
-    /// The two setters do this themselves.
-    void updateClipFlag() { m_clipFlag = combineClipFlags(m_externalClipFlag, m_internalClipFlag); }
+    /// The two setters do this themselves. The host may set one flag while the loader sets the other, so whoever stores
+    /// the combination looks again whether it still holds.
+    void updateClipFlag() {
+        const auto combination = [this] { return combineClipFlags(m_externalClipFlag, m_internalClipFlag); };
+        do {
+            m_clipFlag = combination();
+        } while (m_clipFlag != combination());
+    }
 
     /// Whether a record with the file's delete flag has been seen. Records that were never read may carry one too.
     bool getHasPeristentDeletedPts() const { return m_hasPersistentDeletedPoints; }
