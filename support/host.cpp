@@ -32,13 +32,15 @@ HostSurroundings::HostSurroundings(Graphics graphics, int width, int height) {
         m_context.emplace(width, height);
 }
 
-Host::Host(Graphics graphics, int width, int height) : HostSurroundings(graphics, width, height) {
+Host::Host(Graphics graphics, int width, int height)
+    : HostSurroundings(graphics, width, height),
+      m_viewport(this, L"Host", m_context ? int{alViewport::DeferredTarget} : 0), m_view({}, {}, width, height, 1.0f) {
     if (m_context) {
         m_hardwareRenderer = std::make_unique<alHardwareRendererOGL>(m_context->device(), m_context->context());
         require(m_hardwareRenderer->initialize(), "the renderer cannot be initialised");
     }
-    m_activeViewport = &m_viewport.emplace(this, L"Host", m_context ? int{alViewport::DeferredTarget} : 0);
-    require(m_viewport->initialize(0, 0, width, height), "the viewport cannot be initialised");
+    m_activeViewport = &m_viewport;
+    require(m_viewport.initialize(0, 0, width, height), "the viewport cannot be initialised");
     m_pointLoadingWorker = std::make_unique<PointCloudRequests>(this, m_requests, m_requestMutex);
     updateView();
     project().addView(view());
@@ -77,10 +79,11 @@ VoxelTreeRunTime& Host::addBuiltScan(BuiltScan built) {
 }
 
 void Host::setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld) {
-    project().setGeoReference(geoReference);
-    project().setToGlobalFromWorldTransform(toGlobalFromWorld);
+    finishPointLoading();
     getWorldCoordInfo()->setGeoReference(geoReference);
     getWorldCoordInfo()->setToGlobalFromWorld(toGlobalFromWorld);
+    project().setGeoReference(geoReference);
+    project().setToGlobalFromWorldTransform(toGlobalFromWorld);
     project().updateActiveLimitBox();
 }
 
@@ -110,10 +113,10 @@ void Host::lookAtEverything(const VqVector3d& direction) {
 }
 
 void Host::updateView() {
-    const int width = m_viewport->getWidth();
-    const int height = m_viewport->getHeight();
-    require(m_viewport->updateViewport(0, 0, width, height), "the viewport cannot be updated");
-    m_view.emplace(camera().getCameraTransform(), camera().getProjectionMatrix(), width, height, m_detail);
+    const int width = m_viewport.getWidth();
+    const int height = m_viewport.getHeight();
+    require(m_viewport.updateViewport(0, 0, width, height), "the viewport cannot be updated");
+    m_view = alCameraView(camera().getCameraTransform(), camera().getProjectionMatrix(), width, height, m_detail);
 }
 
 void Host::setDetail(float pixels) {
@@ -154,9 +157,9 @@ Host::DrawStats Host::draw() {
     require(m_context.has_value(), "this host has no graphics");
     DrawStats stats;
     m_hardwareRenderer->beginFrame();
-    m_viewport->beginDeferredUsage();
+    m_viewport.beginDeferredUsage();
     const bool drawn = project().drawPoints(view(), m_visible, &stats);
-    m_viewport->endDeferredUsage();
+    m_viewport.endDeferredUsage();
     m_hardwareRenderer->endFrame();
     require(drawn, "the points cannot be drawn");
     return stats;
@@ -166,7 +169,7 @@ Picture Host::colours() {
     require(m_context.has_value(), "this host has no graphics");
     alImage image;
     image.setFormat(ImageFormat::RGBA8);
-    require(m_viewport->getDeferredRenderTarget()->getTexture(0)->getImageData(image), "the picture cannot be read");
+    require(m_viewport.getDeferredRenderTarget()->getTexture(0)->getImageData(image), "the picture cannot be read");
     Picture picture{image.getWidth(), image.getHeight(), std::vector<Rgba>(image.getPixelCount(0, 1))};
     std::memcpy(picture.pixels.data(), image.getPixels(), picture.pixels.size() * sizeof(Rgba));
     return picture;
@@ -174,7 +177,7 @@ Picture Host::colours() {
 
 std::optional<VqVector3d> Host::positionAt(int x, int y) {
     VqVector3d position;
-    return m_viewport->getWorldCoordFromPick(x, y, 1, position) ? std::optional(position) : std::nullopt;
+    return m_viewport.getWorldCoordFromPick(x, y, 1, position) ? std::optional(position) : std::nullopt;
 }
 
 alColorRamp& Host::useColorRamp() {

@@ -62,11 +62,11 @@ public:
     WorkerThread& worker() { return *m_pointLoadingWorker; }
     /// While a test holds it for writing, a pass cannot get to its requests.
     VqReadWriteMutex& requestMutex() { return m_requestMutex; }
-    alViewport& viewport() { return *m_viewport; }
+    alViewport& viewport() { return m_viewport; }
     /// Call `updateView` after changing it.
-    alVeyraCamera& camera() { return *m_viewport->getOrbitCamera(); }
+    alVeyraCamera& camera() { return *m_viewport.getOrbitCamera(); }
     /// Always the same object, and view 0 of the project.
-    alCameraView& view() { return *m_view; }
+    alCameraView& view() { return m_view; }
     /// For files that go when the host does.
     const ScratchFolder& folder() const { return m_folder; }
     void setProjectFile(const std::wstring& path) { m_projectFile = path; }
@@ -125,8 +125,8 @@ private:
     std::filesystem::path nextScanPath() const;
     VoxelTreeRunTime& addBuiltScan(BuiltScan built);
 
-    std::optional<alViewport> m_viewport;
-    std::optional<alCameraView> m_view;
+    alViewport m_viewport;
+    alCameraView m_view;
     std::optional<alColorRamp> m_colorRamp;
     float m_detail = 1.0f;
     std::vector<ScanContainerID> m_visible;

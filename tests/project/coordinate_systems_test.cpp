@@ -58,6 +58,13 @@ TEST_F(CoordinateSystems, ATargetMovesBoundsCameraPointsAndLaterScans) {
     EXPECT_EQ(add("b", "EPSG:2993").getTargetCoordinateSystem(), utm);
 }
 
+TEST_F(CoordinateSystems, AGeoReferenceBringsReprojectedScansToTheOrigin) {
+    add("a", "EPSG:2993");
+    ASSERT_EQ(project.setTargetCoordinateSystem(utm, true), VqCode::Success);
+    host.setFrames(inUtm);
+    EXPECT_THAT(project.getBoundingBox().getMin(), IsNear(VqVector3d(), 0.2));
+}
+
 TEST_F(CoordinateSystems, ARegionThatCannotFollowIsRemoved) {
     struct Stubborn : alLayer {
         bool updateAfterChangeCS(VqEngineState*, const std::wstring& original) override { return original != oregon; }

@@ -124,7 +124,7 @@ public:
 
     // The point-loading worker. Without one, these do nothing and the progress is 0.
 
-    /// Asks the running pass to end after the block it is loading.
+    /// Asks the running pass to end after the block it is loading, and with `wait` returns when it has.
     void cancelPointLoading(bool wait);
     /// Waits until the running pass has loaded all it was asked for.
     void finishPointLoading();
@@ -153,7 +153,7 @@ protected:
     /// Stops the worker before anything else goes. With a renderer, its context must be current.
     virtual ~VqEngineState();
 
-    alViewport* m_activeViewport = nullptr;   ///< The host's.
+    alViewport* m_activeViewport = nullptr;   ///< The host's. The worker reads it: replace it between passes.
     alColorRamp* m_activeColorRamp = nullptr; ///< The host's.
     std::unique_ptr<alHardwareRenderer> m_hardwareRenderer;
     std::unique_ptr<alHardwareTexture> m_activeColorRampTexture;

@@ -47,6 +47,10 @@ struct UmbrellaOctreeData;
 ///
 /// Boxes, positions and filters are in the global frame (see coordinate_frames.h). Everything is for the host's thread
 /// unless it says otherwise. A list entry that names no block is skipped.
+///
+/// Culling, drawing and `voxelLoadProgress` never wait for the worker. Picking and `fillPointCloudBuffer` wait while it
+/// unpacks the block that they need, which it has read by then. The worker reads where the scans are and the editing
+/// state, so cancel or finish its pass before moving a scan or editing.
 class PointCloudProject {
 public:
     enum class POINTCLOUD_CULL_METHOD : std::int32_t {
@@ -128,8 +132,9 @@ public:
     /// The finest point spacing of any block; the largest double without blocks.
     double computeMinVoxelFinestBoundLength() const;
 
-    /// Moves every scan to its original translation minus `geoReference`, and the filters with them. Give
-    /// `VqWorldCoordInfo` the same value. Waits for the worker's pass.
+    /// Moves every scan to its original translation minus `geoReference`, and the filters with them. Waits for the
+    /// worker's pass. Give `VqWorldCoordInfo` the same value first: the bounds of reprojected scans are found through
+    /// it.
     void setGeoReference(const VqVector3T<double>& geoReference);
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
     /// Likewise for the transform that is applied to every scan after its own.
