@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace {
@@ -66,6 +67,19 @@ TEST_F(Streaming, EndsBetweenRequestsWhenStoppedSwitchedOffOrOverdue) {
     host.setForceRefine(true);
     EXPECT_EQ(refineUntil(-1, [&] { stop = true; }), 0.0f);
     EXPECT_THAT(loadedCounts(), ElementsAre(1000, 1000, 0, 0));
+}
+
+TEST_F(Streaming, DoesNotCountTheBlockDuringWhoseLoadItWasSwitchedOff) {
+    const VoxelContainer& last = *scan.getVoxelContainerAt(3);
+    std::unique_lock holdUp(last.getBufferMutex());
+    scan.getVoxelContainerAt(3)->loadLevel(1, nullptr, false);
+    auto handled = std::async(std::launch::async, [&] { return project.refineVoxels(host.cull(), -1, stop); });
+    while (last.getFirstNewPoint() == 0)
+        std::this_thread::yield();
+    host.setCanDrawWorld(false);
+    holdUp.unlock();
+    EXPECT_EQ(handled.get(), 0.75f);
+    EXPECT_THAT(loadedCounts(), Each(1000));
 }
 
 TEST_F(Streaming, ClaimsNoPointsThatItCouldNotRead) {

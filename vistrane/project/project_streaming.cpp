@@ -19,7 +19,7 @@ class CurrentScanFile {
 public:
     /// A file that cannot be opened fails every read.
     VqMemoryMapFile& of(const VoxelTreeRunTime& scan) {
-        if (&scan != m_scan) {
+        if (!m_file || &scan != m_scan) {
             m_file.emplace(scan.getFileName()).createFileHandleOnlyRead();
             m_scan = &scan;
         }
@@ -72,7 +72,7 @@ std::vector<LoadedBlock> loadedBlocksOldestFirst(const std::vector<VoxelTreeRunT
                 loaded.push_back({block->getLastUse(), block});
         }
     }
-    std::ranges::stable_sort(loaded, {}, &LoadedBlock::lastUse);
+    std::ranges::sort(loaded, {}, &LoadedBlock::lastUse);
     return loaded;
 }
 
@@ -111,7 +111,11 @@ float PointCloudProject::refineVoxels(std::vector<ScanContainerID>& requests, in
         if (!m_world->refinePointsEnabled())
             break;
         VoxelContainer* block = findContainer(requests[handled]);
-        if (block && serve(requests[handled], *block, file, refinedViews) && isOverdue())
+        if (!block || !serve(requests[handled], *block, file, refinedViews))
+            continue;
+        if (!m_world->refinePointsEnabled())
+            break;
+        if (isOverdue())
             return interrupted;
     }
     if (progress)
@@ -134,14 +138,14 @@ std::uint64_t PointCloudProject::freeLRUCache() {
     if (getAllocatedMemory() <= getMaximumMemory())
         return 0;
 
-    constexpr int bitsPerMebibyte = 20;
+    constexpr int log2OfMebibyte = 20;
     const std::uint64_t mebibytesToFree = getAmountOfMemoryToBeFreed();
     std::uint64_t released = 0;
     for (const LoadedBlock& loaded : loadedBlocksOldestFirst(m_scans)) {
         if (loaded.block->isInUse())
             continue;
         released += release(*loaded.block);
-        if (released >> bitsPerMebibyte >= mebibytesToFree)
+        if ((released >> log2OfMebibyte) >= mebibytesToFree)
             break;
     }
     return released;
