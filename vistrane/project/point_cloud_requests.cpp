@@ -29,7 +29,7 @@ std::vector<std::int64_t> meanDemandByScan(const std::vector<ScanContainerID>& r
 /// The most demanding scan first, and each scan's blocks together in file order, so that a file is read forward.
 void sortForLoading(std::vector<ScanContainerID>& requests, int scanCount) {
     const std::vector<std::int64_t> demand = meanDemandByScan(requests, scanCount);
-    std::ranges::stable_sort(requests, {}, [&](const ScanContainerID& request) {
+    std::ranges::sort(requests, {}, [&](const ScanContainerID& request) {
         const int scan = request.m_scanIndex;
         return std::tuple(scan >= 0 && scan < scanCount ? -demand[scan] : 0, scan, request.m_containerIndex);
     });
@@ -56,8 +56,7 @@ void PointCloudRequests::doTask() {
         const auto report = [this](double fraction) { m_progress = fraction; };
         if (project.refineVoxels(requests, noTimeLimit, stopFlag(), nullptr, report) != 0.0f)
             m_status = Status::PassFinished;
-    } catch (const std::bad_alloc&) {
-        // The pass ends as if it had been stopped, and the next one asks again for what is missing.
+    } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): the pass ends as if stopped; the next asks again.
     }
 }
 

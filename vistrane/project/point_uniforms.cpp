@@ -24,6 +24,10 @@ constexpr int colorByLimitBoxHeight = 5;
 constexpr int eachPointsOwnRegion = -1;
 constexpr int eachPointsOwnSelection = 2;
 
+// From a node's width in pixels to the scale that the programs size its splat by.
+constexpr double orthographicSplatFactor = 16;
+constexpr double perspectiveSplatFactor = 2;
+
 /// How two opposite sides of a view volume stand to each other.
 struct Opening {
     Opening(const alFrustum& frustum, int side, int oppositeSide) {
@@ -107,9 +111,9 @@ void PointUniforms::gatherSplatScales(const alCameraView& view) {
     const double width = m_state.getActiveViewport()->getWidth();
     const double height = m_state.getActiveViewport()->getHeight();
     if (across.angle == 0 || upward.angle == 0)
-        m_orthographicScale = 16 * std::max(height / upward.width, width / across.width);
+        m_orthographicScale = orthographicSplatFactor * std::max(height / upward.width, width / across.width);
     else
-        m_perspectiveScale = 2 * std::max(height / upward.angle, width / across.angle);
+        m_perspectiveScale = perspectiveSplatFactor * std::max(height / upward.angle, width / across.angle);
 }
 
 int PointUniforms::colorType() const {

@@ -51,12 +51,10 @@ struct Candidate {
     std::size_t index = 0;
 };
 
+/// Finds the closest candidate in one piece of a block's points.
 template <class Point, class Calculator>
-Candidate closestInBlock(const PlacedBlock& block, std::span<const Point> points, const alFrustum& frustum,
-                         const Calculator& distanceOf) {
-    Candidate closest;
-    std::mutex closestMutex;
-    parallelFor(points.size(), pointsPerTask, [&](std::size_t begin, std::size_t end) {
+struct CalcPointDistancesFunctor {
+    Candidate operator()(std::size_t begin, std::size_t end) const {
         Candidate best;
         for (std::size_t index = begin; index < end; ++index) {
             const VqVector3d position = block.globalPosition(points[index]);
@@ -64,6 +62,23 @@ Candidate closestInBlock(const PlacedBlock& block, std::span<const Point> points
             if (distance < best.distance && frustum.pointInFrustum(position) && block.passesScanFilters(points[index]))
                 best = {distance, index};
         }
+        return best;
+    }
+
+    const PlacedBlock& block;
+    std::span<const Point> points;
+    const alFrustum& frustum;
+    const Calculator& distanceOf;
+};
+
+template <class Point, class Calculator>
+Candidate closestInBlock(const PlacedBlock& block, std::span<const Point> points, const alFrustum& frustum,
+                         const Calculator& distanceOf) {
+    const CalcPointDistancesFunctor<Point, Calculator> closestInPiece{block, points, frustum, distanceOf};
+    Candidate closest;
+    std::mutex closestMutex;
+    parallelFor(points.size(), pointsPerTask, [&](std::size_t begin, std::size_t end) {
+        const Candidate best = closestInPiece(begin, end);
         const std::scoped_lock lock(closestMutex);
         closest = std::min(closest, best);
     });

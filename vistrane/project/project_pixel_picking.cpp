@@ -34,10 +34,10 @@ public:
     /// Nothing for a point outside the window or the view volume.
     std::optional<Pixel> pixelOf(const VqVector3d& point) const {
         const VqVector4d clip = m_toClip.toClip(point);
-        const VqVector2d screen = toScreen(clip);
-        if (!m_columns.contains(screen.x + 0.5) || !m_rows.contains(screen.y + 0.5) || !isInViewVolume(clip))
+        const VqVector2d place = placeOf(clip);
+        if (!m_columns.contains(place.x) || !m_rows.contains(place.y) || !isInViewVolume(clip))
             return std::nullopt;
-        return Pixel{static_cast<int>(screen.x + 0.5), static_cast<int>(screen.y + 0.5), clip.z * 0.5 / clip.w + 0.5};
+        return Pixel{static_cast<int>(place.x), static_cast<int>(place.y), clip.z * 0.5 / clip.w + 0.5};
     }
 
     /// May be true of a box that has nothing under the window, never false of one that has.
@@ -47,12 +47,12 @@ public:
         for (const VqVector3d& corner : getCorners(box)) {
             const VqVector4d clip = m_toClip.toClip(corner);
             cornersBehindEye += clip.w <= 0;
-            outline.updateBounds(toScreen(clip));
+            outline.updateBounds(placeOf(clip));
         }
         if (cornersBehindEye > 0) // They have no place on the screen, so the outline means nothing.
             return cornersBehindEye < VqBox::cornerCount;
         return outline.intersectWith(
-            {{m_columns.first - 0.5, m_rows.first - 0.5}, {m_columns.end - 0.5, m_rows.end - 0.5}});
+            {VqVector2d(m_columns.first, m_rows.first), VqVector2d(m_columns.end, m_rows.end)});
     }
 
 private:
@@ -71,9 +71,12 @@ private:
         return std::abs(clip.x) < clip.w && std::abs(clip.y) < clip.w && std::abs(clip.z) < clip.w;
     }
 
-    VqVector2d toScreen(const VqVector4d& clip) const {
+    /// The position on the screen plus half a pixel, so that its whole part is the pixel that the position rounds to.
+    VqVector2d placeOf(const VqVector4d& clip) const {
         const double scale = 0.5 / clip.w;
-        return {(clip.x * scale + 0.5) * m_screenWidth, m_screenHeight - (clip.y * scale + 0.5) * m_screenHeight};
+        const VqVector2d screen((clip.x * scale + 0.5) * m_screenWidth,
+                                m_screenHeight - (clip.y * scale + 0.5) * m_screenHeight);
+        return screen + VqVector2d(0.5, 0.5);
     }
 
     VqProjection m_toClip;
@@ -123,9 +126,10 @@ public:
             for (std::size_t index = 0; index < points.size(); ++index) {
                 if (m_marks[index] == Mark::Missed)
                     continue;
-                Hit hit = describe(block, points[index]);
-                hit.setIdInfo(info.scanIndex, info.block->getIndex(), static_cast<int>(index));
-                sink(hit);
+                if (std::optional<Hit> hit = describe(block, points[index])) {
+                    hit->setIdInfo(info.scanIndex, info.block->getIndex(), static_cast<int>(index));
+                    sink(*hit);
+                }
             }
         });
     }
@@ -145,12 +149,14 @@ private:
         });
     }
 
-    Hit describe(const PlacedBlock& block, const LoadedPoint auto& point) const {
+    std::optional<Hit> describe(const PlacedBlock& block, const LoadedPoint auto& point) const {
         const VqVector3d position = block.globalPosition(point);
-        const Pixel pixel = *m_window.pixelOf(position);
+        const std::optional<Pixel> pixel = m_window.pixelOf(position);
+        if (!pixel)
+            return std::nullopt;
         const VqVector3d normal = block.toGlobal().rotateOnly(VqVector3d(point.getNormal()));
         Hit hit;
-        hit.set(pixel.x, pixel.y, true, pixel.depth, position, normal, point.getRGBA());
+        hit.set(pixel->x, pixel->y, true, pixel->depth, position, normal, point.getRGBA());
         return hit;
     }
 
