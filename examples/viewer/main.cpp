@@ -46,7 +46,8 @@ Options parse(const std::vector<std::string>& arguments) {
         if (*argument == "--help" || *argument == "-h") {
             options.help = true;
         } else if (*argument == "--screenshot") {
-            if (++argument == arguments.end() || argument->empty())
+            ++argument;
+            if (argument == arguments.end() || argument->empty())
                 throw std::invalid_argument("--screenshot needs a file name");
             options.screenshot = *argument;
         } else if (argument->starts_with('-')) {
@@ -62,7 +63,8 @@ void openScans(Viewer& viewer, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const VoxelTreeRunTime& scan = viewer.open(path);
         std::cout << std::filesystem::path(path).filename().string() << ": " << scan.getTotalAmountOfPoints()
-                  << " points in " << scan.getAmountOfVoxelContainers() << " blocks" << std::endl;
+                  << " points in " << scan.getAmountOfVoxelContainers() << " blocks\n"
+                  << std::flush;
     }
     viewer.frameProject();
 }
@@ -75,10 +77,11 @@ void refuseToOverwriteScan(const std::string& path) {
 }
 
 void writeScreenshot(Viewer& viewer, const std::string& path) {
+    // The first frame asks for the points, and the second shows them.
     viewer.drawFrame();
     viewer.finishPointLoading();
     viewer.drawFrame();
-    if (viewer.loadProgress() < 1)
+    if (!viewer.isFrameComplete())
         throw std::runtime_error("some points cannot be read");
 
     Screenshot screenshot;
@@ -89,7 +92,7 @@ void writeScreenshot(Viewer& viewer, const std::string& path) {
     file.close();
     if (!file)
         throw std::runtime_error(path + ": the file cannot be written");
-    std::cout << "wrote " << path << std::endl;
+    std::cout << "wrote " << path << '\n';
 }
 
 void show(Options options) {

@@ -22,6 +22,12 @@ constexpr float detailInPixels = 1.0f;
 /// The graphics card computes in floats, whose steps reach a tenth of a millimetre about here.
 constexpr double farFromOrigin = 1000;
 
+// How near to the centre of its orbit the camera may come and how far it may go, in metres.
+constexpr double nearestOrbit = 0.01;
+constexpr double farthestOrbit = 1e7;
+
+constexpr ViewportColor dusk({0.26f, 0.31f, 0.38f, 1.0f}, {0.08f, 0.09f, 0.11f, 1.0f});
+
 /// The rotation from the world to an eye that stands in this direction from what it looks at.
 VqRotationMatrix orientationFrom(double azimuth, double elevation) {
     return VqRotationMatrix::rotX(VqMath::toRadians(elevation - 90)) *
@@ -32,7 +38,7 @@ VqRotationMatrix orientationFrom(double azimuth, double elevation) {
 double distanceToSee(const VqBox& bounds, const VqRotationMatrix& orientation, const alVeyraCamera& camera) {
     const double slopeUp = std::tan(VqMath::toRadians(camera.getCameraVerticalFieldOfView()));
     const double slopeAcross = slopeUp * camera.getRatio();
-    double distance = 0.1;
+    double distance = nearestOrbit;
     for (const VqVector3d& corner : getCorners(bounds)) {
         const VqVector3d seen = orientation * (corner - bounds.getCenter());
         distance = std::max(distance, seen.z + std::max(std::abs(seen.x) / slopeAcross, std::abs(seen.y) / slopeUp));
@@ -42,7 +48,8 @@ double distanceToSee(const VqBox& bounds, const VqRotationMatrix& orientation, c
 
 } // namespace
 
-Viewer::Viewer(int width, int height) : m_viewport(this, L"Main", alViewport::DeferredTarget) {
+Viewer::Viewer(int width, int height)
+    : m_viewport(this, L"Main", alViewport::DeferredTarget), m_view({}, {}, width, height, detailInPixels) {
     const GLContext current = currentGLContext();
     m_hardwareRenderer = std::make_unique<alHardwareRendererOGL>(current.device, current.context);
     if (!m_hardwareRenderer->initialize() || !m_viewport.initialize(0, 0, width, height))
@@ -51,11 +58,10 @@ Viewer::Viewer(int width, int height) : m_viewport(this, L"Main", alViewport::De
     m_pointLoadingWorker = std::make_unique<PointCloudRequests>(this, m_requests, m_requestMutex);
 
     m_viewport.setCameraFieldOfView(halfFieldOfView);
-    m_viewport.setColor(ViewportColor({0.26f, 0.31f, 0.38f, 1.0f}, {0.08f, 0.09f, 0.11f, 1.0f}));
+    m_viewport.setColor(dusk);
     m_viewport.setDoubleSidedLighting(true);
     setMoving(false);
-    placeCamera();
-    getPointCloudProject()->addView(*m_view);
+    getPointCloudProject()->addView(m_view);
 }
 
 Viewer::~Viewer() {
@@ -71,23 +77,18 @@ const VoxelTreeRunTime& Viewer::open(const std::string& path) {
     }
     if (!getPointCloudProject()->addScan(scan.get()))
         throw std::runtime_error(path + ": this scan is already open");
-    if (!scan->hasNormals())
+    if (!scan->hasNormals()) // Lighting is for the whole picture, and needs normals.
         m_viewport.setLightingEnabled(false);
     return *scan.release(); // The project owns it now.
 }
 
 void Viewer::frameProject() {
-    PointCloudProject& project = *getPointCloudProject();
-    if (project.getBoundingBox().isEmpty())
+    if (getBoundingBox().isEmpty())
         return;
-    if (const VqVector3d centre = project.getBoundingBox().getCenter(); centre.length() > farFromOrigin) {
-        const VqVector3d geoReference = globalToWorld(centre);
-        project.setGeoReference(geoReference);
-        getWorldCoordInfo()->setGeoReference(geoReference);
-        project.updateActiveLimitBox(); // It stayed where the scans were, and would hide them all.
-    }
+    if (const VqVector3d centre = getBoundingBox().getCenter(); centre.length() > farFromOrigin)
+        moveOriginTo(globalToWorld(centre));
 
-    const VqBox& bounds = project.getBoundingBox();
+    const VqBox& bounds = getBoundingBox();
     const VqVector3d size = bounds.getSize();
     const bool isFlat = size.z < 0.2 * std::max(size.x, size.y);
     m_azimuth = -15;
@@ -95,6 +96,13 @@ void Viewer::frameProject() {
     alVeyraCamera& camera = *m_viewport.getOrbitCamera();
     camera.setCenter(bounds.getCenter());
     camera.setDistance(distanceToSee(bounds, orientationFrom(m_azimuth, m_elevation), camera));
+}
+
+void Viewer::moveOriginTo(const VqVector3d& geoReference) {
+    cancelPointLoading(true); // The worker reads the frames.
+    getWorldCoordInfo()->setGeoReference(geoReference);
+    getPointCloudProject()->setGeoReference(geoReference);
+    getPointCloudProject()->updateActiveLimitBox(); // It stayed where the scans were, and would hide them all.
 }
 
 void Viewer::resize(int width, int height) {
@@ -108,7 +116,7 @@ void Viewer::orbit(double degreesAround, double degreesUp) {
 
 void Viewer::zoom(double factor) {
     alVeyraCamera& camera = *m_viewport.getOrbitCamera();
-    camera.setDistance(std::clamp(camera.getDistance() * factor, 0.01, 1e7));
+    camera.setDistance(std::clamp(camera.getDistance() * factor, nearestOrbit, farthestOrbit));
 }
 
 void Viewer::setMoving(bool moving) {
@@ -116,10 +124,18 @@ void Viewer::setMoving(bool moving) {
 }
 
 void Viewer::drawFrame() {
+    // Beside a running pass a frame may lack even a loaded block: drawing skips the one that the worker has in hand.
+    m_workerWasIdle = !m_pointLoadingWorker->IsRunning();
+
     placeCamera();
     cull();
-    stream();
+    if (m_workerWasIdle && m_loadProgress < 1)
+        handOver();
+
+    m_hardwareRenderer->beginFrame();
     draw();
+    light();
+    m_hardwareRenderer->endFrame();
 }
 
 void Viewer::placeCamera() {
@@ -131,36 +147,39 @@ void Viewer::placeCamera() {
 
     const int width = m_viewport.getWidth();
     const int height = m_viewport.getHeight();
-    m_viewport.updateViewport(0, 0, width, height);
-    // A view never changes. The new one takes the place of the old, whose address the project has.
-    m_view.emplace(camera.getCameraTransform(), camera.getProjectionMatrix(), width, height, detailInPixels);
+    m_viewport.updateViewport(0, 0, width, height); // Computes the camera's matrices.
+    m_view = alCameraView(camera.getCameraTransform(), camera.getProjectionMatrix(), width, height, detailInPixels);
 }
 
+/// Lists the blocks in view, and chooses a level of detail for each. Reads no file.
 void Viewer::cull() {
     m_visible.clear();
     getPointCloudProject()->doFrustumCullingAndLODDetermination(m_visible);
-    m_loadProgress = getPointCloudProject()->voxelLoadProgress(*m_view, m_visible);
+    m_loadProgress = getPointCloudProject()->voxelLoadProgress(m_view, m_visible);
 }
 
-void Viewer::stream() {
-    if (m_loadProgress == 1)
-        return;
+/// Gives the list to the worker, which streams in the missing points on its own thread: one pass for each `Start`.
+void Viewer::handOver() {
     {
         const VqReadWriteMutex::WriteLock lock(m_requestMutex);
         m_requests = m_visible;
     }
-    m_pointLoadingWorker->Start(); // Refused while the last pass runs; a later frame asks again.
+    m_pointLoadingWorker->Start();
 }
 
+/// Draws the colours, normals and positions of the points loaded so far into the viewport's deferred target.
 void Viewer::draw() {
-    m_hardwareRenderer->beginFrame();
-    m_viewport.beginDeferredUsage();
-    const bool drawn = getPointCloudProject()->drawPoints(*m_view, m_visible);
+    m_viewport.beginDeferredUsage(); // Also sets the camera's matrices, which `drawPoints` does not.
+    const bool drawn = getPointCloudProject()->drawPoints(m_view, m_visible);
     m_viewport.endDeferredUsage();
-    const bool lit = drawLitPicture(*m_hardwareRenderer, m_viewport);
-    m_hardwareRenderer->endFrame();
-    if (!drawn || !lit)
-        throw std::runtime_error("the renderer lacks a program");
+    if (!drawn)
+        throw std::runtime_error("the renderer lacks a point program");
+}
+
+/// Turns the deferred target into the picture.
+void Viewer::light() {
+    if (!drawLitPicture(*m_hardwareRenderer, m_viewport))
+        throw std::runtime_error("the renderer lacks the lighting program");
 }
 
 std::optional<VqVector3d> Viewer::pick(int x, int y) const {

@@ -112,5 +112,5 @@ void Window::showFrame() {
 
     const int percent = static_cast<int>(100 * m_viewer->loadProgress());
     glfwSetWindowTitle(m_window, ("Vistrane - " + std::to_string(percent) + "% loaded").c_str());
-    m_stale = percent < 100;
+    m_stale = !m_viewer->isFrameComplete();
 }

@@ -112,9 +112,11 @@ TEST_F(Viewer, SaysInOneLineWhatWentWrong) {
     buildWall("wall.scan");
     std::ofstream(folder / "text.scan") << std::string(200'000, 'x');
     const std::string scan = read("wall.scan");
+    std::ofstream(folder / "cut.scan") << scan.substr(0, scan.size() / 2);
     const std::pair<std::string, std::string> cases[] = {
         {"missing.scan", "missing.scan: no such file"},
         {"wall.scan text.scan", "text.scan: .*not a scan.*"},
+        {"cut.scan", "cut.scan: .*damaged"},
         {"wall.scan wall.scan", "wall.scan: .*already open"},
         {"--screenshot nowhere/a.jpg wall.scan", "nowhere/a.jpg: .*cannot be written"},
         {"--screenshot wall.scan", "wall.scan: this is a scan.*"},
