@@ -87,27 +87,18 @@ public:
 
     bool load(VqMemoryMapFile* file, bool lock) {
         m_showSegments = EngineLinks::showsSegments(m_scan.getWorld());
-        if (!readMissing(file, lock))
-            return false;
-        if (isEmpty())
-            return true;
-
-        const auto bufferLock = lockIf(lock, m_block.m_bufferMutex);
-        // A release or another load may have come between the read and the lock.
-        if (firstMissing() != m_first && !readMissing(file, lock))
-            return false;
-        if (isEmpty())
-            return true;
-
-        storeSideValues();
-        unpack(m_records.get(), m_scan.getDeletedClassFlags());
-        if (m_scan.getVantrelTransformation())
-            reproject(m_records.get(), [&](std::span<VqVector3d> placed) { m_scan.toTargetSystem(placed); });
-        if constexpr (!isLidar)
-            if (m_showSegments && file)
-                colorBySegment();
-        finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
-        return true;
+        while (readMissing(file, lock)) {
+            if (isEmpty())
+                return true;
+            // A release or another load may have come between the read and the lock. The next read is without the
+            // lock again, so that nobody who wants the points waits for the disk.
+            const auto bufferLock = lockIf(lock, m_block.m_bufferMutex);
+            if (firstMissing() == m_first) {
+                append(file != nullptr);
+                return true;
+            }
+        }
+        return false;
     }
 
     void loadFromRawData(const std::byte* records, int size) {
@@ -166,6 +157,18 @@ private:
         return file->readAt(offsets.leaves + m_first * recordSize, m_records.get(), count() * recordSize) &&
                file->readAt(sideOffset + m_first * sizeof(SideValue), m_sideValues.data(),
                             m_sideValues.size() * sizeof(SideValue));
+    }
+
+    /// Turns what has been read into points. The buffer mutex is held.
+    void append(bool mayColorSegments) {
+        storeSideValues();
+        unpack(m_records.get(), m_scan.getDeletedClassFlags());
+        if (m_scan.getVantrelTransformation())
+            reproject(m_records.get(), [&](std::span<VqVector3d> placed) { m_scan.toTargetSystem(placed); });
+        if constexpr (!isLidar)
+            if (m_showSegments && mayColorSegments)
+                colorBySegment();
+        finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
     }
 
     void storeSideValues() {
