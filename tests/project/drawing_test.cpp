@@ -112,6 +112,7 @@ TEST_P(DrawingAWall, TurnsNormalsWithTheScanAndGivesNoneToAScanWithout) {
 }
 
 TEST_P(DrawingAWall, SpreadsTheRampOverElevationsOrOverAVisibleLimitBox) {
+    GradientPreset::instance()->reset(); // It is process-wide.
     addWall({.translation = {0, 0, 1000}});
     host.setFrames({0, 0, 1000});
     alColorRamp& ramp = host.useColorRamp();
