@@ -1,7 +1,9 @@
 #include "kernel_fixtures.h"
 
 #include <vistrane/geometry/bound_block_impl.h>
+#include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
+#include <vistrane/geometry/curves/polyline.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/plane_impl.h>
 
@@ -284,6 +286,34 @@ TEST(GenericCurve, OrientationDoesNotDependOnWhereTheCurveStarts) {
         oval.reverseDirection();
         EXPECT_FALSE(oval.hasPositiveOrientation());
     }
+}
+
+TEST(GenericCurve, OrientationHoldsForJaggedAndForFlatOutlines) {
+    const auto expectCounterClockwise = [](XoGeImpCurve3d&& outline) {
+        EXPECT_TRUE(outline.hasPositiveOrientation());
+        outline.reverseDirection();
+        EXPECT_FALSE(outline.hasPositiveOrientation());
+    };
+    Random random;
+    for (int round = 0; round < 8; ++round) {
+        constexpr int spikes = 101;
+        XoGePoint3dArray star;
+        for (int index = 0; index < spikes; ++index) {
+            const double angle = round + 2 * pi * index / spikes;
+            star.append(Point::origin + Vector(std::cos(angle), std::sin(angle), 0) * random.real(0.5, 2));
+        }
+        star.append(star.first());
+        expectCounterClockwise(XoGeImpPolyline3d(star));
+    }
+
+    const Point corners[] = {{0, 0, 0}, {60, 0, 0}, {60, 1, 0}, {-40, 1, 0}, {-40, 0, 0}, {0, 0, 0}};
+    std::vector<XoGeImpLinearEnt3d> sides;
+    for (int index = 0; index < 5; ++index)
+        sides.emplace_back(corners[index], corners[index + 1], true, true);
+    XoGeVoidPointerArray pieces;
+    for (XoGeImpCurve3d& side : sides)
+        pieces.append(&side);
+    expectCounterClockwise(XoGeImpCompositeCurve3d(pieces, false));
 }
 
 /// A closed loop with a right-angled corner at its seam, the origin. It runs counter-clockwise.

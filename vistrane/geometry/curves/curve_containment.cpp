@@ -74,8 +74,8 @@ bool isOddWinding(int halfCrossings) {
     return halfCrossings % 4 != 0;
 }
 
-/// Whether the inside of a closed curve lies to its left at `t`. Nothing unless the curve steadily rises or falls
-/// there.
+/// Whether the inside of a closed curve lies to its left at `t`, judged by what lies farther than `reach` from there.
+/// Nothing unless the curve steadily rises or falls in between.
 std::optional<bool> isInsideOnLeft(const XoGeImpCurve3d* curve, double t, double reach) {
     constexpr double eps = 1e-12;
     XoGeImpPointOnCurve3d onCurve(curve, t);
@@ -116,13 +116,19 @@ XoGeImpCurve3d::PointClass XoGeImpCurve3d::classifyPoint(const XoGePoint2d& poin
 
 bool XoGeImpCurve3d::hasPositiveOrientation() const {
     constexpr int steps = 17;
+    // What a probe leaves out must be too short to turn back and cross the ray again.
+    constexpr double shareLeftOut = 1e-4;
+    constexpr double areaTolerance = 1e-3;
     const XoGeRange whole = interval();
     if (!whole.hasBothBounds())
         return false;
     const double step = (whole.upper() - whole.lower()) / steps;
     for (const int sense : {-1, 1})
         for (int index = 0; index < steps / 2; ++index)
-            if (const auto answer = isInsideOnLeft(this, whole.middle() + sense * index * step, step / 2.0))
+            if (const auto answer = isInsideOnLeft(this, whole.middle() + sense * index * step, step * shareLeftOut))
                 return *answer;
-    return false;
+
+    // Every probe may fall on a level stretch, as on a long flat rectangle.
+    const XoGePoint3d start = pointAt(whole.lower());
+    return sweptArea(whole.lower(), whole.upper(), start, XoGeVector3d::zAxis, areaTolerance).value_or(0.0) > 0.0;
 }
