@@ -71,6 +71,7 @@ TEST(GenericCurve, FindsThePlaneThatTwoCurvesShare) {
         b.transformBy(motion);
         XoGeImpPlanarEnt plane;
         const bool shared = XoGeImpCurve3d::getCommonPlane(&a, &b, plane, tol);
+        EXPECT_NEAR(plane.normal().length(), 1, 1e-12);
         EXPECT_TRUE(!shared || (plane.isOn(a.pointAt(0.7), tol) && plane.isOn(b.pointAt(0.7), tol)));
         return shared;
     };
@@ -81,6 +82,7 @@ TEST(GenericCurve, FindsThePlaneThatTwoCurvesShare) {
     EXPECT_FALSE(sharesPlane(ellipse(2, 1), line({}, {1, 1, 1})));
     EXPECT_TRUE(sharesPlane(line({}, {1, 0, 0}), line({0, 1, 1}, {-2, 0, 0})));
     EXPECT_TRUE(sharesPlane(line({}, {1, 0, 0}), line({4, 0, 0}, {1, 0, 0})));
+    EXPECT_TRUE(sharesPlane(line({}, {1, 0, 0}), line({1e-4, 1e-14, 0}, {1, 0, 0})));
     EXPECT_FALSE(sharesPlane(line({}, {1, 0, 0}), line({0, 0, 1}, {0, 1, 0})));
 }
 

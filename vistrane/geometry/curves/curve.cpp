@@ -23,10 +23,10 @@ bool getPlaneOfLines(const XoGeImpLinearEnt3d& a, const XoGeImpLinearEnt3d& b, X
     if (normal.length() >= tol.equalPoint) {
         if (!(std::abs(between.dotProduct(normal)) < tol.equalPoint))
             return false;
-    } else if (between.length() < tol.equalPoint || between.isAlignedWith(a.direction())) {
-        normal = a.direction().orthogonalUnit();
     } else {
         normal = between.crossProduct(a.direction());
+        if (normal.length() < tol.equalPoint || between.isAlignedWith(a.direction()))
+            normal = a.direction().orthogonalUnit();
     }
     plane.set(a.anchorPoint(), normal);
     return true;
