@@ -108,6 +108,10 @@ TEST(Line, ClosestPointsOfSegmentsBeatBruteForceAtAnyScale) {
     }
     const Line parallel(Point(7, 3, 4), Vector::xAxis, false, false);
     EXPECT_EQ(Line().distanceTo(&parallel, tol), 5);
+
+    const Line collapsed(Point(7, 3, 4), Vector(), false, false), ray(true, false);
+    EXPECT_EQ(collapsed.distanceTo(&ray, tol), 5);
+    EXPECT_EQ(ray.distanceTo(&collapsed, tol), 5);
 }
 
 TEST(Line, CrossesOthersOnlyWhereBothReach) {

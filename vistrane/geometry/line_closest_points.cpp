@@ -20,6 +20,11 @@ XoGePoint3d nearestOnCarrier(const XoGeImpLinearEnt3d& line, const XoGeImpLinear
 
 XoGePoint3d closestPointsOfLines(const XoGeImpLinearEnt3d& a, const XoGeImpLinearEnt3d& b, XoGePoint3d& onB,
                                  const XoGeTolerance& tol) {
+    if (a.vector().isNearZero() || b.vector().isNearZero()) {
+        onB = b.closestPointTo(a.anchorPoint(), tol);
+        return a.closestPointTo(onB, tol);
+    }
+
     XoGePoint3d onA;
     const XoGeVector3d commonNormal = a.direction().crossProduct(b.direction());
     if (!commonNormal.isNearZero()) {
@@ -34,7 +39,7 @@ XoGePoint3d closestPointsOfLines(const XoGeImpLinearEnt3d& a, const XoGeImpLinea
         return onA;
 
     onB = b.closestPointTo(a.anchorPoint(), XoGeTolerance::standard);
-    return b.vector().isNearZero() ? a.closestPointTo(onB, tol) : a.anchorPoint();
+    return a.anchorPoint();
 }
 
 } // namespace
