@@ -2,6 +2,7 @@
 
 #include <vistrane/geometry/curves/curve_curve_intersection.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
+#include <vistrane/geometry/curves/pair_solver.h>
 #include <vistrane/geometry/curves/sampled_intersection.h>
 #include <vistrane/geometry/line_impl.h>
 
@@ -157,6 +158,18 @@ TEST(SampledIntersection, EndsAtACorner) {
     EXPECT_EQ(intersect(corner, Line(Point(-1, 0.5, 0), Point(1, 0.5, 0), true, true)).size(), 2u);
     EXPECT_EQ(intersect(corner, Line()).size(), 1u);
     EXPECT_TRUE(selfIntersect(corner).empty());
+}
+
+TEST(PairSolver, GoesDownhillToAMeetingOrAdmitsThatThereIsNone) {
+    const FormulaCurve circle = ellipse(1, 1);
+    for (const double height : {0.5, 1.5}) {
+        const Line level(Point(0, height, 0), Vector::xAxis, false, false);
+        XoGeImpPointOnCurve3d onCircle(&circle), onLevel(&level);
+        XoGeParamPair params{0.1, 1.9};
+        const bool met = XoGePairSolver(onCircle, onLevel, 2, {0, 1}, {0, 2}, 1e-6).minimizePairDistance(params);
+        EXPECT_EQ(met, height < 1);
+        EXPECT_NEAR(params[0], met ? pi / 6 : 1, 1e-5);
+    }
 }
 
 TEST(SelfIntersection, AFigureEightCrossesOnceAndASeamDoesNotCount) {
@@ -331,6 +344,25 @@ TEST(CurveCurveIntersection, CopiesAndTransformsCarryOverlaps) {
     EXPECT_EQ(overlapAt(moved.results(), 0).start, Point(1, 1, 0));
     EXPECT_TRUE(intersection.isOn({1.5, 0, 0}, tol));
     EXPECT_FALSE(intersection.isOn({0.5, 0, 0}, tol));
+}
+
+TEST(CurveCurveIntersection, HandsItsResultsOverInArraysAndTakesThemBack) {
+    const Line xAxis, yAxis(Point(2, -3, 0), Vector::yAxis, false, false);
+    XoGeImpCurveCurveInt3d intersection;
+    intersection.set(&xAxis, &yAxis, {}, tol);
+    XoGePoint3dArray points;
+    XoGeDoubleArray params1, params2, thirds;
+    XoGeIntArray kinds1, kinds2;
+    intersection.getIntersections(points, params1, params2, kinds1, kinds2, thirds);
+    ASSERT_THAT(points, testing::ElementsAre(Point(2, 0, 0)));
+    EXPECT_EQ(std::tuple(params1[0], params2[0], kinds1[0], kinds2[0], thirds[0]),
+              std::tuple(2.0, 3.0, +LeftToRight, +RightToLeft, tol.equalPoint));
+
+    points[0].z = 1;
+    intersection.setIntersections(points, params1, params2, kinds1, kinds2, thirds);
+    EXPECT_EQ(intersection.pointAt(0), Point(2, 0, 1));
+    intersection.setDirection(-Vector::zAxis);
+    EXPECT_EQ(meetingsIn(intersection.results(), xAxis, yAxis).at(0).kind1, RightToLeft);
 }
 
 TEST(CurveCurveIntersection, TheDeathOfAFormerCurveDoesNotTouchItsNewOnes) {

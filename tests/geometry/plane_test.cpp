@@ -59,6 +59,22 @@ TEST(Plane, EveryConstructorGivesThePlaneOfItsEquation) {
     EXPECT_EQ(XoGePlane(0, 0, 2, -4).anchorPoint(), Point(0, 0, 2));
 }
 
+TEST(Plane, GivesBackTheUnitCoefficientsThatItWasMadeFromUntilItChanges) {
+    const auto coefficientsOf = [](const XoGePlane& plane) {
+        std::array<double, 4> k{};
+        plane.getCoefficients(k[0], k[1], k[2], k[3]);
+        return k;
+    };
+    Random random;
+    for (int round = 0; round < 50; ++round) {
+        const auto k = coefficientsOf({random.point(1e6), random.vector()});
+        XoGePlane plane(k[0], k[1], k[2], k[3]);
+        EXPECT_EQ(coefficientsOf(plane), k);
+        plane.transformBy(XoGeMatrix3d().setTranslation(plane.normal()));
+        EXPECT_NEAR(coefficientsOf(plane)[3], k[3] - 1, 1e-8);
+    }
+}
+
 TEST(Plane, PointsKeepTheirSideUnderAffineMapsAndMirrors) {
     Random random;
     for (int round = 0; round < 100; ++round) {

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(ExternalLibrary, CounterpartsLiveUntilTheirEntityChanges) {
+#include <filesystem>
+
+TEST(ExternalLibrary, IsFoundOnceInstalledAndItsCounterpartsLiveUntilTheirEntityChanges) {
+    const auto installed = std::filesystem::read_symlink("/proc/self/exe").replace_filename("libxogex229.so");
+    std::filesystem::remove(installed);
+    EXPECT_EQ(XoGeImpPlanarEnt().externalEntity(), nullptr);
+    std::filesystem::create_symlink(STAND_IN_FILE, installed);
+
     {
         XoGeImpPlanarEnt plane;
         const void* counterpart = plane.externalEntity();
