@@ -1,5 +1,6 @@
 #include <vistrane/geometry/bound_block_impl.h>
 
+#include <vistrane/geometry/coordinates.h>
 #include <vistrane/geometry/numeric/point_fit.h>
 #include <vistrane/geometry/numeric/zonotope.h>
 
@@ -12,17 +13,6 @@ bool isProjective(const XoGeMatrix3d& matrix) {
     constexpr double negligible = 1e-12;
     return std::abs(matrix(3, 3)) < negligible ||
            std::max({std::abs(matrix(3, 0)), std::abs(matrix(3, 1)), std::abs(matrix(3, 2))}) > negligible;
-}
-
-XoGeVector3d toVector3d(const NmVector& values) {
-    XoGeVector3d vector;
-    for (int axis = 0; axis < std::min(values.length(), 3); ++axis)
-        vector[axis] = values[axis];
-    return vector;
-}
-
-XoGePoint3d toPoint3d(const NmVector& values) {
-    return XoGePoint3d::origin + toVector3d(values);
 }
 
 } // namespace
@@ -61,11 +51,11 @@ XoGeImpBoundBlock3d& XoGeImpBoundBlock3d::set(const XoGePoint3d& base, const XoG
 
 XoGeImpBoundBlock3d& XoGeImpBoundBlock3d::setFromRecord(const NmZonotope& region) {
     if (region.isBox())
-        return set(toPoint3d(region.origin()), toPoint3d(region.upper()));
+        return set(pointFrom(region.origin()), pointFrom(region.upper()));
     std::array<XoGeVector3d, 3> sides;
     for (int index = 0; index < std::min(region.generatorCount(), 3); ++index)
-        sides[index] = toVector3d(region.generator(index));
-    return set(toPoint3d(region.origin()), sides[0], sides[1], sides[2]);
+        sides[index] = vectorFrom(region.generator(index));
+    return set(pointFrom(region.origin()), sides[0], sides[1], sides[2]);
 }
 
 XoGeImpBoundBlock3d& XoGeImpBoundBlock3d::setToPrincipalBox(const XoGePoint3dArray& points, double tol) {
@@ -80,7 +70,7 @@ XoGeImpBoundBlock3d& XoGeImpBoundBlock3d::setToPrincipalBox(const XoGePoint3dArr
     std::array<XoGeVector3d, 3> sides;
     int sideCount = 0;
     for (int index = 0; index < 3; ++index) {
-        const XoGeVector3d axis = toVector3d(axes.getColumn(index));
+        const XoGeVector3d axis = vectorFrom(axes.getColumn(index));
         XoGeRange extent(0.0, 0.0);
         for (const XoGePoint3d& point : points)
             extent.extendTo(axis.dotProduct(point - centroid));
@@ -163,22 +153,17 @@ void XoGeImpBoundBlock3d::getUnitFrame(std::array<XoGeVector3d, 3>& axes, std::a
 
 NmZonotope& XoGeImpBoundBlock3d::getRegion(NmZonotope& region) const {
     const int dimension = storedType() == XoGeEntityType::BoundBlock2d ? 2 : 3;
-    const auto coordinates = [&](const auto& value) {
-        NmVector result{value.x, value.y, value.z};
-        result.resize(dimension);
-        return result;
-    };
-    const NmVector base = coordinates(m_basePoint);
+    const NmVector base = coordinatesOf(m_basePoint.toVector(), dimension);
     if (m_isBox) {
-        region.setBox(dimension, base.begin(), coordinates(corners().back()).begin());
+        region.setBox(dimension, base.begin(), coordinatesOf(corners().back().toVector(), dimension).begin());
         return region;
     }
 
     std::array<NmVector, 3> generators;
     int count = 0;
     for (int index = dimension - 1; index >= 0; --index)
-        if (coordinates(m_sides[index]).maxAbs() != 0.0)
-            generators[count++] = coordinates(m_sides[index]);
+        if (const NmVector side = coordinatesOf(m_sides[index], dimension); side.maxAbs() != 0.0)
+            generators[count++] = side;
     if (count == 0)
         region.setPoint(dimension, base.begin());
     else

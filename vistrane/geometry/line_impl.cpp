@@ -1,6 +1,7 @@
 #include <vistrane/geometry/line_impl.h>
 
 #include <vistrane/geometry/bound_block_impl.h>
+#include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/external_library.h>
 #include <vistrane/geometry/plane_impl.h>
 
@@ -239,12 +240,8 @@ double XoGeImpLinearEnt3d::parameterAtLength(double fromParam, double length, bo
 }
 
 bool XoGeImpLinearEnt3d::isDegenerate(XoGeImpEntity3d*& degenerate, const XoGeTolerance& tol) const {
-    degenerate = nullptr;
-    if (!m_vector.isNearZero(tol))
-        return false;
-    degenerate = XoGeMake<XoGeImpPosition3d>(this, m_point).release();
-    setTypeCodeOf(*degenerate, XoGeEntityType::Position3d);
-    return true;
+    degenerate = m_vector.isNearZero(tol) ? makePositionFor(*this, m_point) : nullptr;
+    return degenerate != nullptr;
 }
 
 bool XoGeImpLinearEnt3d::isDegenerate(XoGeEntityType& degenerateType, const XoGeTolerance& tol) const {

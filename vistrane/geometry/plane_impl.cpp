@@ -172,7 +172,8 @@ bool XoGeImpPlanarEnt::isSamePlaneAs(const XoGeImpPlanarEnt& other, const XoGeTo
 
 bool XoGeImpPlanarEnt::carries(const XoGePoint3d& point, const XoGeTolerance& tol) const {
     // Axes that span almost nothing give no unit normal, and then signed distances say nothing.
-    if (m_normal.squaredLength() > 0.5)
+    constexpr double surelyUnit = 0.5;
+    if (m_normal.squaredLength() > surelyUnit)
         return std::abs(signedDistanceTo(point)) <= tol.equalPoint;
     const auto [u, v] = parameterOf(point, tol);
     return pointAt(u, v).isEqualTo(point, tol);

@@ -214,12 +214,3 @@ bool XoGeImpCurve3d::getCommonPlane(const XoGeImpCurve3d* curveA, const XoGeImpC
     XoGeImpPlanarEnt planeB;
     return curveA->isPlanar(plane, tol) && curveB->isPlanar(planeB, tol) && plane.isSamePlaneAs(planeB, tol);
 }
-
-XoGeScopedInterval::XoGeScopedInterval(const XoGeImpCurve3d& curve, const XoGeRange& interval, bool notify)
-    : m_curve(const_cast<XoGeImpCurve3d&>(curve)), m_saved(curve.interval()), m_notify(notify) {
-    m_curve.setInterval(interval, m_notify);
-}
-
-XoGeScopedInterval::~XoGeScopedInterval() {
-    m_curve.setInterval(m_saved, m_notify);
-}

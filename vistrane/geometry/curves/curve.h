@@ -218,20 +218,6 @@ protected:
     explicit XoGeImpCurve3d(XoGeEntityType type = XoGeEntityType::Curve3d) : XoGeImpEntity3d(type) {}
 };
 
-/// Gives a curve another interval for the length of a query, and then its own back.
-class XoGeScopedInterval {
-public:
-    XoGeScopedInterval(const XoGeImpCurve3d& curve, const XoGeRange& interval, bool notify = true);
-    XoGeScopedInterval(const XoGeScopedInterval&) = delete;
-    XoGeScopedInterval& operator=(const XoGeScopedInterval&) = delete;
-    ~XoGeScopedInterval();
-
-private:
-    XoGeImpCurve3d& m_curve;
-    XoGeRange m_saved;
-    bool m_notify;
-};
-
 /// The block that is cached beside a curve for exactly that range and dimension, before any swelling.
 bool findCachedBoundBlock(const XoGeImpCurve3d* curve, const XoGeRange& range, int dimension,
                           XoGeImpBoundBlock3d& block);

@@ -59,7 +59,8 @@ bool clipByBlockOf(Side& side, const XoGeImpCurve3d& other) {
 
     // A polyline's block is tight, and its closest point often a vertex right on the block's face.
     constexpr double polylineAllowance = 0.1;
-    if (other.belongsToKind(XoGeEntityType::Polyline3d, false) && facing.length() < 1.0)
+    constexpr double shortRange = 1.0;
+    if (other.belongsToKind(XoGeEntityType::Polyline3d, false) && facing.length() < shortRange)
         facing.set(facing.lower() - polylineAllowance, facing.upper() + polylineAllowance);
     side.range.set(side.range.clamp(facing.lower()), side.range.clamp(facing.upper()));
     return true;

@@ -9,6 +9,7 @@
 
 namespace {
 
+/// The dimension of the samples.
 constexpr int flat = 2;
 /// Heights and slopes up to this size count as level.
 constexpr double level = 1e-7;
@@ -70,8 +71,10 @@ private:
     XoGeSampleList m_samples;
 };
 
+constexpr int halvesPerPassage = 2;
+
 bool isOddWinding(int halfCrossings) {
-    return halfCrossings % 4 != 0;
+    return halfCrossings % (2 * halvesPerPassage) != 0;
 }
 
 /// Whether the inside of a closed curve lies to its left at `t`, judged by what lies farther than `reach` from there.
@@ -95,7 +98,7 @@ std::optional<bool> isInsideOnLeft(const XoGeImpCurve3d* curve, double t, double
     if (!before || !after)
         return std::nullopt;
     // A point just left of a rising curve has that passage on its ray as well.
-    return isOddWinding((rise > 0.0 ? 2 : 0) + *before + *after);
+    return isOddWinding((rise > 0.0 ? halvesPerPassage : 0) + *before + *after);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <vistrane/geometry/plane_impl.h>
 
-#include <optional>
 #include <utility>
 
 namespace {
@@ -18,12 +17,27 @@ private:
     bool& m_flag;
 };
 
-/// Leaves a curve alone that has the range already.
-std::optional<XoGeScopedInterval> restrictTo(const XoGeImpCurve3d& curve, const XoGeRange& range) {
-    if (curve.interval() == range)
-        return std::nullopt;
-    return std::optional<XoGeScopedInterval>(std::in_place, curve, range);
-}
+/// Gives a curve another interval for the length of a query, and then its own back. A curve that has that interval
+/// already is left alone.
+class ScopedInterval {
+public:
+    ScopedInterval(const XoGeImpCurve3d& curve, const XoGeRange& interval)
+        : m_curve(const_cast<XoGeImpCurve3d&>(curve)), m_own(curve.interval()), m_differs(m_own != interval) {
+        if (m_differs)
+            m_curve.setInterval(interval, true);
+    }
+    ScopedInterval(const ScopedInterval&) = delete;
+    ScopedInterval& operator=(const ScopedInterval&) = delete;
+    ~ScopedInterval() {
+        if (m_differs)
+            m_curve.setInterval(m_own, true);
+    }
+
+private:
+    XoGeImpCurve3d& m_curve;
+    XoGeRange m_own;
+    bool m_differs;
+};
 
 } // namespace
 
@@ -118,13 +132,13 @@ const XoGeIntersectionResults& XoGeImpCurveCurveInt3d::results() const {
 void XoGeImpCurveCurveInt3d::compute() const {
     const ScopedFlag computing(m_computing);
     if (m_curve1 != m_curve2) {
-        const auto within1 = restrictTo(*m_curve1, m_range1);
-        const auto within2 = restrictTo(*m_curve2, m_range2);
+        const ScopedInterval within1(*m_curve1, m_range1);
+        const ScopedInterval within2(*m_curve2, m_range2);
         m_curve1->intersectWith(m_curve2, m_direction, m_results, m_tol);
     } else if (m_range1 != m_range2) {
         m_curve1->selfIntersections(m_range1, m_range2, m_direction, m_results, m_tol);
     } else {
-        const auto within = restrictTo(*m_curve1, m_range1);
+        const ScopedInterval within(*m_curve1, m_range1);
         m_curve1->offsetSelfIntersections(m_results, m_direction, 0.0, m_tol);
     }
 }

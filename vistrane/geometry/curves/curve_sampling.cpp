@@ -2,6 +2,7 @@
 
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/curves/aug_polyline.h>
+#include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/sample_data.h>
 
 #include <cmath>
@@ -14,12 +15,8 @@ struct ChordSampler {
     static constexpr double shortestStep = 1e-9;
 
     void record(double t) {
-        params.append(t);
-        points.append(onCurve.pointAt(t));
-        if (firstDerivs)
-            firstDerivs->append(onCurve.deriv(1));
-        if (secondDerivs)
-            secondDerivs->append(onCurve.deriv(2));
+        const XoGeCurveJet jet = XoGeCurveJet::of(onCurve, t, numDeriv);
+        output.append(jet.point, t, jet.derivatives[0], jet.derivatives[1]);
     }
 
     /// Two probes beside the middle catch a curve that crosses its chord there.
@@ -45,11 +42,15 @@ struct ChordSampler {
 
     XoGeImpPointOnCurve3d& onCurve;
     double approxEps;
-    XoGePoint3dArray& points;
-    XoGeDoubleArray& params;
-    XoGeVector3dArray* firstDerivs;
-    XoGeVector3dArray* secondDerivs;
+    int numDeriv;
+    XoGeSampleOutput output;
 };
+
+int highestOrderWanted(const XoGeVector3dArray* firstDerivs, const XoGeVector3dArray* secondDerivs) {
+    if (secondDerivs)
+        return 2;
+    return firstDerivs ? 1 : 0;
+}
 
 /// False for a curve that is not a number.
 bool fitBlock(const XoGeImpCurve3d* curve, const XoGeRange& range, int dimension, XoGeImpBoundBlock3d& block) {
@@ -73,13 +74,8 @@ bool fitBlock(const XoGeImpCurve3d* curve, const XoGeRange& range, int dimension
 void XoGeImpCurve3d::samplePoints(double fromParam, double toParam, double approxEps, XoGeImpPointOnCurve3d& scratch,
                                   XoGePoint3dArray& points, XoGeDoubleArray& params, XoGeVector3dArray* firstDerivs,
                                   XoGeVector3dArray* secondDerivs) const {
-    points.clear();
-    params.clear();
-    for (XoGeVector3dArray* derivatives : {firstDerivs, secondDerivs})
-        if (derivatives)
-            derivatives->clear();
-
-    ChordSampler sampler{scratch.setCurve(this), approxEps, points, params, firstDerivs, secondDerivs};
+    ChordSampler sampler{scratch.setCurve(this), approxEps, highestOrderWanted(firstDerivs, secondDerivs),
+                         XoGeSampleOutput(points, params, firstDerivs, secondDerivs)};
     sampler.record(fromParam);
     sampler.subdivideSamples(fromParam, toParam, 1);
     sampler.record(toParam);
@@ -88,7 +84,7 @@ void XoGeImpCurve3d::samplePoints(double fromParam, double toParam, double appro
 void XoGeImpCurve3d::getChordSamples(double lower, double upper, double chordEps, XoGePoint3dArray& points,
                                      XoGeDoubleArray& params, XoGeVector3dArray* firstDerivs,
                                      XoGeVector3dArray* secondDerivs) const {
-    const XoGeImpAugPolyline3d polyline(this, lower, upper, chordEps, secondDerivs ? 2 : firstDerivs ? 1 : 0);
+    const XoGeImpAugPolyline3d polyline(this, lower, upper, chordEps, highestOrderWanted(firstDerivs, secondDerivs));
     polyline.copyVerticesTo(points);
     params.clear();
     for (int index = 0; index < polyline.knotCount(); ++index)
@@ -118,8 +114,7 @@ XoGeImpBoundBlock3d& XoGeImpCurve3d::getWholeBoundBlock(XoGeImpBoundBlock3d& blo
                                                         bool keepOriented) const {
     const XoGeRange whole = interval();
     // A curve that has collapsed to a line can reach beyond its ends, so only a point is taken by them.
-    XoGeEntityType collapsed{};
-    if (!isDegenerate(collapsed, XoGeTolerance::standard) || flatFormOf(collapsed) != XoGeEntityType::Position2d)
+    if (!hasCollapsedToPoint(*this))
         return boundingBlock(block, dimension, &whole, keepOriented);
     return block.set(pointAt(whole.lowerOr(whole.bound())), pointAt(whole.bound()));
 }

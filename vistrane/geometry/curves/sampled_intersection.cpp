@@ -104,8 +104,10 @@ private:
 
     /// Curves that touch are within the tolerance along a short stretch, all of which is one meeting.
     bool stayTogether(const XoGeParamPair& from, const XoGeParamPair& to) {
-        const double slack = 10.0 * m_tol.equalPoint;
-        return std::ranges::all_of(std::array{0.5, 0.31, 0.69}, [&](double fraction) {
+        constexpr double slackInTolerances = 10.0;
+        constexpr std::array probes{0.5, 0.31, 0.69}; // uneven, so that no symmetry passes them all
+        const double slack = slackInTolerances * m_tol.equalPoint;
+        return std::ranges::all_of(probes, [&](double fraction) {
             return m_first.point.pointAt(std::lerp(from[0], to[0], fraction))
                        .distanceTo(m_second.point.pointAt(std::lerp(from[1], to[1], fraction))) <= slack;
         });

@@ -1,5 +1,7 @@
 #include <vistrane/geometry/curves/tree_search.h>
 
+#include <vistrane/geometry/coordinates.h>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -16,12 +18,6 @@ constexpr double tooStraightToLoop = 1.0;
 
 double apertureOf(const XoGeSampleNode& node) {
     return node.cone.generatorCount() > 0 ? node.cone.aperture() : std::numbers::pi;
-}
-
-NmVector coordinatesOf(const XoGeVector3d& vector, int dimension) {
-    NmVector coordinates{vector.x, vector.y, vector.z};
-    coordinates.resize(dimension);
-    return coordinates;
 }
 
 /// A curve with its sample tree, which grows as the search descends.
