@@ -3,7 +3,6 @@
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
-#include <vistrane/geometry/curves/polyline.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/plane_impl.h>
 
@@ -290,23 +289,25 @@ TEST(GenericCurve, OrientationDoesNotDependOnWhereTheCurveStarts) {
     }
 }
 
+/// At the angle t + phase its radius is 1 + 0.4 cos(rays t).
+FormulaCurve star(int rays, double phase) {
+    const auto formula = [=](double t, int order) {
+        const auto turning = [&](double frequency) {
+            return Vector(wave(frequency, phase + pi / 2, t, order), wave(frequency, phase, t, order), 0);
+        };
+        return turning(1) + (turning(1 + rays) + turning(1 - rays)) * 0.2;
+    };
+    return {formula, 0.0, 2 * pi, 2 * pi};
+}
+
 TEST(GenericCurve, OrientationHoldsForJaggedAndForFlatOutlines) {
     const auto expectCounterClockwise = [](XoGeImpCurve3d&& outline) {
         EXPECT_TRUE(outline.hasPositiveOrientation());
         outline.reverseDirection();
         EXPECT_FALSE(outline.hasPositiveOrientation());
     };
-    Random random;
-    for (int round = 0; round < 8; ++round) {
-        constexpr int spikes = 101;
-        XoGePoint3dArray star;
-        for (int index = 0; index < spikes; ++index) {
-            const double angle = round + 2 * pi * index / spikes;
-            star.append(Point::origin + Vector(std::cos(angle), std::sin(angle), 0) * random.real(0.5, 2));
-        }
-        star.append(star.first());
-        expectCounterClockwise(XoGeImpPolyline3d(star));
-    }
+    for (const double phase : {0.0, 1.0, 2.0, 4.0})
+        expectCounterClockwise(star(30, phase));
 
     const Point corners[] = {{0, 0, 0}, {60, 0, 0}, {60, 1, 0}, {-40, 1, 0}, {-40, 0, 0}, {0, 0, 0}};
     std::vector<XoGeImpLinearEnt3d> sides;
