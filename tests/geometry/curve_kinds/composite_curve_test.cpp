@@ -107,6 +107,12 @@ TEST(CompositeCurve, TheStartOfAPieceAfterAGapCanBeTheClosestPoint) {
     EXPECT_DOUBLE_EQ(composite(post)->distanceTo(broken.get(), tol), 1);
 }
 
+TEST(CompositeCurve, ANarrowSpikeIsFoundAlongALineOfSight) {
+    const auto spiked =
+        composite(polyline({{0, 0, 0}, {70, 0, 0}, {70.1, 1, 0}, {70.2, 0, 0}, {70.3, 0.5, 0}, {200, 0, 0}}));
+    EXPECT_EQ(spiked->closestPointAlong({70.1, 1.2, 9}, up, tol), Point(70.1, 1, 0));
+}
+
 TEST(CompositeCurve, SamplesHoldEachJointOnceAndStopAtTheEnds) {
     XoGePoint3dArray points;
     XoGeDoubleArray params;

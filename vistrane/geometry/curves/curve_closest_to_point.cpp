@@ -232,7 +232,7 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGePoint3d& point, const XoGe
     constexpr int pieces = 21;
     onCurve.setCurve(this);
     const XoGeRange range = interval().closedAt(farParameter);
-    const auto cut = [&](int index) { return std::lerp(range.lower(), range.upper(), double(index) / pieces); };
+    const XoGeDoubleArray stops = stopsBetween(range.lower(), range.upper());
 
     SightedDistance distance(this, point, direction);
     XoGeClosestPair closest;
@@ -240,8 +240,10 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGePoint3d& point, const XoGe
         if (closest.offer(XoGePoint3d::origin + distance.at(t).offset(), XoGePoint3d::origin))
             onCurve.setParameter(t);
     };
-    for (int piece = 0; piece < pieces; ++piece)
-        offer(projClosestParamOnPiece(point, cut(piece), cut(piece + 1), direction, tol.equalPoint));
-    offer(range.lower());
-    offer(range.upper());
+    for (int i = 1; i < stops.length(); ++i) {
+        const auto cut = [&](int index) { return std::lerp(stops[i - 1], stops[i], double(index) / pieces); };
+        for (int piece = 0; piece < pieces; ++piece)
+            offer(projClosestParamOnPiece(point, cut(piece), cut(piece + 1), direction, tol.equalPoint));
+    }
+    std::ranges::for_each(stops, offer);
 }
