@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <span>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -30,7 +31,9 @@ std::vector<NeighbourInformation> findNeighbours(const VoxelContainer& block, st
         const double squaredDistance = (other->getSVOBound().getCenter() - reach.getCenter()).lengthSquared();
         neighbours.push_back({scanIndex, other->getIndex(), static_cast<float>(squaredDistance)});
     }
-    std::ranges::stable_sort(neighbours, {}, &NeighbourInformation::squaredDistance);
+    std::ranges::sort(neighbours, {}, [](const NeighbourInformation& neighbour) {
+        return std::pair(neighbour.squaredDistance, neighbour.containerIndex);
+    });
     return neighbours;
 }
 

@@ -7,7 +7,7 @@
 #include <vistrane/voxel/preview/svo_walk.h>
 
 #include <algorithm>
-#include <functional>
+#include <compare>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -77,6 +77,7 @@ int alSvoTree::rootNodeFrustumTest(const XoGePlane* planes, const VqVector3f& ce
     constexpr std::uint8_t knownInside = 0x04;
     constexpr int planeCount = 6;
     const auto distanceFrom = [&](int plane) {
+        // NOLINTNEXTLINE(bugprone-pointer-arithmetic-on-polymorphic-object): an array of exactly this class
         return static_cast<float>(planes[plane].signedDistanceTo(XoGePoint3d(center.x, center.y, center.z)));
     };
 
@@ -100,7 +101,9 @@ void alSvoTree::clearVisibleLeafs() {
 }
 
 void alSvoTree::sortVisibilityList() {
-    std::ranges::stable_sort(m_visibleLeaves, std::greater(), &alVisibleLeafInfo::m_priority);
+    // Unlike `>`, this is an order even when a priority is NaN.
+    const auto higher = [](float a, float b) { return std::is_gt(std::weak_order(a, b)); };
+    std::ranges::sort(m_visibleLeaves, higher, &alVisibleLeafInfo::m_priority);
     m_visibilityListSorted = true;
 }
 
