@@ -29,7 +29,7 @@ public:
     explicit XoGeArray(std::span<const Element> elements) { assign(elements); }
     XoGeArray(const XoGeArray& other) : XoGeArray(other.m_physicalLength, other.m_growLength) { assign(other); }
     XoGeArray(XoGeArray&& other) noexcept : m_growLength(other.m_growLength) { swapElements(other); }
-    ~XoGeArray() { XoGeFreeArray(m_data); }
+    ~XoGeArray() { deallocate(m_data); }
 
     /// Grows no further than the elements need.
     XoGeArray& operator=(const XoGeArray& other) {
@@ -102,7 +102,7 @@ public:
         Element* storage = allocate(capacity);
         m_logicalLength = std::min(m_logicalLength, capacity);
         std::copy_n(m_data, m_logicalLength, storage);
-        XoGeFreeArray(std::exchange(m_data, storage));
+        deallocate(std::exchange(m_data, storage));
         m_physicalLength = capacity;
     }
 
@@ -126,7 +126,8 @@ public:
 
 private:
     static constexpr int defaultGrowLength = 8;
-    static constexpr int largestStep = 65536 / sizeof(Element);
+    static constexpr std::size_t largestStepInBytes = 65536;
+    static constexpr int largestStep = largestStepInBytes / sizeof(Element);
 
     int grownLength() const {
         const int step = std::max({std::min(m_physicalLength, largestStep), m_growLength, 1});
@@ -144,6 +145,8 @@ private:
         std::uninitialized_default_construct_n(storage, size);
         return storage;
     }
+
+    static void deallocate(Element* storage) { XoGeFreeArray(static_cast<void*>(storage)); }
 
     void assign(std::span<const Element> elements) {
         const int count = static_cast<int>(elements.size());

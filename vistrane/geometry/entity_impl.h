@@ -49,7 +49,7 @@ public:
     void setOwner(XoGeHandle* handle, XoGeEntityType type);
     void setOwner2d(XoGeHandle* handle, XoGeEntityType type);
     /// The handle that fronts this object. Without one: null, or with `create` a borrowing `XoGeEntity3d` that lives
-    /// as long as this object.
+    /// as long as this object. Once that has been assigned to, only this object may delete it.
     XoGeHandle* getHandle(bool create);
     bool hasHandle() const { return m_handle != nullptr; }
 
@@ -58,7 +58,8 @@ protected:
     /// Both take over the stored form, but neither the handle nor the links.
     XoGeImpEntity3d(const XoGeImpEntity3d& other) : XoGeImpObject(other), m_typeCode(other.m_typeCode) {}
     XoGeImpEntity3d& operator=(const XoGeImpEntity3d& other) {
-        copyTypeCode(other);
+        if (this != &other)
+            copyTypeCode(other);
         return *this;
     }
 

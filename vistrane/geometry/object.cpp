@@ -1,8 +1,7 @@
 #include <vistrane/geometry/object.h>
 
-#include <vistrane/geometry/array.h>
-
 #include <algorithm>
+#include <vector>
 
 /// The links along which an object is spreading a piece of news. Handlers may remove any of them, or destroy the
 /// sender.
@@ -21,7 +20,7 @@ struct XoGeImpObject::Notification {
     const XoGeImpObject* sender;
     Notification* outer;
     /// A removed link leaves a null behind.
-    XoGeArray<XoGeAssocLink*> links;
+    std::vector<XoGeAssocLink*> links;
 };
 
 /// The released objects that the removal of one link has left without a holder. They die with this record.
@@ -58,7 +57,7 @@ void XoGeImpObject::onBoundsChanged(const XoGeAssocLink&) {}
 
 bool XoGeImpObject::link(const XoGeImpObject* other, std::string_view name) const {
     const XoGeAssocType* row = XoGeAssocTypeRegistry::find(name);
-    if (!row || other == this)
+    if (!row || !other || other == this)
         return false;
     auto* made = new (XoGeDefaultAllocation, this)
         XoGeAssocLink(const_cast<XoGeImpObject*>(this), const_cast<XoGeImpObject*>(other), *row);
@@ -155,7 +154,7 @@ void XoGeImpObject::notify(Handler handler) const {
     Notification notification(*this);
     for (XoGeAssocLink* link = m_firstLink; link; link = nextLink(link))
         if (link->reportsChangesOf(this))
-            notification.links.append(link);
+            notification.links.push_back(link);
     for (const XoGeAssocLink* link : notification.links)
         if (link)
             handler(*link->otherThan(notification.sender), *link);

@@ -37,7 +37,7 @@ public:
     virtual void onTransformed(const XoGeAssocLink& link, const XoGeMatrix3d& matrix);
     virtual void onBoundsChanged(const XoGeAssocLink& link);
 
-    /// Links this object, as side A, to another. False for an unknown name and for a link to itself.
+    /// Links this object, as side A, to another. False for an unknown name, for null and for itself.
     bool link(const XoGeImpObject* other, std::string_view name) const;
     /// Removes one link of that name that this object made to `other`, and deletes what only that link kept alive.
     bool unlink(const XoGeImpObject* other, std::string_view name) const;
@@ -61,6 +61,7 @@ public:
 protected:
     XoGeImpObject() = default;
     XoGeImpObject(const XoGeImpObject&) {}
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): nothing is assigned
     XoGeImpObject& operator=(const XoGeImpObject&) { return *this; }
 
 private:

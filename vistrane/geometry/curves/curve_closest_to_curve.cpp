@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -91,7 +92,8 @@ std::vector<GridCell> findValleys(const Side& a, const Side& b) {
             if (distance(i, j) <=
                 std::min({distance(i - 1, j), distance(i + 1, j), distance(i, j - 1), distance(i, j + 1)}))
                 valleys.push_back({i, j, distance(i, j)});
-    std::ranges::stable_sort(valleys, {}, &GridCell::distance);
+    std::ranges::sort(valleys, {},
+                      [](const GridCell& cell) { return std::tie(cell.distance, cell.indexA, cell.indexB); });
     valleys.resize(std::min(valleys.size(), mostValleys));
     return valleys;
 }
