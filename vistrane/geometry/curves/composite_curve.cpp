@@ -33,8 +33,7 @@ private:
 };
 
 /// Each curve once, although it may stand in the chain several times.
-std::vector<XoGeImpCurve3d*> distinctCurves(const XoGeArray<XoGeImpCurve3d*>& pieces) {
-    std::vector<XoGeImpCurve3d*> curves(pieces.begin(), pieces.end());
+std::vector<XoGeImpCurve3d*> distinctCurves(std::vector<XoGeImpCurve3d*> curves) {
     std::ranges::sort(curves);
     curves.erase(std::unique(curves.begin(), curves.end()), curves.end());
     return curves;
@@ -91,13 +90,14 @@ XoGeImpCompositeCurve3d::XoGeImpCompositeCurve3d(const XoGeImpCompositeCurve3d& 
     std::ranges::reverse(arcs);
     for (void* entry : arcs) {
         auto* arc = static_cast<XoGeImpCurve3d*>(entry);
-        const int index = other.m_pieces.findIndex(arc);
-        link(index >= 0 ? m_pieces[index] : arc, XoGeAssoc::invalidArc);
+        const auto original = std::ranges::find(other.m_pieces, arc);
+        link(original != other.m_pieces.end() ? m_pieces[original - other.m_pieces.begin()] : arc,
+             XoGeAssoc::invalidArc);
     }
 }
 
 void XoGeImpCompositeCurve3d::addPiece(XoGeImpCurve3d* curve, bool release) {
-    m_pieces.append(curve);
+    m_pieces.push_back(curve);
     link(curve, XoGeAssoc::compositePiece);
     if (release)
         deleteIfUnreferenced(curve);
@@ -126,7 +126,7 @@ std::vector<int> XoGeImpCompositeCurve3d::assignPieces(const XoGeVoidPointerArra
     }
     firstPieces.push_back(pieceCount());
 
-    if (m_pieces.isEmpty() && !curves.isEmpty()) {
+    if (m_pieces.empty() && !curves.isEmpty()) {
         XoGePoint3d start;
         XoGePoint3d end;
         static_cast<XoGeImpCurve3d*>(curves[0])->getStartPoint(start);
@@ -181,7 +181,7 @@ double XoGeImpCompositeCurve3d::globalParam(double local, int index) const {
 std::vector<XoGeImpCompositeCurve3d::PieceRange>
 XoGeImpCompositeCurve3d::piecesInRange(const XoGeRange& range, const XoGeTolerance& tol) const {
     std::vector<PieceRange> covered;
-    if (m_pieces.isEmpty())
+    if (m_pieces.empty())
         return covered;
     int first = 0;
     int last = 0;
@@ -203,7 +203,7 @@ XoGeImpCompositeCurve3d::piecesInRange(const XoGeRange& range, const XoGeToleran
 std::vector<XoGeImpCompositeCurve3d::PieceRange>
 XoGeImpCompositeCurve3d::piecesTouching(const XoGeRange& range, const XoGeTolerance& tol) const {
     std::vector<PieceRange> covered = piecesInRange(range, tol);
-    if (covered.empty() && !m_pieces.isEmpty()) {
+    if (covered.empty() && !m_pieces.empty()) {
         int index = 0;
         double scale = 0.0;
         const double local = pieceAtParam(range.bound(), index, scale);
@@ -214,7 +214,7 @@ XoGeImpCompositeCurve3d::piecesTouching(const XoGeRange& range, const XoGeTolera
 
 XoGePoint3d XoGeImpCompositeCurve3d::pointAt(double param, int numDeriv, XoGeVector3dArray& derivatives) const {
     XoGeCurveJet jet;
-    if (!m_pieces.isEmpty()) {
+    if (!m_pieces.empty()) {
         int index = 0;
         double scale = 0.0;
         const double local = pieceAtParam(param, index, scale);
@@ -227,7 +227,7 @@ XoGePoint3d XoGeImpCompositeCurve3d::pointAt(double param, int numDeriv, XoGeVec
 
 void XoGeImpCompositeCurve3d::evaluate(int numDeriv, XoGePointEvalCache& cache, bool) const {
     XoGeCurveJet jet;
-    if (!m_pieces.isEmpty()) {
+    if (!m_pieces.empty()) {
         auto* data = cache.scratch<XoGeCompCrvEvalData>();
         if (!data)
             data = &cache.makeScratch<XoGeCompCrvEvalData>(this, *this);
@@ -279,7 +279,7 @@ bool XoGeImpCompositeCurve3d::isEqualTo(const XoGeImpEntity3d* other, const XoGe
 XoGeImpEntity3d& XoGeImpCompositeCurve3d::transformBy(const XoGeMatrix3d& matrix) {
     for (XoGeImpCurve3d* curve : distinctCurves(m_pieces))
         curve->transformBy(matrix);
-    if (m_pieces.isEmpty() || keepsLengths(matrix)) {
+    if (m_pieces.empty() || keepsLengths(matrix)) {
         notifyTransformed(matrix);
         return *this;
     }

@@ -28,7 +28,7 @@ public:
     XoGeImpCompositeCurve3d(const XoGeImpCompositeCurve3d& other);
     XoGeImpCompositeCurve3d& operator=(const XoGeImpCompositeCurve3d&) = delete;
 
-    int pieceCount() const { return m_pieces.length(); }
+    int pieceCount() const { return static_cast<int>(m_pieces.size()); }
     const XoGeImpCurve3d* piece(int index) const { return m_pieces[index]; }
     /// Piece i covers the global parameters from element i to element i + 1.
     const XoGeDoubleArray& breakParams() const { return m_breakParams; }
@@ -120,7 +120,7 @@ private:
     /// As `piecesInRange`, but a range without length gives the piece on which it lies.
     std::vector<PieceRange> piecesTouching(const XoGeRange& range, const XoGeTolerance& tol) const;
 
-    XoGeArray<XoGeImpCurve3d*> m_pieces;
+    std::vector<XoGeImpCurve3d*> m_pieces;
     XoGeDoubleArray m_breakParams;
     XoGeRange m_interval;
 };

@@ -225,7 +225,7 @@ XoGeImpEntity3d* XoGeImpCompositeCurve3d::OffsetBuilder::finish(XoGeDoubleArray*
     m_source.setTypeCodeOf(*result, XoGeEntityType::CompositeCurve3d);
     result->link(&m_source, XoGeAssoc::exactOffsetCurve);
     for (XoGeImpCurve3d* arc : m_invalidArcs)
-        if (result->m_pieces.findIndex(arc) >= 0)
+        if (std::ranges::find(result->m_pieces, arc) != result->m_pieces.end())
             result->link(arc, XoGeAssoc::invalidArc);
     if (rangeStarts && rangeEnds)
         writeInversions(*result, firstPieces, *rangeStarts, *rangeEnds);

@@ -59,7 +59,7 @@ private:
 } // namespace
 
 double XoGeImpCompositeCurve3d::length(double fromParam, double toParam, double tol) const {
-    if (m_pieces.isEmpty())
+    if (m_pieces.empty())
         return 0.0;
     int first = 0;
     int last = 0;
@@ -76,7 +76,7 @@ double XoGeImpCompositeCurve3d::length(double fromParam, double toParam, double 
 }
 
 double XoGeImpCompositeCurve3d::parameterAtLength(double fromParam, double length, bool forward, double tol) const {
-    if (length == 0.0 || m_pieces.isEmpty())
+    if (length == 0.0 || m_pieces.empty())
         return fromParam;
     const bool onwards = forward == (length >= 0.0);
     double remaining = std::abs(length);
@@ -166,7 +166,7 @@ bool XoGeImpCompositeCurve3d::isPlanar(XoGeImpPlanarEnt& plane, const XoGeTolera
 }
 
 bool XoGeImpCompositeCurve3d::isLinear(XoGeImpLinearEnt3d& line, const XoGeTolerance& tol) const {
-    if (m_pieces.isEmpty() || !piece(0)->isLinear(line, tol))
+    if (m_pieces.empty() || !piece(0)->isLinear(line, tol))
         return false;
     return std::all_of(m_pieces.begin() + 1, m_pieces.end(), [&](const XoGeImpCurve3d* curve) {
         XoGeImpLinearEnt3d own;
