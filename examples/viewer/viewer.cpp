@@ -61,6 +61,7 @@ Viewer::Viewer(int width, int height)
     m_viewport.setColor(dusk);
     m_viewport.setDoubleSidedLighting(true);
     setMoving(false);
+    placeCamera(); // Gives the camera the shape of the viewport, which framing needs.
     getPointCloudProject()->addView(m_view);
 }
 

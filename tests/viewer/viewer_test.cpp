@@ -87,6 +87,7 @@ TEST_F(Viewer, DrawsAFarAwayScanUprightAndUnmirrored) {
         EXPECT_GT(shareOf(green, wall, 0.6, 0.7), 0.9);
         EXPECT_GT(shareOf(green, wall, 0.4, 0.3), 0.9);
         EXPECT_EQ(shareOf(green, wall, 0.05, 0.5), 0);
+        EXPECT_LT(shareOf(green, wall, 0.6, 0.03), 0.5) << "the foot of the wall is in the picture";
     }
 }
 
