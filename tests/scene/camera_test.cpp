@@ -98,6 +98,24 @@ TEST(Camera, SurvivesPointsAndSizesWithoutAnImage) {
     EXPECT_EQ(bounds, VqBox2D({400, 100}, {600, 200}));
 }
 
+TEST(Camera, APointOnAPixelBorderBelongsToThePixelThatStartsThere) {
+    alCamera camera;
+    camera.setSize(800, 800);
+    camera.setPerspective(-1, 1, -1, 1, 1, 1000);
+    camera.setFromMatrices(camera.getProjectionMatrix(), {});
+    for (int depth = 1; depth < 200; ++depth) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(camera.project(VqVector3d(-0.875, 0.5, -1) * depth, x, y, false));
+        ASSERT_EQ(std::pair(x, y), std::pair(50, 600)) << depth;
+    }
+}
+
+TEST(Camera, AnglesOfAnySizeComeBackWithinATurn) {
+    alCamera camera;
+    camera.setAngles({std::ldexp(360.0, 900), INFINITY, 720 + 90});
+    EXPECT_EQ(camera.getRotation(), VqVector3d(0, 0, 90));
+}
+
 TEST(Camera, MouseLookAddsToThePitchButNotToTheYaw) {
     alCamera camera;
     camera.mouseMove(100, 50);
@@ -211,6 +229,22 @@ TEST(OrbitCamera, FramesAndPans) {
     EXPECT_THAT(toEye * camera.getCenter(), IsNear(VqVector3d(1, 2, depth - 3), 1e-9));
     camera.centerTarget(toEye.getInverse() * VqVector3d(7, 8, 9));
     EXPECT_THAT(toEye * camera.getCenter(), IsNear(VqVector3d(7, 8, depth - 3), 1e-9));
+}
+
+TEST(OrbitCamera, RecoversFromAViewOfNoSize) {
+    for (const bool ortho : {false, true}) {
+        alVeyraCamera camera;
+        camera.setOrtho(ortho);
+        camera.zoomExtents({{1, 2, 0}, {1, 2, 9}});
+        makeCurrent(camera);
+        camera.calcProjection(0, 600);
+        camera.apply();
+
+        camera.setDistance(10);
+        makeCurrent(camera);
+        EXPECT_TRUE(camera.getFrustum().pointInFrustum(camera.getCenter()));
+        EXPECT_TRUE(camera.getFrustum().getCorner(0).isFinite());
+    }
 }
 
 TEST(OrbitCamera, ADragTurnsByTwiceItsArc) {

@@ -73,6 +73,14 @@ TEST_F(ColorRamp, SolidNodesAndTheNarrowWidthGiveBands) {
     EXPECT_EQ(texel(511), green);
 }
 
+TEST_F(ColorRamp, TwoNodesAtOnePositionMakeAHardEdge) {
+    ramp.addColorNode(255, 0, 0, false, 0.5f);
+    ramp.sort();
+    ramp.update();
+    EXPECT_EQ(texel(1022), red);
+    EXPECT_EQ(texel(1023), green);
+}
+
 TEST_F(ColorRamp, TheRangeTakesUpItsShareOfTheTexture) {
     ramp.setElevationRangeStart(100);
     ramp.setElevationRangeEnd(200);
@@ -128,6 +136,16 @@ TEST_F(ColorRamp, KeepsToItsOwnTextureWhenAnotherRampChangesTheWidth) {
     ramp = wide;
     EXPECT_EQ(texel(2047), blue);
     EXPECT_NE(ramp.getTextureData(), wide.getTextureData());
+}
+
+TEST_F(ColorRamp, OnlyAChangeOfTheWidthUpdates) {
+    ramp.setColorNodeValue(2, 0, 0, 255);
+    ramp.setRampWidth(0);
+    EXPECT_EQ(texel(0), red);
+
+    GradientPreset::instance()->setRampWidth(16);
+    ramp.setRampWidth(2048);
+    EXPECT_EQ(texel(0), blue);
 }
 
 TEST_F(ColorRamp, MovingAnOuterLabelMovesThatEndOfTheRange) {

@@ -57,6 +57,7 @@ TEST(Face, IsHitWithinAThinBandAroundItsEdges) {
     EXPECT_THAT(hit, IsNear(VqVector3d(1.001, 0.5, 0), 1e-12));
     EXPECT_FALSE(quad.intersectsRay({1.01, 0.5, 3}, {0, 0, 1}, hit));
     EXPECT_FALSE(quad.intersectsRay({0.5, 0.5, 3}, {1, 0, 0}, hit));
+    EXPECT_FALSE(quad.intersectsRay({0.5, 0.5, 3}, {}, hit));
     EXPECT_TRUE(triangle.pointInside({0.7, 0.2, 50}));
     EXPECT_FALSE(triangle.pointInside({0.2, 0.7, 0}));
 }

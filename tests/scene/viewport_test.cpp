@@ -67,6 +67,18 @@ void expectNoPasses(alViewport& viewport) {
     viewport.unLoad();
 }
 
+TEST(ViewportColors, AnyIdButTheCustomOneStandsForTheLegacyPair) {
+    using Id = ViewportColorProvider::ColorId;
+    const ViewportColor red(VqVector4f(1, 0, 0, 1));
+    ViewportColorProvider provider;
+    provider.setCustomColor(red);
+    for (const int id : {0, 1, 7}) {
+        provider.activateColor(Id{id});
+        EXPECT_EQ(provider.getActiveColor(), id == 1 ? red : ViewportColor::getDefaultLegacy());
+        EXPECT_EQ(provider.getColor(Id{id}), provider.getActiveColor());
+    }
+}
+
 TEST(Viewport, NeedsAPositiveSize) {
     BareState state;
     alViewport viewport(&state, L"Main", 0);
@@ -200,6 +212,16 @@ TEST_F(ViewportTargets, PassesAreReadBack) {
     viewport.unLoad();
     EXPECT_THAT(lastBytes(nodes), testing::Each(0));
     EXPECT_EQ(glInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+}
+
+TEST_F(ViewportTargets, TheDeferredTargetHasTheTexturesThatHostsLookUp) {
+    ASSERT_TRUE(viewport.initialize(0, 0, 8, 8));
+    const alRenderTarget& target = *viewport.getDeferredRenderTarget();
+    std::vector<std::wstring> names;
+    for (int i = 0; i < target.getNumTextures(); ++i)
+        names.push_back(target.getTexture(i)->getTextureName());
+    EXPECT_THAT(names, testing::ElementsAre(L"DiffuseTexture", L"NormalTexture", L"MaterialTexture ", L"DepthStencilTexture"));
+    EXPECT_EQ(target.getDepthTexture()->getSampler(), alSamplerState::nearestClamped());
 }
 
 TEST_F(ViewportTargets, RecoversFromASizeThatTheDeviceRefuses) {

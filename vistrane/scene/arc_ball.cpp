@@ -8,7 +8,9 @@ namespace Calvenor::Vistrane::Engine {
 void ArcBall::setSize(int width, int height) {
     constexpr float shareOfShorterSide = 0.4f;
     const float radius = shareOfShorterSide * static_cast<float>(std::min(width, height));
-    m_center = {static_cast<float>(width / 2), static_cast<float>(height / 2)};
+    const int middleColumn = width / 2;
+    const int middleRow = height / 2;
+    m_center = {static_cast<float>(middleColumn), static_cast<float>(middleRow)};
     m_inverseRadius = radius > 0.0f ? 1.0f / radius : 0.0f;
 }
 

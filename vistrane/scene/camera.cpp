@@ -175,8 +175,9 @@ void alCamera::setOrthoCam(const VqBox& box) {
 
 bool alCamera::isSideView() const {
     const VqVector3d view = getView(getCameraTransform());
+    constexpr double tolerance = 0.001;
     const double largest = std::max({std::abs(view.x), std::abs(view.y), std::abs(view.z)});
-    return largest >= 0.999 && largest <= 1.001;
+    return largest >= 1.0 - tolerance && largest <= 1.0 + tolerance;
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -17,7 +17,7 @@ VqVector3d alCamera::toDevice(const Matrices& matrices, const VqVector4d& point,
     const VqVector4d clip = matrices.combined * point;
     if (clip.w == 0.0)
         return {0.0, 0.0, 1.0};
-    const VqVector3d fraction = clip.xyz() * (0.5 / clip.w) + VqVector3d(0.5, 0.5, 0.5);
+    const VqVector3d fraction = clip.xyz() / clip.w * 0.5 + VqVector3d(0.5, 0.5, 0.5);
     const double row = fraction.y * m_height;
     return {fraction.x * m_width, flip ? m_height - row : row, fraction.z};
 }

@@ -28,7 +28,10 @@ alCameraView::alCameraView(const VqTransform& modelView, const VqProjection& pro
 VqVector3d alCameraView::middleOfView() const {
     constexpr double smallestW = 1e-7;
     constexpr double depthWithoutFarPlane = 1000.0;
-    const auto middleOf = [](int pixels) { return 2.0 * (pixels / 2) / pixels - 1.0; };
+    const auto middleOf = [](int pixels) {
+        const int middlePixel = pixels / 2;
+        return 2.0 * middlePixel / pixels - 1.0;
+    };
     const auto atDepth = [&](double z) -> std::optional<VqVector3d> {
         const VqVector4d point = m_invCombined.toClip({middleOf(getViewportWidth()), middleOf(getViewportHeight()), z});
         if (point.w >= smallestW)

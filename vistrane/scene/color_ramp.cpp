@@ -109,7 +109,8 @@ void alColorRamp::clearColors() {
 }
 
 void alColorRamp::sort() {
-    std::ranges::stable_sort(m_nodes, compareColorNodePosition);
+    for (auto node = m_nodes.begin(); node != m_nodes.end(); ++node)
+        std::rotate(std::upper_bound(m_nodes.begin(), node, *node, compareColorNodePosition), node, node + 1);
 }
 
 void alColorRamp::createDefaultHue() {
@@ -198,7 +199,8 @@ bool alColorRamp::storeWidth(int width) {
 }
 
 void alColorRamp::setRampWidth(int width) {
-    if (storeWidth(width) && getRampWidth() != getTextureWidth())
+    const int before = getRampWidth();
+    if (storeWidth(width) && (getRampWidth() != before || getRampWidth() != getTextureWidth()))
         update();
 }
 

@@ -73,6 +73,7 @@ public:
     int getNumColors() const { return static_cast<int>(m_nodes.size()); }
     /// Also blackens the texture.
     void clearColors();
+    /// By position. Nodes at the same one, which make a hard edge, keep their order.
     void sort();
     static bool compareColorNodePosition(const alColorRampIndex& a, const alColorRampIndex& b) { return a.t < b.t; }
     /// Adds blue, green and red, and the preset's default labels, to what is there already. Updates.
@@ -92,7 +93,8 @@ public:
     bool getColorAt(int texel, unsigned char& r, unsigned char& g, unsigned char& b) const;
     /// The colour at position `t` between the nodes, from 0 to 255; black without nodes.
     VqVector3T<float> getColorAt(float t) const;
-    /// 0 stands for `getMaxRampWidth`; a negative width, or one beyond `rampWidthLimit`, is ignored. Updates.
+    /// 0 stands for `getMaxRampWidth`; a negative width, or one beyond `rampWidthLimit`, is ignored.
+    /// Updates when the width changes.
     void setRampWidth(int width);
     int getRampWidth() const { return preset().getRampWidth(); }
     /// The width of a smooth ramp.

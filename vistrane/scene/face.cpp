@@ -124,7 +124,9 @@ bool alRenderQuad::isPlanar() const {
 }
 
 alRenderQuad* alRenderQuad::splitEdge(int edge, float t) {
-    if (!(t >= 0.01f && t <= 0.99f))
+    constexpr float earliestCut = 0.01f;
+    constexpr float latestCut = 0.99f;
+    if (!(t >= earliestCut && t <= latestCut))
         return nullptr;
 
     // The corners in order from the start of the edge.

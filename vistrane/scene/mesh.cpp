@@ -75,11 +75,9 @@ void alMesh::clear() {
 }
 
 void alMesh::addFace(alFace* face) {
-    std::unique_ptr<alFace> owned(face);
-    face->calculatePlane();
     m_faces.push_back(face);
-    owned.release();
     m_sorted = false;
+    face->calculatePlane();
 }
 
 void alMesh::addLocalFace(alFace* face) {
@@ -153,9 +151,13 @@ int alMesh::getNumEdges() {
 }
 
 void alMesh::sortMesh() {
-    std::ranges::stable_sort(m_faces, {}, &alFace::getNumVerts);
-    m_triangleCount = static_cast<int>(std::ranges::count(m_faces, 3, &alFace::getNumVerts));
-    m_quadCount = getNumFaces() - m_triangleCount;
+    std::vector<alFace*> triangles;
+    std::vector<alFace*> quads;
+    for (alFace* face : m_faces)
+        (face->getNumVerts() == 3 ? triangles : quads).push_back(face);
+    std::ranges::copy(quads, std::ranges::copy(triangles, m_faces.begin()).out);
+    m_triangleCount = static_cast<int>(triangles.size());
+    m_quadCount = static_cast<int>(quads.size());
     m_sorted = true;
 }
 

@@ -188,6 +188,7 @@ private:
     struct Children {
         Children() = default;
         Children(const Children&) {}
+        // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): it takes nothing from the source.
         Children& operator=(const Children&) { return *this; }
 
         std::shared_ptr<alSceneNode> first; ///< Never shared; it remembers the array's element type.

@@ -63,17 +63,19 @@ void alVeyraCamera::setSize(int width, int height) {
 }
 
 void alVeyraCamera::projectOrthographic(double right, double top) {
-    m_orthoRight = right;
+    m_rightExtent = right;
     setOrthoCam(-right, right, -top, top, -m_farPlane, m_farPlane);
 }
 
 void alVeyraCamera::calcProjection(int width, int height) {
     constexpr float largestTop = 400000.0f;
     setSize(width, height);
-    if (m_ortho)
+    if (m_ortho) {
         projectOrthographic(m_distance, std::min(largestTop, m_distance / getRatio() * m_yScale));
-    else
+    } else {
+        m_rightExtent = m_nearPlane * std::tan(VqMath::toRadians(m_fov)) * m_aspect;
         setPerspective(m_fov, m_aspect, m_nearPlane, m_farPlane);
+    }
 }
 
 void alVeyraCamera::calcProjection(int width, int height, double viewWidth, double viewHeight) {
@@ -91,7 +93,7 @@ void alVeyraCamera::calcProjection(float fov, int width, int height, float nearP
 
 float alVeyraCamera::getRight() const {
     if (m_ortho)
-        return static_cast<float>(m_orthoRight);
+        return static_cast<float>(m_rightExtent);
     return std::tan(static_cast<float>(VqMath::toRadians(m_fov))) * m_distance;
 }
 
@@ -109,7 +111,8 @@ bool alVeyraCamera::setCameraFarPlane(double farPlane) {
 }
 
 bool alVeyraCamera::setCameraFieldOfView(double degrees) {
-    return degrees > 0.0 && degrees < 90.0 && change(m_fov, degrees);
+    constexpr double rightAngle = 90.0;
+    return degrees > 0.0 && degrees < rightAngle && change(m_fov, degrees);
 }
 
 bool alVeyraCamera::setUpAxis(int upAxis) {

@@ -49,7 +49,7 @@ public:
     void calcProjection(int width, int height, double viewWidth, double viewHeight);
     /// The same as the first form, with a new field of view and new clip planes.
     void calcProjection(float fov, int width, int height, float nearPlane, float farPlane);
-    /// Half the width of the view at the centre, in world units.
+    /// Half the width of the view at the centre, in world units. After `setOrtho` it needs a new projection.
     float getRight() const;
     /// `getRight` over the aspect ratio.
     float getTop() const;
@@ -163,7 +163,7 @@ private:
     VqVector3T<double> m_mousePoint;
     VqVector3T<double> m_dragStartOnBall;
     alVeyraMouse m_mouse;
-    double m_orthoRight{};
+    double m_rightExtent{}; ///< Of the last projection made.
     double m_nearPlane{};
     double m_farPlane{};
     int m_lockAxis{};

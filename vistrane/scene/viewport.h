@@ -40,7 +40,7 @@ public:
         DisplaySegments = 5, ///< Takes effect as points are loaded.
     };
 
-    /// `state` is not owned and must outlive the viewport's use.
+    /// `state` is not owned and must outlive the viewport's use, as must its renderer.
     alViewport(VqEngineState* state, const std::wstring& name, int flags);
     alViewport(const alViewport&) = delete;
     alViewport& operator=(const alViewport&) = delete;
@@ -61,7 +61,8 @@ public:
     virtual bool endDeferredUsage();
     virtual void _debugDumpDiffuseRT();
     virtual void _debugSetDiffuseRT();
-    /// The position nearest to the eye among those drawn within `radius` pixels. Rows count from the bottom.
+    /// Of the surface nearest to the eye within `radius` pixels, the position drawn nearest to the pixel. A surface
+    /// ends at the first gap wider than `maxDistance`. Rows count from the bottom.
     virtual bool getWorldCoordFromPick(int x, int y, int radius, double maxDistance, VqVector3T<double>& out);
     /// The position drawn at the pixel, or the first one in growing rings around it. Rows count from the bottom.
     virtual bool getWorldCoordFromPick(int x, int y, int radius, VqVector3T<double>& out);

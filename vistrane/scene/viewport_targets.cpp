@@ -21,7 +21,7 @@ struct Size {
 constexpr Size largestNewNodeIndexSize{1920, 1080};
 constexpr int widestResizedNodeIndex = 640;
 constexpr double nodeIndexShrinkStep = 0.95;
-constexpr int smallestTargetSide = 2;
+constexpr int smallestTargetSide = 2; ///< A render target takes no texture of a single row.
 
 const wchar_t* const depthTextureName = L"DepthStencilTexture";
 
@@ -48,7 +48,8 @@ bool endAndReadBack(alRenderTarget* target, alImage& image) {
     if (!target)
         return false;
     target->endUsage();
-    return target->getTexture(0)->getImageData(image);
+    alHardwareTexture* colors = target->getTexture(0);
+    return colors && colors->getImageData(image);
 }
 
 void clearBuffers(alHardwareRenderer& renderer) {
@@ -75,19 +76,18 @@ bool alViewport::createDeferredRenderTarget() {
     if (!m_deferredTarget)
         return false;
 
-    alSamplerState sampler = alSamplerState::nearestClamped();
-    sampler.magFilter = renderer()->getRenderConstants().textureFilters.linear;
-    const auto add = [&](const wchar_t* name, int kind) {
+    const alSamplerState exact = alSamplerState::nearestClamped();
+    alSamplerState blended = exact;
+    blended.magFilter = renderer()->getRenderConstants().textureFilters.linear;
+    const auto add = [&](const wchar_t* name, int kind, const alSamplerState& sampler) {
         return attach(*m_deferredTarget, name, sampler, kind, ImageFormat::RGBA8);
     };
-    // Lighting knows the background by a depth of exactly 1, which the least blend with a neighbouring point spoils.
-    const auto addDepth = [&] {
-        return attach(*m_deferredTarget, depthTextureName, alSamplerState::nearestClamped(),
-                      AttachmentKind::DepthStencil, ImageFormat::RGBA8);
-    };
-    // Hosts look the position texture up by its name, which ends in a blank.
-    if (!add(L"DiffuseTexture", AttachmentKind::Color) || !add(L"NormalTexture", AttachmentKind::Normal) ||
-        !add(L"MaterialTexture ", AttachmentKind::Position) || !addDepth())
+    // Hosts look the position texture up by its name, which ends in a blank. Lighting knows the background by a depth
+    // of exactly 1, which the least blend with a neighbouring point spoils.
+    if (!add(L"DiffuseTexture", AttachmentKind::Color, blended) ||
+        !add(L"NormalTexture", AttachmentKind::Normal, blended) ||
+        !add(L"MaterialTexture ", AttachmentKind::Position, blended) ||
+        !add(depthTextureName, AttachmentKind::DepthStencil, exact))
         return false;
     m_deferredTarget->beginUsage();
     m_deferredTarget->endUsage();
@@ -197,15 +197,15 @@ void alViewport::_debugSetDiffuseRT() {
 
 bool alViewport::getWorldCoordFromPick(int x, int y, int radius, double maxDistance, VqVector3d& out) {
     const VqVector3d eye = m_camera->getCameraTransform().getInverse().getTranslation();
-    return m_deferredTarget && m_deferredTarget->getWorldCoordFromPick(x, y, eye, radius, maxDistance, out);
+    return renderer() && m_deferredTarget && m_deferredTarget->getWorldCoordFromPick(x, y, eye, radius, maxDistance, out);
 }
 
 bool alViewport::getWorldCoordFromPick(int x, int y, int radius, VqVector3d& out) {
-    return m_deferredTarget && m_deferredTarget->getWorldCoordFromPick(x, y, radius, out);
+    return renderer() && m_deferredTarget && m_deferredTarget->getWorldCoordFromPick(x, y, radius, out);
 }
 
 void alViewport::clearPositionRT() {
-    if (m_deferredTarget && m_clearDeferredTarget)
+    if (renderer() && m_deferredTarget && m_clearDeferredTarget)
         m_deferredTarget->clearPositionTexture();
 }
 
