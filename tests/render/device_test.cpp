@@ -60,6 +60,19 @@ TEST_F(Device, AFailedInitializeLeavesItUninitialisedAndCanBeRepeated) {
     EXPECT_EQ(second.shaderSize(), 20);
 }
 
+TEST_F(Device, AnErrorInTheLastStepLeavesItUninitialised) {
+    struct FailingUpload : alHardwareRendererOGL {
+        using alHardwareRendererOGL::alHardwareRendererOGL;
+        alHardwareTexture* createTexture(alImage* image, const alSamplerState& sampler, bool managed) override {
+            raiseError();
+            return alHardwareRendererOGL::createTexture(image, sampler, managed);
+        }
+    };
+    FailingUpload second(gl.device(), gl.context());
+    EXPECT_FALSE(second.initialize());
+    EXPECT_FALSE(second.isInitialized());
+}
+
 TEST_F(Device, NormalTextureHoldsTheTableRowAfterRow) {
     const auto texels = texelsOf(renderer.getNormalTexture());
     ASSERT_EQ(texels.size(), 128u * 128u);
@@ -103,7 +116,7 @@ TEST_F(Device, RemovesEveryProgramOfANameOnce) {
          {renderer.getShader(L"mine"), renderer.getShader(-1), renderer.getShader(renderer.shaderSize())})
         EXPECT_EQ(missing, nullptr);
 
-    EXPECT_EQ(renderer.removeShader(L"Mine"), 2);
+    EXPECT_EQ(renderer.removeShader(first->getShaderName()), 2);
     EXPECT_EQ(renderer.removeShader(L"Mine"), 0);
     EXPECT_EQ(renderer.shaderSize(), 20);
 

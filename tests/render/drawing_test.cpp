@@ -147,6 +147,9 @@ TEST_F(Drawing, GridHasBrighterAxesAndSurvivesAnySpacing) {
 TEST_F(Drawing, BoxesShowTheirEdgesAndNoDiagonal) {
     renderer.drawDebugBounds(VqBox({10.5, 20.5, -1}, {30.5, 30.5, 1}), Red);
     EXPECT_NEAR(take().count, 60, 1);
+    const VqTransform turned(VqRotationMatrix(VqVector3d(0, 0, 90)), VqVector3d(Middle));
+    renderer.drawOrientedBounds({turned, {40, 10, 2}}, Red);
+    expectBounds(27, 37, 12, 52);
     renderer.setMatrix(VqTransform(VqRotationMatrix::fromRows({1, 0, 1}, {0, 1, 1}, {0, 0, 1})),
                        MatrixStack::ModelView);
     renderer.drawDebugBounds(VqBox({0.5, 0.5, 0}, {40.5, 40.5, 10}), Red);

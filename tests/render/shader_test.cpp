@@ -1,5 +1,7 @@
 #include "device_fixture.h"
 
+#include <algorithm>
+
 namespace render_test {
 namespace {
 
@@ -67,6 +69,22 @@ TEST_F(Shader, SettersByNameReachTheirUniforms) {
     glRecti(-1, -1, 1, 1);
     shader.endUse();
     EXPECT_EQ(picture().at(5, 5), (Rgba{51, 102, 153, 204}));
+}
+
+TEST_F(Shader, ASamplerKeepsTheUnitThatItsSourceChose) {
+    alHardwareShaderOGL shader;
+    std::wstring errors;
+    shader.setShaders(Vertex,
+                      "#version 420 compatibility\nlayout(binding = 1) uniform sampler2D second;"
+                      "void main() { gl_FragColor = texture(second, vec2(0.5)); }",
+                      nullptr);
+    ASSERT_TRUE(shader.loadShader(errors) && shader.beginUse());
+    alHardwareTexture* const maps[] = {texture({Red, Red}, 2), texture({Green, Green}, 2)};
+    std::ranges::for_each(maps, &alHardwareTexture::bindTexture);
+    glRecti(-1, -1, 1, 1);
+    std::ranges::for_each(maps, &alHardwareTexture::unbindTexture);
+    shader.endUse();
+    EXPECT_EQ(picture().at(5, 5), GreenPixel);
 }
 
 TEST_F(Shader, EndUseUnbindsTheKeptTexturesOnly) {

@@ -5,6 +5,7 @@
 #include <vistrane/render/render_target.h>
 
 #include <algorithm>
+#include <set>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -56,13 +57,15 @@ bool alHardwareRenderer::addShader(alHardwareShader* shader) {
     return true;
 }
 
-int alHardwareRenderer::removeShader(std::wstring name) {
-    int deleted = 0;
-    while (const alHardwareShader* shader = getShader(name)) {
-        std::erase_if(m_shaders, [shader](const auto& entry) { return entry.get() == shader; });
-        ++deleted;
+int alHardwareRenderer::removeShader(const std::wstring& name) {
+    // They live until the end, since `name` may belong to one of them.
+    std::set<std::shared_ptr<alHardwareShader>> removed;
+    for (const auto& shader : m_shaders) {
+        if (shader->getShaderName() == name)
+            removed.insert(shader);
     }
-    return deleted;
+    std::erase_if(m_shaders, [&](const auto& shader) { return removed.contains(shader); });
+    return static_cast<int>(removed.size());
 }
 
 alMaterial* alHardwareRenderer::createMaterial(const std::wstring& name, bool managed) {

@@ -109,11 +109,13 @@ public:
     /// Until `endOverlayDrawing`, coordinates are pixels from the top left of the viewport, without a depth test.
     /// These brackets do not nest.
     virtual void beginOverlayDrawing() = 0;
+    /// The three point-cloud operations do nothing on an OpenGL device: the project draws the points.
     virtual void beginPointCloudDrawing() = 0;
     virtual void endOverlayDrawing() = 0;
     virtual void endPointCloudDrawing() = 0;
     virtual void drawPointCloud(int) = 0;
-    virtual bool testDevice(long&) = 0;
+    /// Whether the device is usable, which an OpenGL device always is.
+    virtual bool testDevice(long& status) = 0;
     /// Loads a `MatrixStack`, which stays selected. Any other number loads the stack that is selected already.
     virtual void setMatrix(const VqProjection& matrix, int which) = 0;
 
@@ -137,6 +139,7 @@ public:
     virtual void drawFilledRect(const Point* points, const Color& colour) = 0;
     virtual void drawFilledTriangle(const Point* points, const Color* colours) = 0;
     virtual void drawFilledTriangle(const Point* points, const Color& colour) = 0;
+    /// Draws nothing on an OpenGL device.
     virtual void drawTriangles(const alRenderVert*, int, alHardwareShader*) = 0;
     /// Here and below, `count` counts vertices.
     virtual void drawTriangles(const Point* points, const Color* colours, int count) = 0;
@@ -149,6 +152,7 @@ public:
     /// These two apply the record and remember it as the current one.
     virtual void setDepthState(const alDepthState& state) = 0;
     virtual void setBlendState(const alBlendState& state) = 0;
+    /// An OpenGL device ignores these two: a sampler takes effect when its texture is made.
     virtual void setRasterizerState(const alRasterizerState&) = 0;
     virtual void setSamplerState(const alSamplerState&) = 0;
     /// Applies the default depth and blend records.
@@ -174,6 +178,7 @@ public:
     /// A tinted quad of a registered texture, in which pure cyan is transparent.
     virtual void drawIcon(const Point* points, const TexCoord* texCoords, const Color& colour,
                           const std::wstring& textureName) = 0;
+    /// Draws nothing on an OpenGL device.
     virtual void drawCircle2D(int, int, float, const Color&, const Color&, int, int) = 0;
     /// One line of text in overlay coordinates; (x, y) is the **bottom** left corner of its box.
     virtual void drawString(int x, int y, const std::wstring& text, const Color& colour) = 0;
@@ -197,10 +202,10 @@ public:
     int textureSize() const { return static_cast<int>(m_textures.size()); }
     int renderTargetSize() const { return static_cast<int>(m_renderTargets.size()); }
 
-    /// Takes ownership. Neither the name nor the object has to be new to the renderer.
+    /// Takes ownership. Neither the name nor the object has to be new to the renderer. False for null.
     bool addShader(alHardwareShader* shader);
     /// Deletes every program of that name and returns how many there were.
-    int removeShader(std::wstring name);
+    int removeShader(const std::wstring& name);
 
     bool isInitialized() const { return m_initialized; }
     const std::wstring& getRenderName() const { return m_renderName; }

@@ -162,8 +162,10 @@ void alHardwareShaderOGL::findSamplers() {
         GLint size = 0;
         GLenum type = 0;
         glGetActiveUniform(m_program, i, static_cast<GLsizei>(name.size()), nullptr, &size, &type, name.data());
-        if (isSamplerType(type))
-            m_samplers.push_back({getLocation(name.c_str()), type, 0});
+        if (!isSamplerType(type))
+            continue;
+        Sampler& sampler = m_samplers.emplace_back(Sampler{getLocation(name.c_str()), type, 0});
+        glGetUniformiv(m_program, sampler.location, &sampler.unit); // The source may have chosen one.
     }
     for (const Sampler& sampler : m_samplers)
         pointSamplerAt(sampler.location, sampler.unit);

@@ -35,6 +35,7 @@ public:
     virtual bool beginUse() = 0;
     virtual bool endUse() = 0;
 
+    /// Always true. The programs that keep handles look them up in their `alGetUniformHandles`.
     virtual bool alGetUniformHandle() = 0;
 
     /// The setters need the program in use, and are false when it is not loaded or has no such uniform.

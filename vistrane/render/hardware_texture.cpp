@@ -4,12 +4,11 @@
 #include <vistrane/render/hardware_renderer.h>
 #include <vistrane/render/image.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
-
-constexpr int CubeFaces = 6;
 
 int targetFor(const alImage& image) {
     if (image.isCube())
@@ -66,8 +65,8 @@ void alHardwareTextureOGL::allocateFlat(const GLPixelFormat& format) {
     glBindTexture(m_target, 0);
 }
 
-void alHardwareTextureOGL::uploadLevels(const alImage& image) {
-    const auto [internal, external, type] = *GLPixelFormat::ofImage(image.getFormat());
+void alHardwareTextureOGL::uploadLevels(const alImage& image, const GLPixelFormat& format) {
+    const auto [internal, external, type] = format;
     const ScopedTightPixels tight;
     for (int level = 0; const unsigned char* pixels = image.getPixels(level); ++level) {
         const int width = image.getWidth(level), height = image.getHeight(level);
@@ -78,7 +77,7 @@ void alHardwareTextureOGL::uploadLevels(const alImage& image) {
         } else if (m_target == GL_TEXTURE_3D) {
             glTexImage3D(m_target, level, internal, width, height, image.getDepth(level), 0, external, type, pixels);
         } else {
-            for (int face = 0; face < CubeFaces; ++face)
+            for (int face = 0; face < alImage::CubeFaces; ++face)
                 glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, internal, width, height, 0, external, type,
                              pixels + face * image.getSliceSize(level));
         }
@@ -86,7 +85,8 @@ void alHardwareTextureOGL::uploadLevels(const alImage& image) {
 }
 
 bool alHardwareTextureOGL::loadTextureFromMemory(const alImage& image, const alSamplerState& sampler) {
-    if (!image.holdsAllPixels() || !GLPixelFormat::ofImage(image.getFormat()))
+    const auto format = GLPixelFormat::ofImage(image.getFormat());
+    if (!format || !image.holdsAllPixels())
         return false;
     m_format = image.getFormat();
     m_name = image.getName();
@@ -98,7 +98,7 @@ bool alHardwareTextureOGL::loadTextureFromMemory(const alImage& image, const alS
     m_sampler = sampler;
 
     beginFreshTexture(storedLevels(image));
-    uploadLevels(image);
+    uploadLevels(image, *format);
     glBindTexture(m_target, 0);
     m_initialized = true;
     return true;
@@ -114,7 +114,7 @@ bool alHardwareTextureOGL::createEmptyTexture(int width, int height, const alSam
     m_flags = TextureFlag::NoMipLevels;
     m_sampler = sampler;
 
-    allocateFlat(*GLPixelFormat::ofImage(m_format));
+    allocateFlat({GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE});
     m_initialized = true;
     return true;
 }
@@ -124,10 +124,11 @@ bool alHardwareTextureOGL::updateTexture(const alImage& image) {
                            image.getHeight(0) == m_height && image.getDepth(0) == m_depth &&
                            image.isCube() == (m_target == GL_TEXTURE_CUBE_MAP);
     const bool refusesLevels = (m_flags & TextureFlag::NoMipLevels) && image.getMipMapCount() > 0;
-    if (!m_initialized || !sameShape || refusesLevels || !image.holdsAllPixels() || !GLPixelFormat::ofImage(m_format))
+    const auto format = GLPixelFormat::ofImage(m_format);
+    if (!m_initialized || !format || !sameShape || refusesLevels || !image.holdsAllPixels())
         return false;
     glBindTexture(m_target, m_id);
-    uploadLevels(image);
+    uploadLevels(image, *format);
     glBindTexture(m_target, 0);
     return true;
 }
@@ -158,7 +159,8 @@ bool alHardwareTextureOGL::getImageData(alImage& image) {
     }
     const ScopedTightPixels tight;
     bindTexture();
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GLPixelFormat::ofImage(format)->type, image.getPixels());
+    const GLenum type = format == ImageFormat::RGBA8 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, type, image.getPixels());
     unbindTexture();
     return true;
 }

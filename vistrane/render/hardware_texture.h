@@ -113,7 +113,7 @@ private:
     /// Replaces the device's texture by one without storage, and leaves that bound.
     void beginFreshTexture(int levels);
     void allocateFlat(const GLPixelFormat& format);
-    void uploadLevels(const alImage& image);
+    void uploadLevels(const alImage& image, const GLPixelFormat& format);
 
     int m_target = 0;
 };

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t Unreachable = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t LargestBuffer = std::numeric_limits<std::ptrdiff_t>::max();
-constexpr int CubeFaces = 6;
 
 std::size_t times(std::size_t a, std::size_t b) {
     return b != 0 && a > Unreachable / b ? Unreachable : a * b;

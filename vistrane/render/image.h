@@ -17,6 +17,7 @@ namespace Calvenor::Vistrane::Engine {
 class alImage {
 public:
     static constexpr int AllLevels = std::numeric_limits<int>::max();
+    static constexpr int CubeFaces = 6;
 
     alImage() = default;
     alImage(const alImage& other);

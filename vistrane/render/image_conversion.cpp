@@ -25,7 +25,7 @@ void store(unsigned char* bytes, int index, T value) {
 }
 
 std::uint32_t quantise(float value, float top) {
-    return static_cast<std::uint32_t>(top * VqMath::clamp(value, 0, 1) + 0.5f);
+    return static_cast<std::uint32_t>(std::floor(top * VqMath::clamp(value, 0, 1) + 0.5f));
 }
 
 /// Red, green and blue times `scale`, truncated into consecutive fields of `bits` bits, with `exponent` above them.

@@ -37,6 +37,11 @@ void downsample(const Level& from, const Level& to, std::size_t channels) {
                     *target++ = mean(x, y, z, channel);
 }
 
+constexpr auto downsampleMipLevelU8 = downsample<std::uint8_t, unsigned>;
+constexpr auto downsampleMipLevelU16 = downsample<std::uint16_t, unsigned>;
+constexpr auto downsampleMipLevelHalf = downsample<half, float>;
+constexpr auto downsampleMipLevelFloat = downsample<float, float>;
+
 std::size_t nearestSource(int index, int oldSize, int newSize) {
     const float ratio = static_cast<float>(oldSize) / static_cast<float>(newSize);
     return std::min<std::size_t>(static_cast<std::size_t>(static_cast<float>(index) * ratio), oldSize - 1);
@@ -53,13 +58,13 @@ void alImage::filterMipLevel(int level, int slice) {
     const int channels = ImageFormat::channelCount(getFormat());
     switch (ImageFormat::elementOf(getFormat())) {
     case Element::UInt8:
-        return downsample<std::uint8_t, unsigned>(from, to, channels);
+        return downsampleMipLevelU8(from, to, channels);
     case Element::UInt16:
-        return downsample<std::uint16_t, unsigned>(from, to, channels);
+        return downsampleMipLevelU16(from, to, channels);
     case Element::Half:
-        return downsample<half, float>(from, to, channels);
+        return downsampleMipLevelHalf(from, to, channels);
     case Element::Float:
-        return downsample<float, float>(from, to, channels);
+        return downsampleMipLevelFloat(from, to, channels);
     case Element::Other:
         return;
     }

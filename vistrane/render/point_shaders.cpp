@@ -1,5 +1,6 @@
 #include <vistrane/render/point_shaders.h>
 
+// NOLINTBEGIN(bugprone-virtual-near-miss): alGetUniformHandles is not meant to override alGetUniformHandle.
 namespace Calvenor::Vistrane::Engine {
 
 bool PointShaderOGL::alGetUniformHandles() {
@@ -89,3 +90,4 @@ bool alPointCloudPhongHardwareShaderOGL::alGetUniformHandles() {
 }
 
 } // namespace Calvenor::Vistrane::Engine
+// NOLINTEND(bugprone-virtual-near-miss)

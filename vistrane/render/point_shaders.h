@@ -4,6 +4,7 @@
 
 #include <vistrane/render/hardware_shader.h>
 
+// NOLINTBEGIN(bugprone-virtual-near-miss): alGetUniformHandles is not meant to override alGetUniformHandle.
 namespace Calvenor::Vistrane::Engine {
 
 /// What the two point programs share. They decode packed records on the GPU and fill a deferred target.
@@ -21,7 +22,7 @@ public:
     UniformHandle hasNormals = NoUniform;             ///< 1 when the records carry normal indices.
     UniformHandle highLightLimitBox = NoUniform;      ///< 1 paints the points within 5 cm of a limit plane red.
     UniformHandle gradientTexture = NoUniform;        ///< The colour ramp, a one-dimensional texture.
-    UniformHandle limitBoxZHeight = NoUniform;        ///< Minus the height of the limit box below plane 0.
+    UniformHandle limitBoxZHeight = NoUniform;        ///< Minus the height of the limit box above plane 0.
     UniformHandle pointCloudColorType = NoUniform;    ///< 0 height, 1 intensity, 2 RGB, 3 normal, 4 node, 5 box height.
     UniformHandle colorDisplayType4Trans = NoUniform; ///< 0, or a blend of two modes; see shaders/point_shading.glsl.
     UniformHandle colorDisplayAddressingMode = NoUniform; ///< Outside a clip range: 1 own colour, 2 dropped.
@@ -147,3 +148,4 @@ public:
 };
 
 } // namespace Calvenor::Vistrane::Engine
+// NOLINTEND(bugprone-virtual-near-miss)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <tuple>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -91,8 +92,9 @@ bool alRenderTargetOGL::pickPositionInRings(int x, int y, int radius, VqVector3d
 bool alRenderTargetOGL::pickNearestPositionInWindow(int x, int y, const VqVector3d& eye, int radius, double maxDistance,
                                                     VqVector3d& out) const {
     auto points = readPositionWindow(x, y, radius).collectPickPoints(WindowThreshold);
-    std::ranges::stable_sort(points, {},
-                             [&](const PickPoint& point) { return (point.position - eye).lengthSquared(); });
+    std::ranges::sort(points, {}, [&](const PickPoint& point) {
+        return std::tuple((point.position - eye).lengthSquared(), point.dy, point.dx);
+    });
     const auto beforeGap = std::ranges::adjacent_find(points, [&](const PickPoint& a, const PickPoint& b) {
         return (a.position - b.position).lengthSquared() > maxDistance * maxDistance;
     });

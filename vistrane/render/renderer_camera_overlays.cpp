@@ -14,6 +14,7 @@ namespace {
 // In pixels.
 constexpr double TripodLeft = 35;
 constexpr double TripodBottom = 40;
+constexpr double TripodTopCut = 35; ///< Less than the bottom margin, so the tripod is drawn a little squat.
 constexpr double TripodDepth = 1000;
 constexpr double AxisLength = 30;
 constexpr double LabelDistance = 35;
@@ -38,7 +39,7 @@ void alHardwareRendererOGL::drawOrigin(alCamera* camera) {
     VqTransform rotation = camera->getCameraTransform();
     rotation.zeroTranslation();
     VqProjection corner;
-    corner.setOrthographic(-TripodLeft, width - TripodLeft, -TripodBottom, height - TripodLeft, -TripodDepth,
+    corner.setOrthographic(-TripodLeft, width - TripodLeft, -TripodBottom, height - TripodTopCut, -TripodDepth,
                            TripodDepth);
 
     glDisable(GL_DEPTH_TEST);
@@ -64,8 +65,9 @@ void alHardwareRendererOGL::drawOrigin(alCamera* camera) {
 void alHardwareRendererOGL::drawDebugRenderTarget(alCamera* camera, alRenderTarget* target) {
     if (!camera || !target || target->getNumTextures() == 0)
         return;
-    const auto width = static_cast<float>(camera->getCameraWidth() / target->getNumTextures());
-    const auto height = static_cast<float>(camera->getCameraHeight() / 2);
+    const int tileColumns = camera->getCameraWidth() / target->getNumTextures();
+    const int tileRows = camera->getCameraHeight() / 2;
+    const auto width = static_cast<float>(tileColumns), height = static_cast<float>(tileRows);
     const std::array<TexCoord, 4> upright{{{0, 1}, {0, 0}, {1, 0}, {1, 1}}};
 
     beginOverlayDrawing();

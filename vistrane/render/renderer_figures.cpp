@@ -21,6 +21,7 @@ bool advancesThroughout(float halfSize, float spacing) {
 std::vector<VqVector3f> roundedOutline(float x, float y, float width, float height, float radius) {
     constexpr int ArcPoints = 8;
     constexpr float ArcStep = 0.2f;
+    constexpr float QuarterTurn = 1.57075f, HalfTurn = 3.1415f, ThreeQuarterTurn = 4.7122498f;
     const float left = x + radius, right = x + width - radius, top = y + radius, bottom = y + height - radius;
 
     std::vector<VqVector3f> outline;
@@ -30,10 +31,10 @@ std::vector<VqVector3f> roundedOutline(float x, float y, float width, float heig
         for (int i = 0; i < ArcPoints; ++i, angle += ArcStep)
             outline.emplace_back(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), 0);
     };
-    addEdgeAndCorner({left, y}, {right, y}, {right, top}, 4.7122498f);
+    addEdgeAndCorner({left, y}, {right, y}, {right, top}, ThreeQuarterTurn);
     addEdgeAndCorner({x + width, top}, {x + width, bottom}, {right, bottom}, 0);
-    addEdgeAndCorner({right, y + height}, {left, y + height}, {left, bottom}, 1.57075f);
-    addEdgeAndCorner({x, bottom}, {x, top}, {left, top}, 3.1415f);
+    addEdgeAndCorner({right, y + height}, {left, y + height}, {left, bottom}, QuarterTurn);
+    addEdgeAndCorner({x, bottom}, {x, top}, {left, top}, HalfTurn);
     return outline;
 }
 

@@ -110,6 +110,7 @@ void alHardwareRendererOGL::drawArc(const VqVector2f& centre, float radius, floa
     VqMath::generateArc(centre, radius, startAngle, endAngle, arc.data(), segments);
     const VqMatrix4x4T<float> placement(reinterpret_cast<const double*>(matrix));
     std::vector<Point> points;
+    points.reserve(arc.size());
     for (const VqVector2f& point : arc)
         points.push_back(placement.multiplyRowMajor({point.x, point.y, 0}));
     drawStrip(*this, points, colour, 1);

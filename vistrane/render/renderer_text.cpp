@@ -24,6 +24,11 @@ int powerOfTwoFor(float size) {
     return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::ceil(size))));
 }
 
+bool fitsATexture(const VqVector2f& size) {
+    return std::min(size.x, size.y) >= 1 &&
+           std::max(size.x, size.y) <= static_cast<float>(glInteger(GL_MAX_TEXTURE_SIZE));
+}
+
 void upload(const TextBitmap& bitmap, alHardwareTexture& texture) {
     const ScopedTightPixels tight;
     texture.bindTexture();
@@ -74,7 +79,7 @@ alHardwareTexture* alHardwareRendererOGL::createTempTexture(const VqVector2f& si
 void alHardwareRendererOGL::drawTextRuns(int x, int y, const std::wstring& text, const std::vector<TextRun>& runs) {
     const VqVector2f size = getStringSize(text);
     alHardwareShader* shader = getShader(ShaderName::Text);
-    if (size.x < 1 || size.y < 1 || !shader || size.x > static_cast<float>(glInteger(GL_MAX_TEXTURE_SIZE)))
+    if (!shader || !fitsATexture(size))
         return;
     alHardwareTexture* texture = createTempTexture(size);
     upload(m_font->rasterise(text, GlyphColour, BackgroundColour), *texture);

@@ -5,6 +5,7 @@ const int MAX_LAYERS = 64;
 const int DEFAULT_LAYER = 0;
 const int DELETION_LAYER = 61;
 const int MAX_LIDAR_CLASSIFICATION = 256;
+const float HIDDEN_CLASS_ALPHA = 0.1;
 const float HOVERED_POINT_SIZE = 4.0;
 
 // The values of pointCloudColorType.
@@ -100,7 +101,7 @@ bool outsideClipRange(Point point) {
 bool applyColourMode(Point point, out vec4 colour) {
 #ifdef HAS_CLASSIFICATION
     colour = lidarClassification[point.record.classification];
-    if (colour.a <= 0.1)
+    if (colour.a <= HIDDEN_CLASS_ALPHA)
         return false;
     if (showLidarClassification == 1)
         return true;
