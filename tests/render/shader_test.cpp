@@ -65,7 +65,7 @@ TEST_F(Shader, SettersByNameReachTheirUniforms) {
                 shader.setMatrix4Tranpose("b", VqTransform::translation({0.8, 0, 0})));
     UniformHandle handle = 0;
     EXPECT_FALSE(shader.setFloat("absent", 1) || shader.alGetUniformHandle("absent", handle));
-    EXPECT_EQ(handle, NoUniform);
+    EXPECT_EQ(handle, noUniform);
     glRecti(-1, -1, 1, 1);
     shader.endUse();
     EXPECT_EQ(picture().at(5, 5), (Rgba{51, 102, 153, 204}));

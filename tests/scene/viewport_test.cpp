@@ -220,7 +220,8 @@ TEST_F(ViewportTargets, TheDeferredTargetHasTheTexturesThatHostsLookUp) {
     std::vector<std::wstring> names;
     for (int i = 0; i < target.getNumTextures(); ++i)
         names.push_back(target.getTexture(i)->getTextureName());
-    EXPECT_THAT(names, testing::ElementsAre(L"DiffuseTexture", L"NormalTexture", L"MaterialTexture ", L"DepthStencilTexture"));
+    EXPECT_THAT(names,
+                testing::ElementsAre(L"DiffuseTexture", L"NormalTexture", L"MaterialTexture ", L"DepthStencilTexture"));
     EXPECT_EQ(target.getDepthTexture()->getSampler(), alSamplerState::nearestClamped());
 }
 

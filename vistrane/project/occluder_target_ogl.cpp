@@ -140,7 +140,7 @@ void OccluderTargetOGLImp::End() {
 
 void* OccluderTargetOGLImp::Map(int& rowPitch, int& depthPitch, int& width, int& height) {
     rowPitch = depthPitch = width = height = 0;
-    if (!m_renderTarget || !m_renderTarget->getTexture(alRenderTarget::DiffuseAttachment)->getImageData(m_readBack))
+    if (!m_renderTarget || !m_renderTarget->getTexture(alRenderTarget::diffuseAttachment)->getImageData(m_readBack))
         return nullptr;
     width = m_readBack.getWidth();
     height = m_readBack.getHeight();

@@ -61,7 +61,7 @@ PointUniforms::PointUniforms(const VqEngineState& state, const alCameraView& vie
 
 void PointUniforms::gatherRegions() {
     const PointRegionManager& regions = *m_state.getPointSelectionManager()->getPointRegionManager();
-    for (int value = 0; value < PointShaderOGL::MaxLayers; ++value) {
+    for (int value = 0; value < PointShaderOGL::maxLayers; ++value) {
         const alLayer* region = regions.getLayerByValue(value);
         if (!region)
             continue;
@@ -74,7 +74,7 @@ void PointUniforms::gatherRegions() {
 
 void PointUniforms::gatherLimitBox() {
     constexpr VqVector4d behindEverywhere{0, 0, 0, -1};
-    for (int index = 0; index < PointShaderOGL::LimitBoxPlanes; ++index) {
+    for (int index = 0; index < PointShaderOGL::limitBoxPlaneCount; ++index) {
         VqVector4d plane = behindEverywhere;
         if (const alFace* face = m_state.getActiveLimitBox()->getFaceAt(index))
             face->getPlane().getCoefficients(plane.x, plane.y, plane.z, plane.w);
@@ -143,12 +143,12 @@ void PointUniforms::setForFrame(PointShaderOGL& program, float pointSize) const 
     program.setFloath(program.minClipIntensity, m_shownIntensities.minimum);
     program.setFloath(program.maxClipIntensity, m_shownIntensities.maximum);
 
-    program.setVector4Arrayh(program.layerColor, m_regionColors.data(), PointShaderOGL::MaxLayers);
-    program.setVector4Arrayh(program.layerProperties, m_regionProperties.data(), PointShaderOGL::MaxLayers);
-    program.setVector4Arrayh(program.layerHoverSelected, m_regionHighlights.data(), PointShaderOGL::MaxLayers);
+    program.setVector4Arrayh(program.layerColor, m_regionColors.data(), PointShaderOGL::maxLayers);
+    program.setVector4Arrayh(program.layerProperties, m_regionProperties.data(), PointShaderOGL::maxLayers);
+    program.setVector4Arrayh(program.layerHoverSelected, m_regionHighlights.data(), PointShaderOGL::maxLayers);
 
     program.setInth(program.useLimitBox, 1);
-    program.setVector4Arrayh(program.limitBoxPlanes, m_limitPlanes.data(), PointShaderOGL::LimitBoxPlanes);
+    program.setVector4Arrayh(program.limitBoxPlanes, m_limitPlanes.data(), PointShaderOGL::limitBoxPlaneCount);
     program.setFloath(program.limitBoxZHeight, -m_state.getActiveLimitBox()->getHeight());
     program.setInth(program.highLightLimitBox, viewport.getHighlightLimitBoxPoints());
 }

@@ -25,7 +25,7 @@ public:
     void setForBlock(PointShaderOGL& program, const VoxelContainer& block, int level) const;
 
 private:
-    using RegionTable = std::array<VqVector4f, PointShaderOGL::MaxLayers>;
+    using RegionTable = std::array<VqVector4f, PointShaderOGL::maxLayers>;
 
     struct Range {
         float minimum;
@@ -42,7 +42,7 @@ private:
     RegionTable m_regionColors;
     RegionTable m_regionProperties;
     RegionTable m_regionHighlights;
-    std::array<VqVector4f, PointShaderOGL::LimitBoxPlanes> m_limitPlanes;
+    std::array<VqVector4f, PointShaderOGL::limitBoxPlaneCount> m_limitPlanes;
     Range m_rampHeights{};
     Range m_shownHeights{};
     Range m_shownIntensities{0.0f, 1.0f};

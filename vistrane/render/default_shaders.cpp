@@ -8,7 +8,7 @@ namespace {
 
 using namespace RenderShaders;
 
-constexpr int SplatCorners = 4;
+constexpr int splatCorners = 4;
 
 struct Sources {
     const char* vertex;
@@ -24,7 +24,7 @@ std::unique_ptr<alHardwareShader> build(const wchar_t* name, const Sources& sour
     if (sources.geometry) {
         shader->setInputGeometryType(GL_POINTS);
         shader->setOuputGeometryType(GL_TRIANGLE_STRIP);
-        shader->setMaxVerticesOut(SplatCorners);
+        shader->setMaxVerticesOut(splatCorners);
     }
     std::wstring errors;
     if (!shader->loadShader(errors))

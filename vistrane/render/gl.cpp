@@ -6,8 +6,8 @@ namespace Calvenor::Vistrane::Engine {
 
 void dropGLErrors() {
     // A lost context reports an error for ever.
-    constexpr int ErrorKinds = 8;
-    for (int i = 0; i < ErrorKinds && glFailed(); ++i) {
+    constexpr int errorKinds = 8;
+    for (int i = 0; i < errorKinds && glFailed(); ++i) {
     }
 }
 

@@ -9,7 +9,7 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int NoLocation = -1;
+constexpr int noLocation = -1;
 
 void report(std::wstring& errors, const std::wstring& message) {
     errors += L"alHardShaderOpenGL::loadShader() " + message + L".\n";
@@ -117,7 +117,7 @@ bool alHardwareShaderOGL::compileStage(const std::string& source, unsigned stage
 bool alHardwareShaderOGL::configureGeometryStage(std::wstring& errors) {
     if (m_geometrySource.empty())
         return true;
-    if (m_inputGeometryType == Unset || m_outputGeometryType == Unset) {
+    if (m_inputGeometryType == unset || m_outputGeometryType == unset) {
         report(errors, L"Invalid input or output geometry type specified");
         m_failed = true;
         return false;
@@ -190,7 +190,7 @@ void alHardwareShaderOGL::pointSamplerAt(int location, int unit) {
 
 bool alHardwareShaderOGL::setSampler(int handle, alHardwareTexture* texture, bool keep) {
     if (!m_loaded || !dynamic_cast<alHardwareTextureOGL*>(texture) ||
-        (keep && std::ssize(m_keptTextures) >= MaxKeptTextures))
+        (keep && std::ssize(m_keptTextures) >= maxKeptTextures))
         return false;
     texture->bindTexture();
     if (keep)
@@ -201,20 +201,20 @@ bool alHardwareShaderOGL::setSampler(int handle, alHardwareTexture* texture, boo
 
 bool alHardwareShaderOGL::setSampler(const char* name, alHardwareTexture* texture, bool keep) {
     const int location = getLocation(name);
-    return location != NoLocation && setSampler(location, texture, keep);
+    return location != noLocation && setSampler(location, texture, keep);
 }
 
 int alHardwareShaderOGL::getLocation(const char* name) {
-    return m_loaded ? glGetUniformLocation(m_program, name) : NoLocation;
+    return m_loaded ? glGetUniformLocation(m_program, name) : noLocation;
 }
 
 int alHardwareShaderOGL::getAttributeLocation(const char* name) {
-    return m_loaded ? glGetAttribLocation(m_program, name) : NoLocation;
+    return m_loaded ? glGetAttribLocation(m_program, name) : noLocation;
 }
 
 bool alHardwareShaderOGL::alGetUniformHandle(const char* name, UniformHandle& handle) {
     handle = static_cast<UniformHandle>(getLocation(name));
-    return handle != NoUniform;
+    return handle != noUniform;
 }
 
 bool alHardwareShaderOGL::findHandles(std::initializer_list<std::pair<const char*, UniformHandle*>> handles) {
@@ -227,9 +227,9 @@ bool alHardwareShaderOGL::findHandles(std::initializer_list<std::pair<const char
 template <class Setter>
 bool alHardwareShaderOGL::setByName(const char* name, Setter set) {
     const int location = getLocation(name);
-    if (location != NoLocation)
+    if (location != noLocation)
         set(location);
-    return location != NoLocation;
+    return location != noLocation;
 }
 
 bool alHardwareShaderOGL::setInt(const char* name, int value) {

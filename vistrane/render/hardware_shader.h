@@ -17,7 +17,7 @@ class alHardwareTexture;
 /// Every operation, the destructor included, needs the renderer's context.
 class alHardwareShader {
 public:
-    static constexpr int MaxKeptTextures = 8;
+    static constexpr int maxKeptTextures = 8;
 
     alHardwareShader() = default;
     explicit alHardwareShader(const std::wstring& name) : m_name(name) {}
@@ -77,7 +77,7 @@ public:
     int getMaxVerticesOut() const { return m_maxVerticesOut; }
 
 protected:
-    static constexpr int Unset = -1;
+    static constexpr int unset = -1;
 
     std::string m_vertexSource;
     std::string m_fragmentSource;
@@ -87,14 +87,14 @@ protected:
     std::wstring m_name;
     std::vector<alHardwareTexture*> m_keptTextures;
     bool m_managed = false;
-    int m_inputGeometryType = Unset;
-    int m_outputGeometryType = Unset;
-    int m_maxVerticesOut = Unset;
+    int m_inputGeometryType = unset;
+    int m_outputGeometryType = unset;
+    int m_maxVerticesOut = unset;
 };
 
-/// A uniform's location, looked up once. Setting a value through `NoUniform` does nothing.
+/// A uniform's location, looked up once. Setting a value through `noUniform` does nothing.
 using UniformHandle = unsigned;
-inline constexpr UniformHandle NoUniform = ~0u;
+inline constexpr UniformHandle noUniform = ~0u;
 
 class alHardwareShaderOGL : public alHardwareShader {
 public:
@@ -120,7 +120,7 @@ public:
     int getAttributeLocation(const char* name) override;
     bool setSampler(const char* name, alHardwareTexture* texture, bool keep) override;
 
-    /// False, with `handle` set to `NoUniform`, when the program does not use that uniform.
+    /// False, with `handle` set to `noUniform`, when the program does not use that uniform.
     bool alGetUniformHandle(const char* name, UniformHandle& handle);
 
     /// The setters by handle check nothing: the caller has the program in use.

@@ -77,7 +77,7 @@ void alHardwareTextureOGL::uploadLevels(const alImage& image, const GLPixelForma
         } else if (m_target == GL_TEXTURE_3D) {
             glTexImage3D(m_target, level, internal, width, height, image.getDepth(level), 0, external, type, pixels);
         } else {
-            for (int face = 0; face < alImage::CubeFaces; ++face)
+            for (int face = 0; face < alImage::cubeFaces; ++face)
                 glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, internal, width, height, 0, external, type,
                              pixels + face * image.getSliceSize(level));
         }

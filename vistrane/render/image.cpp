@@ -8,15 +8,15 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr std::size_t Unreachable = std::numeric_limits<std::size_t>::max();
-constexpr std::size_t LargestBuffer = std::numeric_limits<std::ptrdiff_t>::max();
+constexpr std::size_t unreachable = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t largestBuffer = std::numeric_limits<std::ptrdiff_t>::max();
 
 std::size_t times(std::size_t a, std::size_t b) {
-    return b != 0 && a > Unreachable / b ? Unreachable : a * b;
+    return b != 0 && a > unreachable / b ? unreachable : a * b;
 }
 
 std::size_t plus(std::size_t a, std::size_t b) {
-    return a > Unreachable - b ? Unreachable : a + b;
+    return a > unreachable - b ? unreachable : a + b;
 }
 
 std::unique_ptr<unsigned char[]> copyOf(const unsigned char* bytes, std::size_t count) {
@@ -31,7 +31,7 @@ std::unique_ptr<unsigned char[]> copyOf(const unsigned char* bytes, std::size_t 
 
 bool alImage::Shape::isValid() const {
     return format >= 0 && format <= ImageFormat::Last && std::min({width, height, depth, levels, slices}) >= 0 &&
-           totalBytes() <= LargestBuffer;
+           totalBytes() <= largestBuffer;
 }
 
 std::size_t alImage::Shape::pixelCount(int firstLevel, int levelCount) const {
@@ -43,7 +43,7 @@ std::size_t alImage::Shape::pixelCount(int firstLevel, int levelCount) const {
         if (level == 1)
             break;
     }
-    return times(total, depth == 0 ? CubeFaces : 1);
+    return times(total, depth == 0 ? cubeFaces : 1);
 }
 
 std::size_t alImage::Shape::sliceBytes() const {

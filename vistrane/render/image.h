@@ -16,8 +16,8 @@ namespace Calvenor::Vistrane::Engine {
 /// An operation that answers false or null has changed nothing.
 class alImage {
 public:
-    static constexpr int AllLevels = std::numeric_limits<int>::max();
-    static constexpr int CubeFaces = 6;
+    static constexpr int allLevels = std::numeric_limits<int>::max();
+    static constexpr int cubeFaces = 6;
 
     alImage() = default;
     alImage(const alImage& other);
@@ -75,8 +75,8 @@ public:
     /// The length of a full mip chain; 0 for an empty image.
     int getMipMapCountFromDimensions() const;
     /// Bytes of `levels` levels of one slice from level `first` on. A chain ends at 1 x 1 x 1.
-    std::size_t getMipMappedSize(int first = 0, int levels = AllLevels, int format = ImageFormat::Own) const;
-    std::size_t getPixelCount(int first = 0, int levels = AllLevels) const;
+    std::size_t getMipMappedSize(int first = 0, int levels = allLevels, int format = ImageFormat::Own) const;
+    std::size_t getPixelCount(int first = 0, int levels = allLevels) const;
     /// Bytes of one plane of a level.
     std::size_t getSliceSize(int level = 0, int format = ImageFormat::Own) const;
 

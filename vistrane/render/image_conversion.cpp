@@ -53,8 +53,8 @@ struct SharedExponent {
     }
 };
 
-constexpr SharedExponent Rgbe8{8, 128, 1e-32f};
-constexpr SharedExponent Rgb9e5{9, 15, 0x1p-16f};
+constexpr SharedExponent rgbe8{8, 128, 1e-32f};
+constexpr SharedExponent rgb9e5{9, 15, 0x1p-16f};
 
 /// Reads and writes the pixels of one format.
 class PixelCodec {
@@ -103,7 +103,7 @@ private:
             break;
         }
         const int exponent = pixel[3];
-        return exponent == 0 ? 0 : std::ldexp(static_cast<float>(pixel[i]), exponent - Rgbe8.bias - Rgbe8.mantissaBits);
+        return exponent == 0 ? 0 : std::ldexp(static_cast<float>(pixel[i]), exponent - rgbe8.bias - rgbe8.mantissaBits);
     }
 
     void writeChannel(float value, unsigned char* pixel, int i) const {
@@ -121,7 +121,7 @@ private:
         if (m_format == ImageFormat::RGB10A2)
             return quantise(colour[0], 1023) << 22 | quantise(colour[1], 1023) << 12 | quantise(colour[2], 1023) << 2 |
                    quantise(colour[3], 3);
-        return (m_format == ImageFormat::RGBE8 ? Rgbe8 : Rgb9e5).pack(colour);
+        return (m_format == ImageFormat::RGBE8 ? rgbe8 : rgb9e5).pack(colour);
     }
 
     int m_format;

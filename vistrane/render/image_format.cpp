@@ -11,10 +11,10 @@ struct Layout {
     Element element = Element::Other;
 };
 
-constexpr int GroupSize = 4;
+constexpr int groupSize = 4;
 
 /// The one-channel member of each group of plain formats.
-constexpr std::array<Layout, LastPlain / GroupSize> PlainGroups{{{1, 1, Element::UInt8},
+constexpr std::array<Layout, LastPlain / groupSize> plainGroups{{{1, 1, Element::UInt8},
                                                                  {1, 2, Element::UInt16},
                                                                  {1, 1},
                                                                  {1, 2},
@@ -25,16 +25,16 @@ constexpr std::array<Layout, LastPlain / GroupSize> PlainGroups{{{1, 1, Element:
                                                                  {1, 2},
                                                                  {1, 4}}};
 
-constexpr std::array<Layout, Last - LastPlain> PackedFormats{
+constexpr std::array<Layout, Last - LastPlain> packedFormats{
     {{3, 4}, {3, 4}, {3, 4}, {3, 2}, {4, 2}, {4, 4}, {1, 2}, {1, 4}, {2, 4}, {1, 4}}};
 
 Layout layoutOf(int format) {
     if (format < R8 || format > Last)
         return {};
     if (format > LastPlain)
-        return PackedFormats[format - LastPlain - 1];
-    const Layout& group = PlainGroups[(format - R8) / GroupSize];
-    const int channels = (format - R8) % GroupSize + 1;
+        return packedFormats[format - LastPlain - 1];
+    const Layout& group = plainGroups[(format - R8) / groupSize];
+    const int channels = (format - R8) % groupSize + 1;
     return {channels, channels * group.bytes, group.element};
 }
 

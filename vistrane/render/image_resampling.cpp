@@ -17,18 +17,18 @@ struct Level {
 /// Each element of `to` becomes the mean of a 2 x 2 x 2 block. Along a side of size 1 the same texel counts twice.
 template <class T, class Sum>
 void downsample(const Level& from, const Level& to, std::size_t channels) {
-    constexpr unsigned BlockSize = 8;
+    constexpr unsigned blockSize = 8;
     const auto* source = reinterpret_cast<const T*>(from.pixels);
     auto* target = reinterpret_cast<T*>(to.pixels);
     const auto mean = [&](std::size_t x, std::size_t y, std::size_t z, std::size_t channel) {
         Sum sum = 0;
-        for (unsigned corner = 0; corner < BlockSize; ++corner) {
+        for (unsigned corner = 0; corner < blockSize; ++corner) {
             const std::size_t column = std::min(2 * x + (corner & 1), from.width - 1);
             const std::size_t row = std::min(2 * y + (corner >> 1 & 1), from.height - 1);
             const std::size_t plane = std::min(2 * z + (corner >> 2), from.depth - 1);
             sum += source[((plane * from.height + row) * from.width + column) * channels + channel];
         }
-        return static_cast<T>(sum / BlockSize);
+        return static_cast<T>(sum / blockSize);
     };
     for (std::size_t z = 0; z < to.depth; ++z)
         for (std::size_t y = 0; y < to.height; ++y)

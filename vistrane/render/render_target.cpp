@@ -91,7 +91,7 @@ bool alRenderTargetOGL::attachWaitingTextures() {
 
 bool alRenderTargetOGL::addRenderTexture(int width, int height, const std::wstring& name, const alSamplerState& sampler,
                                          int kind, int format) {
-    if (width != m_width || height != m_height || height < 2 || std::ssize(m_textures) >= MaxTextures ||
+    if (width != m_width || height != m_height || height < 2 || std::ssize(m_textures) >= maxTextures ||
         !attachWaitingTextures())
         return false;
     auto texture = std::make_unique<alHardwareTextureOGL>(name, m_renderer);
@@ -127,7 +127,7 @@ bool alRenderTargetOGL::resize(int width, int height) {
 }
 
 void alRenderTargetOGL::selectDrawBuffers() const {
-    std::array<GLenum, MaxTextures> buffers;
+    std::array<GLenum, maxTextures> buffers;
     std::iota(buffers.begin(), buffers.end(), GL_COLOR_ATTACHMENT0);
     glDrawBuffers(m_colorCount, buffers.data());
 }
@@ -159,11 +159,11 @@ void alRenderTargetOGL::clearColorAttachment(int index, float value) {
 }
 
 void alRenderTargetOGL::_debugSetDiffuse() {
-    clearColorAttachment(DiffuseAttachment, 1);
+    clearColorAttachment(diffuseAttachment, 1);
 }
 
 void alRenderTargetOGL::clearPositionTexture() {
-    clearColorAttachment(PositionAttachment, 0);
+    clearColorAttachment(positionAttachment, 0);
 }
 
 } // namespace Calvenor::Vistrane::Engine

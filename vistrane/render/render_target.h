@@ -28,9 +28,9 @@ enum : int {
 /// left one, and pixels outside the target are empty.
 class alRenderTarget {
 public:
-    static constexpr int MaxTextures = 8;
-    static constexpr int DiffuseAttachment = 0;
-    static constexpr int PositionAttachment = 2;
+    static constexpr int maxTextures = 8;
+    static constexpr int diffuseAttachment = 0;
+    static constexpr int positionAttachment = 2;
 
     alRenderTarget(const std::wstring& name, int width, int height, alHardwareRenderer* renderer)
         : m_name(name), m_width(width), m_height(height), m_renderer(renderer) {}

@@ -11,8 +11,8 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 // A texel holds a point when the magnitude of its w is above the search's threshold.
-constexpr double RingThreshold = 1e-6;
-constexpr double WindowThreshold = 1e-5;
+constexpr double ringThreshold = 1e-6;
+constexpr double windowThreshold = 1e-5;
 
 struct PickPoint {
     VqVector3d position;
@@ -70,11 +70,11 @@ struct alRenderTargetOGL::PositionWindow {
 };
 
 alRenderTargetOGL::PositionWindow alRenderTargetOGL::readPositionWindow(int x, int y, int radius) const {
-    const bool hasPositions = m_colorCount > PositionAttachment;
+    const bool hasPositions = m_colorCount > positionAttachment;
     const Span columns(x, radius, hasPositions ? m_width : 0), rows(y, radius, hasPositions ? m_height : 0);
     std::vector<VqVector4f> texels(static_cast<std::size_t>(columns.count) * rows.count);
     if (!texels.empty())
-        readAttachment(m_framebuffer, PositionAttachment, columns.first, rows.first, columns.count, rows.count,
+        readAttachment(m_framebuffer, positionAttachment, columns.first, rows.first, columns.count, rows.count,
                        GL_FLOAT, texels.data());
     return {columns, rows, std::move(texels)};
 }
@@ -85,13 +85,13 @@ bool alRenderTargetOGL::pickPositionAtPixel(int x, int y, VqVector3d& out) const
 
 bool alRenderTargetOGL::pickPositionInRings(int x, int y, int radius, VqVector3d& out) const {
     const int lastRing = radius > 0 ? radius - 1 : radius;
-    const auto points = readPositionWindow(x, y, lastRing).collectPickPoints(RingThreshold);
+    const auto points = readPositionWindow(x, y, lastRing).collectPickPoints(ringThreshold);
     return deliver(std::ranges::min_element(points, {}, &PickPoint::ring), points.end(), out);
 }
 
 bool alRenderTargetOGL::pickNearestPositionInWindow(int x, int y, const VqVector3d& eye, int radius, double maxDistance,
                                                     VqVector3d& out) const {
-    auto points = readPositionWindow(x, y, radius).collectPickPoints(WindowThreshold);
+    auto points = readPositionWindow(x, y, radius).collectPickPoints(windowThreshold);
     std::ranges::sort(points, {}, [&](const PickPoint& point) {
         return std::tuple((point.position - eye).lengthSquared(), point.dy, point.dx);
     });
@@ -117,7 +117,7 @@ void alRenderTargetOGL::_debugDump() {
     if (m_colorCount == 0)
         return;
     std::vector<char> bytes(static_cast<std::size_t>(m_width) * m_height * sizeof(VqVector4ub));
-    readAttachment(m_framebuffer, DiffuseAttachment, 0, 0, m_width, m_height, GL_UNSIGNED_BYTE, bytes.data());
+    readAttachment(m_framebuffer, diffuseAttachment, 0, 0, m_width, m_height, GL_UNSIGNED_BYTE, bytes.data());
     std::ofstream("diffuse.raw", std::ios::binary).write(bytes.data(), std::ssize(bytes));
 }
 

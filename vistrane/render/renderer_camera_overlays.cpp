@@ -12,14 +12,14 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 // In pixels.
-constexpr double TripodLeft = 35;
-constexpr double TripodBottom = 40;
-constexpr double TripodTopCut = 35; ///< Less than the bottom margin, so the tripod is drawn a little squat.
-constexpr double TripodDepth = 1000;
-constexpr double AxisLength = 30;
-constexpr double LabelDistance = 35;
-constexpr int LabelDrop = 4;
-constexpr int AxisWidth = 2;
+constexpr double tripodLeft = 35;
+constexpr double tripodBottom = 40;
+constexpr double tripodTopCut = 35; ///< Less than the bottom margin, so the tripod is drawn a little squat.
+constexpr double tripodDepth = 1000;
+constexpr double axisLength = 30;
+constexpr double labelDistance = 35;
+constexpr int labelDrop = 4;
+constexpr int axisWidth = 2;
 
 struct Axis {
     VqVector3d direction;
@@ -28,7 +28,7 @@ struct Axis {
     VqVector4f colour() const { return {VqVector3f(direction), 1}; }
 };
 
-constexpr std::array<Axis, 3> Axes{{{{1, 0, 0}, L"X"}, {{0, 1, 0}, L"Y"}, {{0, 0, 1}, L"Z"}}};
+constexpr std::array<Axis, 3> axes{{{{1, 0, 0}, L"X"}, {{0, 1, 0}, L"Y"}, {{0, 0, 1}, L"Z"}}};
 
 } // namespace
 
@@ -39,21 +39,21 @@ void alHardwareRendererOGL::drawOrigin(alCamera* camera) {
     VqTransform rotation = camera->getCameraTransform();
     rotation.zeroTranslation();
     VqProjection corner;
-    corner.setOrthographic(-TripodLeft, width - TripodLeft, -TripodBottom, height - TripodTopCut, -TripodDepth,
-                           TripodDepth);
+    corner.setOrthographic(-tripodLeft, width - tripodLeft, -tripodBottom, height - tripodTopCut, -tripodDepth,
+                           tripodDepth);
 
     glDisable(GL_DEPTH_TEST);
     setMatrix(rotation, MatrixStack::ModelView);
     setMatrix(corner, MatrixStack::Projection);
-    for (const Axis& axis : Axes)
-        drawLine(std::array{Point(), Point(axis.direction * AxisLength)}.data(), axis.colour(), AxisWidth);
+    for (const Axis& axis : axes)
+        drawLine(std::array{Point(), Point(axis.direction * axisLength)}.data(), axis.colour(), axisWidth);
 
     beginOverlayDrawing();
     selectDefaultFont();
-    for (const Axis& axis : Axes) {
-        const VqVector3d tip = corner.transformPoint(rotation * (axis.direction * LabelDistance));
+    for (const Axis& axis : axes) {
+        const VqVector3d tip = corner.transformPoint(rotation * (axis.direction * labelDistance));
         const int x = VqMath::saturate<int>((1 + tip.x) / 2 * width);
-        const int y = VqMath::saturate<int>((1 - tip.y) / 2 * height + LabelDrop);
+        const int y = VqMath::saturate<int>((1 - tip.y) / 2 * height + labelDrop);
         drawString(x, y, axis.label, axis.colour());
     }
     endOverlayDrawing();

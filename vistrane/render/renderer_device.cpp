@@ -10,8 +10,8 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int NormalTextureSide = 128;
-static_assert(NormalTextureSide * NormalTextureSide >= NormalUtils::normalCount);
+constexpr int normalTextureSide = 128;
+static_assert(normalTextureSide * normalTextureSide >= NormalUtils::normalCount);
 
 bool contextDescribesItself() {
     for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
@@ -84,10 +84,10 @@ bool alHardwareRendererOGL::initialize() {
 bool alHardwareRendererOGL::createNormalTexture() {
     alImage image;
     image.setName(L"Normal Tex");
-    unsigned char* texels = image.create(ImageFormat::RGB32F, NormalTextureSide, NormalTextureSide, 1, 1, 1);
+    unsigned char* texels = image.create(ImageFormat::RGB32F, normalTextureSide, normalTextureSide, 1, 1, 1);
     if (!texels)
         return false;
-    for (int index = 0; index < NormalTextureSide * NormalTextureSide; ++index)
+    for (int index = 0; index < normalTextureSide * normalTextureSide; ++index)
         std::memcpy(texels + index * sizeof(VqVector3f), &NormalUtils::normalForIndex(index), sizeof(VqVector3f));
     m_normalTexture.reset(createTexture(&image, alSamplerState::nearestClamped(), false));
     return m_normalTexture != nullptr;

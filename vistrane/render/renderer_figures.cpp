@@ -9,8 +9,8 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr float AxisBrightening = 1.2f;
-constexpr int AxisWidth = 2;
+constexpr float axisBrightening = 1.2f;
+constexpr int axisWidth = 2;
 
 /// Whether adding `spacing` moves every float between the two ends, so that a walk along the grid ends.
 bool advancesThroughout(float halfSize, float spacing) {
@@ -19,22 +19,22 @@ bool advancesThroughout(float halfSize, float spacing) {
 }
 
 std::vector<VqVector3f> roundedOutline(float x, float y, float width, float height, float radius) {
-    constexpr int ArcPoints = 8;
-    constexpr float ArcStep = 0.2f;
-    constexpr float QuarterTurn = 1.57075f, HalfTurn = 3.1415f, ThreeQuarterTurn = 4.7122498f;
+    constexpr int arcPoints = 8;
+    constexpr float arcStep = 0.2f;
+    constexpr float quarterTurn = 1.57075f, halfTurn = 3.1415f, threeQuarterTurn = 4.7122498f;
     const float left = x + radius, right = x + width - radius, top = y + radius, bottom = y + height - radius;
 
     std::vector<VqVector3f> outline;
     const auto addEdgeAndCorner = [&](VqVector2f from, VqVector2f to, VqVector2f centre, float angle) {
         outline.emplace_back(from.x, from.y, 0);
         outline.emplace_back(to.x, to.y, 0);
-        for (int i = 0; i < ArcPoints; ++i, angle += ArcStep)
+        for (int i = 0; i < arcPoints; ++i, angle += arcStep)
             outline.emplace_back(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), 0);
     };
-    addEdgeAndCorner({left, y}, {right, y}, {right, top}, ThreeQuarterTurn);
+    addEdgeAndCorner({left, y}, {right, y}, {right, top}, threeQuarterTurn);
     addEdgeAndCorner({x + width, top}, {x + width, bottom}, {right, bottom}, 0);
-    addEdgeAndCorner({right, y + height}, {left, y + height}, {left, bottom}, QuarterTurn);
-    addEdgeAndCorner({x, bottom}, {x, top}, {left, top}, HalfTurn);
+    addEdgeAndCorner({right, y + height}, {left, y + height}, {left, bottom}, quarterTurn);
+    addEdgeAndCorner({x, bottom}, {x, top}, {left, top}, halfTurn);
     return outline;
 }
 
@@ -51,7 +51,7 @@ void alHardwareRendererOGL::drawGrid(float halfSize, float spacing, const VqTran
         for (float offset = -halfSize; offset <= halfSize; offset += spacing)
             drawCross(offset, colour, 1);
     }
-    drawCross(0, Color(colour.xyz() * AxisBrightening, colour.w), AxisWidth);
+    drawCross(0, Color(colour.xyz() * axisBrightening, colour.w), axisWidth);
     setLineWidth(1);
     glDisable(GL_BLEND);
 }
@@ -66,9 +66,9 @@ void alHardwareRendererOGL::drawBevelledRect(int x, int y, int width, int height
 }
 
 void alHardwareRendererOGL::drawBoundByCorners(const Point* corners, const Color& colour) {
-    constexpr int Edges[][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+    constexpr int edges[][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
                                 {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& [from, to] : Edges)
+    for (const auto& [from, to] : edges)
         drawLine(std::array{corners[from], corners[to]}.data(), colour, 1);
 }
 

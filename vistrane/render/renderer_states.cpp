@@ -7,7 +7,7 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr double OverlayDepth = 100;
+constexpr double overlayDepth = 100;
 
 using ColumnMajor = std::array<double, 16>;
 
@@ -160,7 +160,7 @@ void alHardwareRendererOGL::beginOverlayDrawing() {
     glDisable(GL_DEPTH_TEST);
 
     VqProjection pixels;
-    pixels.setOrthographic(0, std::max(width, 1), std::max(height, 1), 0, -OverlayDepth, OverlayDepth);
+    pixels.setOrthographic(0, std::max(width, 1), std::max(height, 1), 0, -overlayDepth, overlayDepth);
     setMatrix(pixels, MatrixStack::Projection);
     setMatrix(VqProjection(), MatrixStack::ModelView);
 }

@@ -12,13 +12,13 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int DefaultFontHeight = 16;
-constexpr std::size_t TempTextureBudget = 8 << 20;
+constexpr int defaultFontHeight = 16;
+constexpr std::size_t tempTextureBudget = 8 << 20;
 
 // Yellow on blue, uploaded with red and blue exchanged: the text program finds the strength of the background in
 // red and that of the glyphs in green.
-constexpr std::uint32_t GlyphColour = 0xFFFF00;
-constexpr std::uint32_t BackgroundColour = 0x0000FF;
+constexpr std::uint32_t glyphColour = 0xFFFF00;
+constexpr std::uint32_t backgroundColour = 0x0000FF;
 
 int powerOfTwoFor(float size) {
     return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::ceil(size))));
@@ -57,7 +57,7 @@ struct alHardwareRendererOGL::TextRun {
 };
 
 void alHardwareRendererOGL::selectDefaultFont() {
-    setFont(alSkinSet::instance()->fontFamily(), DefaultFontHeight, FontStyle::Bold);
+    setFont(alSkinSet::instance()->fontFamily(), defaultFontHeight, FontStyle::Bold);
 }
 
 alHardwareTexture* alHardwareRendererOGL::createTempTexture(const VqVector2f& size) {
@@ -66,7 +66,7 @@ alHardwareTexture* alHardwareRendererOGL::createTempTexture(const VqVector2f& si
         if (texture->getTextureWidth() == width && texture->getTextureHeight() == height)
             return texture.get();
     }
-    if (m_tempTextureBytes > TempTextureBudget) {
+    if (m_tempTextureBytes > tempTextureBudget) {
         m_tempTextures.clear();
         m_tempTextureBytes = 0;
     }
@@ -82,7 +82,7 @@ void alHardwareRendererOGL::drawTextRuns(int x, int y, const std::wstring& text,
     if (!shader || !fitsATexture(size))
         return;
     alHardwareTexture* texture = createTempTexture(size);
-    upload(m_font->rasterise(text, GlyphColour, BackgroundColour), *texture);
+    upload(m_font->rasterise(text, glyphColour, backgroundColour), *texture);
 
     const ScopedAttributes blending(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
     enableAlphaBlending();
@@ -114,8 +114,8 @@ void alHardwareRendererOGL::drawMultiColorString(int x, int y, const std::wstrin
 }
 
 void alHardwareRendererOGL::refreshTextRenderer() {
-    constexpr int FarOutside = -10000;
-    drawString(FarOutside, FarOutside, L" ", {0, 0, 0, 0});
+    constexpr int farOutside = -10000;
+    drawString(farOutside, farOutside, L" ", {0, 0, 0, 0});
 }
 
 } // namespace Calvenor::Vistrane::Engine

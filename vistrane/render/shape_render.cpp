@@ -9,9 +9,9 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
-constexpr VqVector4f TranslucentYellow{1, 1, 0, 0.5f};
-constexpr int SmoothSegments = 50;
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr VqVector4f translucentYellow{1, 1, 0, 0.5f};
+constexpr int smoothSegments = 50;
 
 /// Moves the origin of the selected matrix for as long as it lives.
 class LocalFrame {
@@ -27,14 +27,14 @@ public:
     /// Turns z towards the horizontal direction (x, y). Without one, the turn is about the x axis.
     void lean(float angle, float x, float y) const {
         const float length = std::hypot(x, y);
-        glRotatef(angle * 180 / Pi, length > 0 ? -y / length : 1, length > 0 ? x / length : 0, 0);
+        glRotatef(angle * 180 / pi, length > 0 ? -y / length : 1, length > 0 ? x / length : 0, 0);
     }
 
     /// An axis that is nearly z already counts as z.
     void alignWith(const VqVector3f& axis) const {
-        constexpr float NearlyUpright = 0.99f;
+        constexpr float nearlyUpright = 0.99f;
         const VqVector3f unit = axis.normalized();
-        if (unit != VqVector3f() && unit.z < NearlyUpright)
+        if (unit != VqVector3f() && unit.z < nearlyUpright)
             lean(std::acos(std::max(unit.z, -1.0f)), unit.x, unit.y);
     }
 };
@@ -54,7 +54,7 @@ void drawRevolved(int bands, int slices, const VqVector4f& colour, Profile profi
     for (int band = 0; band < bands; ++band) {
         const Ring low = profile(band), high = profile(band + 1);
         for (int slice = 0; slice < slices; ++slice) {
-            const float from = 2 * Pi * slice / slices, to = 2 * Pi * ((slice + 1) % slices) / slices;
+            const float from = 2 * pi * slice / slices, to = 2 * pi * ((slice + 1) % slices) / slices;
             quads.insert(quads.end(), {low.at(from), low.at(to), high.at(to), high.at(from)});
         }
     }
@@ -91,21 +91,21 @@ void EngineShapeRender::drawCylinder(float radius, float height, const Point& ce
     glTranslatef(0, 0, -height / 2);
     selectAlphaBlendFactors();
     glEnable(GL_BLEND);
-    glColor4fv(TranslucentYellow.data());
+    glColor4fv(translucentYellow.data());
     if (GLUquadric* quadric = gluNewQuadric()) {
         gluQuadricNormals(quadric, GLU_SMOOTH);
-        gluCylinder(quadric, radius, radius, height, SmoothSegments, SmoothSegments);
+        gluCylinder(quadric, radius, radius, height, smoothSegments, smoothSegments);
         gluDeleteQuadric(quadric);
     }
     glDisable(GL_BLEND);
 }
 
 void EngineShapeRender::drawTorus(const Point& centre, const Point& axis, float ringRadius, float tubeRadius) {
-    constexpr int TubeSegments = 15, RingSegments = 30;
+    constexpr int tubeSegments = 15, ringSegments = 30;
     const LocalFrame frame(centre);
     frame.alignWith(axis);
-    drawRevolved(TubeSegments, RingSegments, TranslucentYellow, [&](int i) {
-        const float angle = (static_cast<float>(i % TubeSegments) + 0.5f) * 2 * Pi / TubeSegments;
+    drawRevolved(tubeSegments, ringSegments, translucentYellow, [&](int i) {
+        const float angle = (static_cast<float>(i % tubeSegments) + 0.5f) * 2 * pi / tubeSegments;
         return Ring{ringRadius + tubeRadius * std::cos(angle), tubeRadius * std::sin(angle)};
     });
 }
@@ -113,8 +113,8 @@ void EngineShapeRender::drawTorus(const Point& centre, const Point& axis, float 
 void EngineShapeRender::drawCone(const Point& apex, const Point& axis, float radius1, float radius2, float halfAngle) {
     const LocalFrame frame(apex);
     frame.alignWith(axis);
-    drawRevolved(SmoothSegments, SmoothSegments, TranslucentYellow, [&](int i) {
-        const float radius = VqMath::lerp(radius2, radius1, static_cast<float>(i) / SmoothSegments);
+    drawRevolved(smoothSegments, smoothSegments, translucentYellow, [&](int i) {
+        const float radius = VqMath::lerp(radius2, radius1, static_cast<float>(i) / smoothSegments);
         return Ring{radius, -radius / std::tan(halfAngle)};
     });
 }
@@ -123,7 +123,7 @@ void EngineShapeRender::drawSphere(const Point& centre, float radius, const Colo
     const LocalFrame frame(centre);
     glEnable(GL_BLEND);
     drawRevolved(stacks, slices, colour, [&](int i) {
-        const float latitude = Pi * i / stacks - Pi / 2;
+        const float latitude = pi * i / stacks - pi / 2;
         return Ring{radius * std::cos(latitude), radius * std::sin(latitude)};
     });
     glDisable(GL_BLEND);

@@ -197,7 +197,8 @@ void alViewport::_debugSetDiffuseRT() {
 
 bool alViewport::getWorldCoordFromPick(int x, int y, int radius, double maxDistance, VqVector3d& out) {
     const VqVector3d eye = m_camera->getCameraTransform().getInverse().getTranslation();
-    return renderer() && m_deferredTarget && m_deferredTarget->getWorldCoordFromPick(x, y, eye, radius, maxDistance, out);
+    return renderer() && m_deferredTarget &&
+           m_deferredTarget->getWorldCoordFromPick(x, y, eye, radius, maxDistance, out);
 }
 
 bool alViewport::getWorldCoordFromPick(int x, int y, int radius, VqVector3d& out) {
