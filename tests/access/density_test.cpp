@@ -197,6 +197,7 @@ TEST_F(Thinning, TheRoughHandleStopsOneLevelPastItsBudgetAndThenThins) {
          prefixLengths(data, pointsWhere([](const Expected& p) { return p.position.x < 1.536; })))
         EXPECT_EQ(length, block->getIndex() % 2 == 0 ? 30 : 15);
     EXPECT_EQ(data.GetPoints().size(), 90);
+    EXPECT_EQ(handle.calcLOD(everyPoint[0].block), 4) << "levels 0 to 3 have at most 90 points a block";
 }
 
 TEST_F(Thinning, AnApproximateCountExtrapolatesFromLevelEight) {
@@ -219,6 +220,15 @@ TEST_F(Thinning, AnApproximateCountExtrapolatesFromLevelEight) {
     detail.spatialFilter = &filter;
     detail.approximate = true;
     EXPECT_EQ(sizeOf(detail), 42);
+
+    // Too few positions are kept for the estimate, so they are decoded again.
+    const PointCloudLoadOperator loader;
+    GenericAmountLimitationDataHandle handle(scans, nullptr, noLimit, &filter, nullptr, requiring(8), FROM_DISK,
+                                             nullptr, loader);
+    handle.setApproximateMode(true);
+    EnginePointCloudData data;
+    ASSERT_EQ(PointCloudDataFetchHelper::fetchPoints(handle, data, false), VqCode::Success);
+    EXPECT_TRUE(holds(data, coarse, 8)) << "only tested points are delivered";
 }
 
 TEST_F(Thinning, MorePointsThanABufferCanCountAreRefused) {

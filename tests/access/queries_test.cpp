@@ -1,6 +1,7 @@
 #include "query_fixture.h"
 
 #include <vistrane/access/query/density_handles.h>
+#include <vistrane/access/segment_utility.h>
 #include <vistrane/edit/clip_node.h>
 #include <vistrane/edit/operation_tree.h>
 #include <vistrane/edit/tools/sphere_select.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -137,6 +139,14 @@ TEST_F(Queries, AttributeFilterSeesTheNormalsThatAreDelivered) {
     const auto expected = pointsWhere([](const Expected& p) { return p.normal.x > 0.5 && inBox(p) && p.segment == 3; });
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(holds(*fetch(option), expected, allBits & ~2));
+}
+
+TEST_F(Queries, AttributeFilterSeesTheStandInOfAScanWithoutNormals) {
+    add(randomPoints(100, VqBox({0, 0, 0}, {2, 2, 2})), {.hasNormals = false, .rotation = {90, 0, 0}});
+    const NormalFilter upward([](double, double, double z) { return z == 1; });
+    auto option = query();
+    option.attributeFilter = &upward;
+    EXPECT_TRUE(holds(*fetch(option), everyPoint, 0)) << "whatever the records' normal bits hold";
 }
 
 TEST_F(Queries, AnswersSayWhichContributingScansHaveAnAttribute) {
@@ -289,6 +299,30 @@ TEST_F(Queries, AShortOrMissingFileGivesACodeAndNoPoints) {
     EXPECT_TRUE(holds(*fetch(fromMemory), everyPoint, 8));
     fromMemory.require = requiring(32);
     EXPECT_EQ(refusal(fromMemory), VqCode::FileNotAccessible);
+}
+
+TEST_F(Queries, AFileThatWasReplacedSinceTheLoadGivesACodeAndNoPoints) {
+    addTwoScans();
+    host.loadEverything();
+    buildScan(scans[0]->getFileName(), randomPoints(9000, VqBox({0, 0, 0}, {9, 9, 9})), {.segments = true});
+
+    auto filtered = query();
+    filtered.spatialFilter = &boxFilter();
+    auto timesFromMemory = query(32);
+    timesFromMemory.source = FROM_MEMORY_ONLY;
+    for (const auto& option : {query(), filtered, timesFromMemory})
+        EXPECT_EQ(refusal(option), VqCode::FileContentUnusable);
+    std::uint64_t count = 0;
+    EXPECT_FALSE(Factory::getPointDataCount(filtered, count));
+
+    std::optional<int> segment;
+    std::vector<VoxelLeafNode> records;
+    PointSetResult points;
+    EXPECT_EQ(SegmentIdCalc::findSegmentAt(*scans[0], everyPoint[0].position, segment), VqCode::FileContentUnusable);
+    EXPECT_EQ(PointCloudLoadOperator().loadRawPoints(everyPoint[0].block, 1, nullptr, records),
+              VqCode::FileContentUnusable);
+    EXPECT_FALSE(PointCloudSegmentFilter(0, scans[0]).isBoxKnown());
+    EXPECT_FALSE(SegmentUtility::getPointsInSegment(scans[0], 0, FROM_DISK, {}, points));
 }
 
 TEST_F(Queries, OnlyIntersectingBlocksAreReadForACountAndNotAgainForPositions) {

@@ -61,6 +61,19 @@ TEST_F(Segments, AQueryGivesExactlyTheSegment) {
         EXPECT_TRUE(fetchSegment(missing)->GetPoints().empty());
 }
 
+TEST_F(Segments, AnOptionFindsItsSegmentAfterTheScanHasMoved) {
+    VoxelTreeRunTime& scan = add(randomPoints(100, VqBox({0, 0, 0}, {2, 2, 2})), {.segments = true});
+    const int segment = everyPoint[0].segment;
+    DataFactorySegmentOption option;
+    option.setOption(&scan, DENSITY_POINT_PRECISION, {}, segment, false, nullptr, nullptr, {}, noLimit, FROM_DISK);
+
+    scan.setTransform({1, 1, 1}, {}, {50, 0, 0});
+    auto expected = pointsOf(segment);
+    for (Expected& point : expected)
+        point.position.x += 50;
+    EXPECT_TRUE(holds(*fetch(option), expected, 0));
+}
+
 TEST_F(Segments, TheFilterKnowsABoxOnlyFromASoundRecord) {
     addTwoScans();
     PointCloudSegmentFilter filter(0, scans[0]);

@@ -129,7 +129,11 @@ VqCode PointCloudDataFactory::generatePointCloudData(VqIPointCloudData*& out, co
     if (!option.m_isSet)
         return VqCode::Failure;
     DataFactoryDetailOption query = optionToDetailOption(option);
-    query.segmentFilter = option.m_segmentFilter.get();
+    std::optional<PointCloudSegmentFilter> filter = option.m_segmentFilter;
+    if (filter) {
+        filter->getSegmentBoundingBoxFromIO(); // The scan may have moved since the option was set.
+        query.segmentFilter = &*filter;
+    }
     return generatePointCloudData(out, query);
 }
 

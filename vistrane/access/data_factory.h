@@ -23,7 +23,8 @@ namespace Calvenor::Vistrane::Engine {
 ///
 /// Points come in the order of scans, blocks and records, and thinning keeps the front of each block. Normals are of
 /// unit length and turned with their scan. Where only some scans have an attribute, the others give normal (0, 0, 1),
-/// or (0, 0, 0) from memory, segment 65535, and 0 for the rest. Points from memory have no primitive class.
+/// or (0, 0, 0) from memory, segment 65535, and 0 for the rest. Points from memory have no primitive class, and
+/// those that were loaded while the viewport showed segments have their segments' colours.
 ///
 /// A call returns when it is done. It may run beside streaming and beside other queries, but its scans and filters
 /// must not be changed meanwhile.
@@ -38,7 +39,7 @@ public:
     ///     UnsupportedOption    the source `MEMORY_FIRST`
     ///     OutOfMemory          also for more than 2^32 - 1 points
     ///     FileNotAccessible    a scan file that is needed does not open
-    ///     FileContentUnusable  it ends too soon
+    ///     FileContentUnusable  it ends too soon, or was rebuilt or replaced and its scan is not reloaded yet
     static VqCode generatePointCloudData(VqIPointCloudData*& out, const DataFactoryDetailOption& option);
     static VqCode generatePointCloudData(VqIPointCloudData*& out, const DataFactoryOption& option);
     static VqCode generatePointCloudData(VqIPointCloudData*& out, const DataFactorySegmentOption& option);

@@ -107,7 +107,7 @@ VqCode DataFactorySegmentOption::setOption(const VoxelTreeRunTime* scan, PointDe
     const VqCode code = DataFactoryOption::setOption(&scan, 1, type, controller, sequential, spatialFilter,
                                                      attributeFilter, require, maxAmount, source, dumpLog, logPath);
     if (code == VqCode::Success)
-        m_segmentFilter = std::make_unique<PointCloudSegmentFilter>(segmentId, scan);
+        m_segmentFilter.emplace(segmentId, scan);
     return code;
 }
 

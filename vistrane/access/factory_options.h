@@ -12,7 +12,7 @@
 #include <vistrane/voxel/require_type.h>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -78,7 +78,6 @@ private:
 /// The same for one segment of one scan. A count takes no notice of the segment.
 class DataFactorySegmentOption : public DataFactoryOption {
 public:
-    /// Reads the segment's box, so the scan must not move afterwards.
     VqCode setOption(const VoxelTreeRunTime* scan, PointDensityControlType type, PointDensityController controller,
                      int segmentId, bool sequential, const VqSpatialFilter* spatialFilter,
                      const IAttributeFilter* attributeFilter, RequireType require, std::uint64_t maxAmount,
@@ -87,7 +86,7 @@ public:
 private:
     friend class PointCloudDataFactory;
 
-    std::unique_ptr<PointCloudSegmentFilter> m_segmentFilter;
+    std::optional<PointCloudSegmentFilter> m_segmentFilter;
 };
 
 /// One of three ready-made queries, all from the scan files.

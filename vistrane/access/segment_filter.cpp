@@ -8,7 +8,6 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -81,8 +80,9 @@ VqCode SegmentIdCalc::findSegmentAt(const VoxelTreeRunTime& scan, const VqVector
     id.reset();
     const double radius = searchRadius(scan);
     const VqBox searched(point, radius);
-    VqMemoryMapFile file(scan.getFileName());
-    file.createFileHandleOnlyRead();
+    ScanFileReading reading(scan);
+    if (reading.code() != VqCode::Success)
+        return reading.code();
 
     std::map<int, std::uint64_t> votes;
     std::vector<std::uint16_t> ids;
@@ -92,7 +92,7 @@ VqCode SegmentIdCalc::findSegmentAt(const VoxelTreeRunTime& scan, const VqVector
         const std::vector<std::size_t> near = loadedPointsNear(*block, point, radius);
         if (near.empty())
             continue;
-        if (const VqCode code = readSegmentIds(*block, near.back() + 1, file, ids); code != VqCode::Success)
+        if (const VqCode code = readSegmentIds(*block, near.back() + 1, reading.file(), ids); code != VqCode::Success)
             return code;
         for (const std::size_t index : near)
             ++votes[ids[index]];
@@ -135,13 +135,13 @@ bool PointCloudSegmentFilter::getSegmentInfoFromIO(SegmentInfo& info) {
     const bool hadBox = std::exchange(m_boxKnown, false);
     m_beyondRecords = false;
     const auto chunk = m_scan ? m_scan->findChunk(ChunkId::SegmentInfo) : std::nullopt;
-    std::unique_ptr<VqMemoryMapFile> file;
-    if (m_segmentId < 0 || !chunk || !VqDataAccessUtilities::checkScanFile(file, m_scan))
+    if (m_segmentId < 0 || !chunk)
         return false;
 
-    ChunkReader reader(*file, *chunk);
+    ScanFileReading reading(*m_scan);
+    ChunkReader reader(reading.file(), *chunk);
     std::uint32_t recordCount = 0;
-    if (!reader.read(recordCount))
+    if (reading.code() != VqCode::Success || !reader.read(recordCount))
         return false;
     m_beyondRecords = static_cast<std::uint32_t>(m_segmentId) >= recordCount;
     StoredSegment stored;

@@ -26,9 +26,10 @@ Normals normalsFor(RequireType require, Normals form) {
 template <class LevelOf>
 std::optional<PointSetResult> collect(const VoxelTreeRunTime& scan, int segmentId, const std::vector<int>& blocks,
                                       LevelOf levelOf, Normals normals) {
-    VqMemoryMapFile file(scan.getFileName());
-    if (!file.createFileHandleOnlyRead())
+    ScanFileReading reading(scan);
+    if (reading.code() != VqCode::Success)
         return std::nullopt;
+    VqMemoryMapFile& file = reading.file();
 
     PointSetResult result;
     std::vector<VoxelLeafNode> records;

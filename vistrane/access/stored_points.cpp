@@ -20,13 +20,25 @@ VqCode readSideValues(std::uint64_t offset, std::size_t count, const VqMemoryMap
 
 } // namespace
 
+ScanFileReading::ScanFileReading(const VoxelTreeRunTime& scan, VqMemoryMapFile* prepared)
+    : m_own(scan.getFileName()), m_file(prepared ? *prepared : m_own) {
+    if (!prepared)
+        m_own.createFileHandleOnlyRead();
+    if (!m_file.isOpen())
+        m_code = VqCode::FileNotAccessible;
+    else if (!scan.hasLayoutOf(m_file))
+        m_code = VqCode::FileContentUnusable;
+}
+
 VqCode PointCloudLoadOperator::loadRawPoints(const VoxelContainer* block, int count, VqMemoryMapFile* file,
                                              std::vector<VoxelLeafNode>& out) const {
     if (count <= 0)
         return VqCode::Success;
-    std::unique_ptr<VqMemoryMapFile> ownFile;
-    if (!file && VqDataAccessUtilities::checkScanFile(ownFile, block->getTree()))
-        file = ownFile.get();
+    if (!file && block->getTree()) {
+        ScanFileReading own(*block->getTree());
+        return own.code() == VqCode::Success ? PointCloudLoadOperator::loadRawPoints(block, count, &own.file(), out)
+                                             : own.code();
+    }
     if (!file || !file->isOpen())
         return VqCode::FileNotAccessible;
     return block->loadRawPoints(count, file, out) ? VqCode::Success : VqCode::FileContentUnusable;

@@ -18,6 +18,24 @@ namespace Calvenor::Vistrane::Engine {
 class VoxelContainer;
 class VoxelTreeRunTime;
 
+/// A scan's file for one run of reads: the `prepared` one, which is not owned, or else one that is opened here.
+class ScanFileReading {
+public:
+    explicit ScanFileReading(const VoxelTreeRunTime& scan, VqMemoryMapFile* prepared = nullptr);
+    ScanFileReading(const ScanFileReading&) = delete;
+    ScanFileReading& operator=(const ScanFileReading&) = delete;
+
+    /// Read nothing unless this is `Success`. A file that was rebuilt or replaced after the scan was loaded gives
+    /// `FileContentUnusable`, since the blocks' offsets would lead to other bytes.
+    VqCode code() const { return m_code; }
+    VqMemoryMapFile& file() { return m_file; }
+
+private:
+    VqMemoryMapFile m_own;
+    VqMemoryMapFile& m_file;
+    VqCode m_code = VqCode::Success;
+};
+
 /// Every record that a query reads passes through here.
 class PointCloudLoadOperator {
 public:

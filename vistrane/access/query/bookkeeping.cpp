@@ -33,11 +33,8 @@ void ScanFileContainer::clearTempMember() {
     m_files.clear();
 }
 
-VqMemoryMapFile& ScanFileContainer::fileOf(std::size_t scanIndex, std::optional<VqMemoryMapFile>& own) const {
-    if (scanIndex < m_files.size() && m_files[scanIndex])
-        return *m_files[scanIndex];
-    own.emplace(m_scans[scanIndex]->getFileName()).createFileHandleOnlyRead();
-    return *own;
+ScanFileReading ScanFileContainer::fileOf(std::size_t scanIndex) const {
+    return ScanFileReading(*m_scans[scanIndex], scanIndex < m_files.size() ? m_files[scanIndex] : nullptr);
 }
 
 void TreeStructureContainer::clearTempMember() {

@@ -8,7 +8,7 @@
 // delivers that many, again from the front. Its *real level* is its level less an offset for its size, so that blocks
 // of equal real level are about equally dense.
 
-#include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/access/stored_points.h>
 #include <vistrane/platform/math/vector.h>
 #include <vistrane/voxel/file/block_records.h>
 
@@ -38,8 +38,7 @@ public:
 
 protected:
     const QueryScans& scans() const { return m_scans; }
-    /// The scan's prepared file, or else one that is opened into `own`. It is not open if that fails.
-    VqMemoryMapFile& fileOf(std::size_t scanIndex, std::optional<VqMemoryMapFile>& own) const;
+    ScanFileReading fileOf(std::size_t scanIndex) const;
 
 private:
     QueryScans m_scans;

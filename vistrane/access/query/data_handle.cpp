@@ -26,6 +26,11 @@ int GenericDataHandleBase::calcLOD(const VoxelContainer* block) const {
     return m_useLevelDecision && m_levelDecision ? m_levelDecision->calcLOD(block) : block->getLevelCount() - 1;
 }
 
+void GenericDataHandleBase::decideLevelsBy(const ILODCalculator* calculator) {
+    m_levelDecision = std::make_unique<LODCalcContainer>(calculator);
+    m_useLevelDecision = true;
+}
+
 std::uint64_t GenericDataHandleBase::scaled(std::uint64_t amount, double ratio) {
     return VqMath::saturate<std::uint64_t>(static_cast<double>(amount) * ratio + 0.5);
 }

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -52,7 +51,8 @@ protected:
     /// To the nearest whole number, halves upward.
     static std::uint64_t scaled(std::uint64_t amount, double ratio);
 
-    void setLevelDecision(std::unique_ptr<LODDecisionBaseContainer> decision) { m_levelDecision = std::move(decision); }
+    /// Makes `calcLOD` ask `calculator`, which is borrowed and may be null: see `LODCalcContainer`.
+    void decideLevelsBy(const ILODCalculator* calculator);
 
 private:
     /// A real level, and the share of it that is kept.

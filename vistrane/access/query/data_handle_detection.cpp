@@ -6,7 +6,7 @@
 #include <vistrane/platform/math/math.h>
 
 #include <algorithm>
-#include <optional>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -15,6 +15,9 @@ namespace {
 using Result = GenericDataHandle::ComprehenFilterResult;
 
 constexpr int lastLevelTestedWhenApproximate = 8;
+
+/// Reads as `upwardNormal`.
+constexpr std::uint16_t noNormalIndex = 0;
 
 /// How many positions a query keeps from its tests for its output, 192 MiB of them. An attribute filter makes every
 /// block of a scan intersect, and the scan may be far larger than memory, so the others are decoded a second time.
@@ -74,12 +77,13 @@ public:
         if (std::ranges::none_of(blocks, [&](const VoxelContainer* block) { return m_query.intersectInfo(block); }))
             return VqCode::Success;
 
+        ScanFileReading reading = m_query.fileOf(scanIndex);
+        if (reading.code() != VqCode::Success)
+            return reading.code();
         adaptAttributeFilter(*m_query.scans()[scanIndex]);
-        std::optional<VqMemoryMapFile> ownFile;
-        VqMemoryMapFile& file = m_query.fileOf(scanIndex, ownFile);
         for (const VoxelContainer* block : blocks)
             if (IntersectVoxelInfo* info = m_query.intersectInfo(block))
-                if (const VqCode code = sieveBlock(*block, file, *info); code != VqCode::Success)
+                if (const VqCode code = sieveBlock(*block, reading.file(), *info); code != VqCode::Success)
                     return code;
         return VqCode::Success;
     }
@@ -102,7 +106,7 @@ private:
         if (const VqCode code = read(block, block.getCumulativeCount(testedLevel), file); code != VqCode::Success)
             return code;
 
-        test(block, testedLevel, info);
+        keepForOutput(test(block, testedLevel, info), info);
         for (int level = testedLevel + 1; level <= wantedLevel; ++level)
             info.cumulativeCounts[level] = extrapolate(block, level, info.cumulativeCounts[level - 1]);
         info.level = wantedLevel;
@@ -116,6 +120,9 @@ private:
             return code;
         if (m_records.size() != count)
             return VqCode::FileContentUnusable;
+        if (m_attributeFilter && !block.getTree()->hasNormals())
+            for (VoxelLeafNode& record : m_records)
+                record.setNormal(noNormalIndex);
 
         const BlockPlacement placement(block);
         m_positions.resize(count);
@@ -124,39 +131,51 @@ private:
         return m_query.hasSegmentFilter() ? readSegmentIds(block, count, file, m_segmentIds) : VqCode::Success;
     }
 
-    /// The spatial filter is asked about world positions: not every filter can be moved into a scan's frame.
-    void test(const VoxelContainer& block, int lastLevel, IntersectVoxelInfo& info) {
-        const std::size_t count = m_records.size();
-        const EngineSpatialFilter* pointFilter = m_query.m_spatialFilter;
-        m_listResults.assign(count, FilterResult::Inside);
-        if (pointFilter && pointFilter->isCheckPointListOptimized()) {
-            pointFilter->checkPointList(m_positions.data(), static_cast<unsigned>(count), m_listResults.data(), &block);
-            pointFilter = nullptr;
-        }
+    /// Fills the list results, and returns the spatial filter if it has yet to be asked point by point. It is asked
+    /// about world positions, since not every filter can be moved into a scan's frame.
+    const EngineSpatialFilter* testAsList(const VoxelContainer& block) {
+        const EngineSpatialFilter* filter = m_query.m_spatialFilter;
+        m_listResults.assign(m_positions.size(), FilterResult::Inside);
+        if (!filter || !filter->isCheckPointListOptimized())
+            return filter;
+        filter->checkPointList(m_positions.data(), static_cast<unsigned>(m_positions.size()), m_listResults.data(),
+                               &block);
+        return nullptr;
+    }
 
-        std::vector<bool> passes(count);
+    /// Counts the passing records of each level, leaves only their positions, and returns which they are.
+    std::vector<bool> test(const VoxelContainer& block, int lastLevel, IntersectVoxelInfo& info) {
+        const EngineSpatialFilter* pointFilter = testAsList(block);
+        const auto isPassing = [&](std::size_t index) {
+            const int segmentId = m_query.hasSegmentFilter() ? m_segmentIds[index] : PointCloudSegmentFilter::noSegment;
+            return m_listResults[index] != FilterResult::Outside &&
+                   m_query.checkPointComprehensive(m_records[index], &block, m_positions[index], pointFilter,
+                                                   m_attributeFilter, segmentId);
+        };
+
+        std::vector<bool> passes(m_records.size());
         std::size_t index = 0;
         std::size_t passed = 0;
         for (int level = 0; level <= lastLevel; ++level) {
-            for (const std::size_t end = std::min<std::size_t>(block.getCumulativeCount(level), count); index < end;
-                 ++index) {
-                const int segmentId =
-                    m_query.hasSegmentFilter() ? m_segmentIds[index] : PointCloudSegmentFilter::noSegment;
-                if (m_listResults[index] != FilterResult::Outside &&
-                    m_query.checkPointComprehensive(m_records[index], &block, m_positions[index], pointFilter,
-                                                    m_attributeFilter, segmentId)) {
+            const std::size_t end = std::min<std::size_t>(block.getCumulativeCount(level), passes.size());
+            for (; index < end; ++index) {
+                if (isPassing(index)) {
                     passes[index] = true;
                     m_positions[passed++] = m_positions[index];
                 }
             }
             info.cumulativeCounts[level] = static_cast<int>(passed);
         }
+        m_positions.resize(passed);
+        return passes;
+    }
 
+    void keepForOutput(std::vector<bool> passes, IntersectVoxelInfo& info) {
         if (!m_query.m_countsOnly)
             info.passes = std::move(passes);
-        if (passed <= m_positionBudget) {
-            m_positionBudget -= passed;
-            info.positions.assign(m_positions.begin(), m_positions.begin() + passed);
+        if (m_positions.size() <= m_positionBudget) {
+            m_positionBudget -= m_positions.size();
+            info.positions = m_positions;
         }
     }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 namespace Calvenor::Vistrane::Engine {
@@ -28,7 +27,7 @@ GenerciLODCalcDataHandle::GenerciLODCalcDataHandle(const QueryScans& scans, cons
     : GenericDataHandle(scans, files, nullptr, true, spatialFilter, attributeFilter, require, source, segmentFilter,
                         loadOperator),
       m_maxAmount(maxAmount) {
-    setLevelDecision(std::make_unique<LODCalcContainer>(calculator));
+    decideLevelsBy(calculator);
 }
 
 void GenerciLODCalcDataHandle::computeTreeMaxPointNumberExpectationList() {
@@ -58,7 +57,7 @@ GenericAverageDistanceDataHandle::GenericAverageDistanceDataHandle(
     : GenericDataHandle(scans, files, nullptr, true, spatialFilter, attributeFilter, require, source, segmentFilter,
                         loadOperator),
       m_maxAmount(maxAmount), m_spacing(spacing), m_calculator(spacing) {
-    setLevelDecision(std::make_unique<LODCalcContainer>(&m_calculator));
+    decideLevelsBy(&m_calculator);
 }
 
 /// Interpolates between the wanted level and the one before it, by how fast the block's points grow between the two.
@@ -113,10 +112,9 @@ void GenericAmountLimitationDataHandle::computeTreeMaxPointNumberExpectationList
 VqCode GenericRoughAmountLimitationDataHandle::detectSurvivingVoxelContainersAndComputeLODLevel() {
     computeInsideIntersectVoxelList();
     const auto blocks = allSurvivingBlocks();
-    const RoughAmoutLODCalculater calculator(m_amount, blocks.data(), static_cast<int>(blocks.size()));
-    const LODCalcContainer decision(&calculator);
+    decideLevelsBy(&m_calculator.emplace(m_amount, blocks.data(), static_cast<int>(blocks.size())));
     for (const VoxelContainer* block : blocks)
-        setWantedLevelOfVoxel(block, decision.calcLOD(block));
+        setWantedLevelOfVoxel(block, calcLOD(block));
     return computeIntersectVoxelInfo();
 }
 

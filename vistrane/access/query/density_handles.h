@@ -6,6 +6,7 @@
 #include <vistrane/access/query/data_handle.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -84,6 +85,9 @@ public:
     using GenericAmountLimitationDataHandle::GenericAmountLimitationDataHandle;
 
     VqCode detectSurvivingVoxelContainersAndComputeLODLevel() override;
+
+private:
+    std::optional<RoughAmoutLODCalculater> m_calculator;
 };
 
 } // namespace Calvenor::Vistrane::Engine

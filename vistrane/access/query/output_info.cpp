@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <concepts>
-#include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -53,24 +50,15 @@ public:
 
     VqCode appendPointsFromDisk() {
         const bool knowsPositions = m_intersection && m_intersection->positions.size() >= m_stretch.reserved;
-        if (knowsPositions) {
-            m_stretch.written = m_stretch.reserved;
-            std::copy_n(m_intersection->positions.begin(), m_stretch.written, stretchOf(m_out.m_points));
-        }
-        if (!knowsPositions || gathersFromRecords()) {
-            std::vector<VoxelLeafNode> records;
-            const VqCode code =
-                m_query.loadOperator().loadRawPoints(&m_block, static_cast<int>(m_recordCount), &m_file, records);
-            if (code != VqCode::Success)
+        std::vector<VoxelLeafNode> records;
+        if (!knowsPositions || gathersFromRecords())
+            if (const VqCode code = readPassing(records); code != VqCode::Success)
                 return code;
-            if (records.size() != m_recordCount)
-                return VqCode::FileContentUnusable;
-            keepPassing(records);
-            if (!knowsPositions)
-                appendPositions(records);
-            appendPointAttr(records);
-        }
-        return appendSideValues();
+        if (knowsPositions)
+            appendKeptPositions();
+        else
+            appendPositions(records);
+        return appendPointAttr(records);
     }
 
     template <LoadedPoint Point>
@@ -79,8 +67,7 @@ public:
         m_recordCount = points.size();
         keepPassing(points);
         appendPositions(points);
-        appendPointAttr(points);
-        return appendSideValues();
+        return appendPointAttr(points);
     }
 
 private:
@@ -92,6 +79,17 @@ private:
     bool gathersFromRecords() const {
         return isGathered(m_has.normal) || isGathered(m_has.color) || isGathered(m_has.intensity) ||
                isGathered(m_has.lidarClassification) || isGathered(m_has.primitiveClassification);
+    }
+
+    VqCode readPassing(std::vector<VoxelLeafNode>& records) const {
+        const VqCode code =
+            m_query.loadOperator().loadRawPoints(&m_block, static_cast<int>(m_recordCount), &m_file, records);
+        if (code != VqCode::Success)
+            return code;
+        if (records.size() != m_recordCount)
+            return VqCode::FileContentUnusable;
+        keepPassing(records);
+        return VqCode::Success;
     }
 
     /// A copy, so that drawing and streaming wait for the block only briefly.
@@ -122,38 +120,60 @@ private:
         m_stretch.written = records.size();
     }
 
-    template <class Record>
-    void appendPointAttr(const std::vector<Record>& records) const {
-        constexpr bool isStored = std::same_as<Record, VoxelLeafNode>;
-        const auto append = [&]<class T>(HasResult answer, VqBuffer<T>& buffer, bool scanHasIt, auto valueOf,
-                                         T standIn = {}) {
-            if (isGathered(answer) && scanHasIt)
-                std::ranges::transform(records, stretchOf(buffer), valueOf);
-            else if (isGathered(answer))
-                std::fill_n(stretchOf(buffer), records.size(), standIn);
-        };
-        const BlockPlacement placement(m_block);
-        const auto normal = [&](const Record& record) { return placement.normal(record); };
-        const auto color = [](const Record& record) { return record.getRGBA(); };
-        const auto intensity = [](const Record& record) { return record.getRGBA().w; };
-        const auto lidarClass = [](const Record& record) { return record.getLidarClassification(); };
-        const auto primitiveClass = []([[maybe_unused]] const Record& record) -> std::uint8_t {
-            if constexpr (isStored)
-                return record.getPrimitiveClassification();
-            return 0; // Loading drops it.
-        };
-
-        append(m_has.normal, m_out.m_normals, m_scan.hasNormals(), normal, isStored ? upwardNormal : VqVector3d());
-        append(m_has.color, m_out.m_colors, m_scan.hasRGB(), color);
-        append(m_has.intensity, m_out.m_intensities, m_scan.hasIntensity(), intensity);
-        append(m_has.lidarClassification, m_out.m_lidarClasses, m_scan.isLidarData(), lidarClass);
-        append(m_has.primitiveClassification, m_out.m_primitiveClasses, true, primitiveClass);
+    void appendKeptPositions() {
+        m_stretch.written = m_stretch.reserved;
+        std::copy_n(m_intersection->positions.begin(), m_stretch.written, stretchOf(m_out.m_points));
     }
 
-    /// These always come from the file: a loaded block keeps only one kind of them.
-    VqCode appendSideValues() const {
+    /// Segment ids and time stamps always come from the file: a loaded block keeps only one kind of them.
+    template <class Record>
+    VqCode appendPointAttr(const std::vector<Record>& records) const {
+        appendSurvivedRawPointAtrrib(records);
         const VqCode code = appendSideValues(m_has.segmentInfo, m_out.m_segmentIds, readSegmentIds);
         return code == VqCode::Success ? appendSideValues(m_has.timeStamp, m_out.m_timeStamps, readTimeStamps) : code;
+    }
+
+    /// The attributes that the records themselves hold.
+    template <class Record>
+    void appendSurvivedRawPointAtrrib(const std::vector<Record>& records) const {
+        if (isGathered(m_has.normal))
+            appendNormal(records);
+        if (isGathered(m_has.color))
+            appendValues(records, m_out.m_colors, m_scan.hasRGB(), [](const Record& r) { return r.getRGBA(); });
+        if (isGathered(m_has.intensity))
+            appendValues(records, m_out.m_intensities, m_scan.hasIntensity(),
+                         [](const Record& r) { return r.getRGBA().w; });
+        if (isGathered(m_has.lidarClassification))
+            appendValues(records, m_out.m_lidarClasses, m_scan.isLidarData(),
+                         [](const Record& r) { return r.getLidarClassification(); });
+        if (isGathered(m_has.primitiveClassification))
+            appendPrimitiveClassification(records);
+    }
+
+    template <class Record>
+    void appendNormal(const std::vector<Record>& records) const {
+        const BlockPlacement placement(m_block);
+        const auto normalOf = [&](const Record& record) { return placement.normal(record); };
+        const VqVector3d standIn = LoadedPoint<Record> ? VqVector3d() : upwardNormal;
+        appendValues(records, m_out.m_normals, m_scan.hasNormals(), normalOf, standIn);
+    }
+
+    template <class Record>
+    void appendPrimitiveClassification(const std::vector<Record>& records) const {
+        unsigned char* classes = stretchOf(m_out.m_primitiveClasses);
+        if constexpr (LoadedPoint<Record>)
+            std::fill_n(classes, records.size(), 0); // Loading drops it.
+        else
+            std::ranges::transform(records, classes, [](const Record& r) { return r.getPrimitiveClassification(); });
+    }
+
+    template <class Record, class T, class ValueOf>
+    void appendValues(const std::vector<Record>& records, VqBuffer<T>& buffer, bool scanHasThem, ValueOf valueOf,
+                      const T& standIn = {}) const {
+        if (scanHasThem)
+            std::ranges::transform(records, stretchOf(buffer), valueOf);
+        else
+            std::fill_n(stretchOf(buffer), records.size(), standIn);
     }
 
     template <class T, class Read>
@@ -281,13 +301,15 @@ VqCode PointCloudDataOutputInfo::appendSurvivedRefinedPoints(std::size_t scanInd
     std::vector<Stretch>& stretches = m_stretches[scanIndex];
     if (stretches.empty())
         return VqCode::Success;
-    std::optional<VqMemoryMapFile> ownFile;
-    VqMemoryMapFile& file = fileOf(scanIndex, ownFile);
+    ScanFileReading reading = fileOf(scanIndex);
+    const bool needsFile = !readsFromMemory() || isGathered(m_answers.segmentInfo) || isGathered(m_answers.timeStamp);
+    if (needsFile && reading.code() != VqCode::Success)
+        return reading.code();
 
     std::atomic<VqCode> result = VqCode::Success;
     const auto appendRange = [&](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end && result == VqCode::Success; ++index)
-            if (const VqCode code = appendPoints(stretches[index], file); code != VqCode::Success)
+            if (const VqCode code = appendPoints(stretches[index], reading.file()); code != VqCode::Success)
                 result = code;
     };
     if (parallel)
