@@ -71,6 +71,21 @@ TEST(MirrorBallMesh, WrapsATextureOnceAroundAndRefusesWhatIsNoSphere) {
     EXPECT_FALSE(ball.buildMirrorBallGeometry());
 }
 
+TEST(MirrorBallSetUp, MayComeBeforeAnythingHasLoadedTheEntryPoints) {
+    const support::OffscreenContext gl;
+    const auto forgetEntryPoints = [] {
+        glCreateProgram = nullptr;
+        glGenFramebuffers = nullptr;
+        glGenBuffers = nullptr;
+    };
+    forgetEntryPoints();
+    EXPECT_TRUE(makeFramebuffer());
+    forgetEntryPoints();
+    EXPECT_TRUE(KMirrorBall(2, 3).buildQuadGeometry());
+    forgetEntryPoints();
+    EXPECT_TRUE(KEffectManager().initEffects());
+}
+
 struct OpenManager : KMirrorBallRenderManager {
     using KMirrorBallRenderManager::saveTextureToFile;
 };

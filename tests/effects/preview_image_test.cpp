@@ -22,6 +22,8 @@ constexpr Rgba Yellow{255, 255, 0, 255};
 constexpr int Tolerance = 40;
 
 struct OpenPreview : PreviewImage {
+    using PreviewImage::beginDeferredUsage;
+    using PreviewImage::endDeferredUsage;
     using PreviewImage::getVisibleUmbrellaLeafNodeAndCalculateLOD;
     using PreviewImage::Levels;
     using PreviewImage::loadPointData;
@@ -153,7 +155,10 @@ TEST_F(Previews, ConsumeTheirScansAndSpreadTheBackgroundOverTheWholeHeight) {
 }
 
 TEST_F(Previews, FailWithoutAGoodStartOrAScan) {
-    PreviewImage preview(&host);
+    OpenPreview preview(&host);
+    preview.beginDeferredUsage();
+    EXPECT_EQ(glInteger(GL_FRAMEBUFFER_BINDING), 0);
+    preview.endDeferredUsage();
     EXPECT_FALSE(preview.generatePreviewImage());
     for (const auto& [width, height, scale] : {std::tuple{20, 10, 4},
                                                {20, 10, 0},

@@ -1,6 +1,5 @@
 #include <vistrane/effects/effect.h>
 
-#include <vistrane/platform/graphics/gl_context.h>
 #include <vistrane/render/gl.h>
 
 #include <array>
@@ -53,8 +52,7 @@ bool KEffect::addShaders(const char* vertexSource, const char* fragmentSource, c
 }
 
 bool KEffect::createShaderProgram() {
-    // Effects need no renderer, so they may be the first to need the entry points.
-    if (!glCreateProgram && !(loadGLEntryPoints() && glCreateProgram))
+    if (!ensureGLEntryPoints())
         return false;
     m_program = GLObject<GLKind::Program>(glCreateProgram());
     return static_cast<bool>(m_program);

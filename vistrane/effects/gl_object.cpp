@@ -1,5 +1,6 @@
 #include <vistrane/effects/gl_object.h>
 
+#include <vistrane/platform/graphics/gl_context.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/gl_pixel_format.h>
 
@@ -57,9 +58,14 @@ template class GLObject<GLKind::Framebuffer>;
 template class GLObject<GLKind::Shader>;
 template class GLObject<GLKind::Program>;
 
+bool ensureGLEntryPoints() {
+    return glCreateProgram || (loadGLEntryPoints() && glCreateProgram);
+}
+
 GLFramebuffer makeFramebuffer() {
     GLuint name = 0;
-    glGenFramebuffers(1, &name);
+    if (ensureGLEntryPoints())
+        glGenFramebuffers(1, &name);
     return GLFramebuffer(name);
 }
 
@@ -74,6 +80,13 @@ GLTexture makeRgbaTexture(int width, int height, const void* texels, const alSam
 GLTexture makeDepthStencilTexture(int width, int height) {
     return makeTexture(width, height, {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8}, nullptr,
                        alSamplerState::linearClamped());
+}
+
+bool readRgba(int x, int y, int width, int height, void* pixels) {
+    const ScopedTightPixels tight;
+    dropGLErrors();
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return !glFailed();
 }
 
 } // namespace Calvenor::Vistrane::Engine

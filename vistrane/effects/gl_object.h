@@ -34,6 +34,10 @@ private:
 using GLTexture = GLObject<GLKind::Texture>;
 using GLFramebuffer = GLObject<GLKind::Framebuffer>;
 
+/// Loads the entry points beyond OpenGL 1.1 unless that is done: effects need no renderer, so they may be the first
+/// to want them. False when the context has no programs.
+bool ensureGLEntryPoints();
+
 GLFramebuffer makeFramebuffer();
 
 /// Whether the device takes a flat texture of this size. A side may be 0.
@@ -46,5 +50,9 @@ GLTexture makeRgbaTexture(int width, int height, const void* texels,
                           const alSamplerState& sampler = alSamplerState::linearClamped());
 /// 24 bits of depth and 8 of stencil, undefined at first.
 GLTexture makeDepthStencilTexture(int width, int height);
+
+/// Reads a rectangle of the read framebuffer into `pixels`, four bytes each and the bottom row first. False when that
+/// fails. To tell, it consumes the errors that were pending.
+bool readRgba(int x, int y, int width, int height, void* pixels);
 
 } // namespace Calvenor::Vistrane::Engine

@@ -19,12 +19,15 @@ GLObject<GLKind::Buffer> makeBuffer(std::span<const std::byte> bytes) {
 
 void enableAttribute(GLuint location, int floats, int stride, std::size_t offset) {
     glEnableVertexAttribArray(location);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): OpenGL takes an offset into the buffer as a pointer.
     glVertexAttribPointer(location, floats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
 }
 
 } // namespace
 
 bool IndexedMesh::uploadVertices(std::span<const std::byte> vertices, int stride) {
+    if (!ensureGLEntryPoints())
+        return false;
     m_array = {};
     m_vertices = makeBuffer(vertices);
     m_stride = stride;

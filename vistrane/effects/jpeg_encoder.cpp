@@ -11,7 +11,6 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 constexpr int Quality = 100;
-constexpr int Components = 3;
 constexpr std::size_t ChunkBytes = 16 << 10;
 
 /// libjpeg reports a failure by a call that must not return, and its own would end the process. Ours jumps back
@@ -42,7 +41,7 @@ public:
         m_jpeg.dest = &m_destination;
         m_jpeg.image_width = static_cast<JDIMENSION>(width);
         m_jpeg.image_height = static_cast<JDIMENSION>(height);
-        m_jpeg.input_components = Components;
+        m_jpeg.input_components = RgbBytes;
         m_jpeg.in_color_space = JCS_RGB;
         jpeg_set_defaults(&m_jpeg);
         jpeg_set_quality(&m_jpeg, Quality, TRUE);
@@ -62,6 +61,8 @@ private:
     [[noreturn]] void fail() { std::longjmp(m_onFailure, 1); }
 
     bool append(std::size_t count) noexcept {
+        if (m_file.size() + count > LargestImageFile)
+            return false;
         try {
             m_file.insert(m_file.end(), m_chunk.data(), m_chunk.data() + count);
             return true;

@@ -29,11 +29,6 @@ void setGlass(const KMirrorBallHighlightEffect& effect) {
     effect.lightVec.set(VqVector3f(0, 1, 1));
 }
 
-void readRgba(int x, int y, int width, int height, std::uint32_t* texels) {
-    const ScopedTightPixels tight;
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-}
-
 } // namespace
 
 void KMirrorBallRenderManager::init() {
@@ -218,7 +213,8 @@ int KMirrorBallRenderManager::ballUnderMouse() const {
         return NoBall;
     const ScopedTarget target = bindColorTarget({m_indexTexture.name()});
     auto index = static_cast<std::uint32_t>(NoBall);
-    readRgba(m_pointer.x, m_pointer.y, 1, 1, &index);
+    const ScopedTightPixels tight;
+    glReadPixels(m_pointer.x, m_pointer.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &index); // A failure leaves `NoBall`.
     return index < m_balls.size() ? static_cast<int>(index) : NoBall;
 }
 
@@ -234,10 +230,8 @@ bool KMirrorBallRenderManager::saveTextureToFile(unsigned texture, int width, in
     if (!m_firstFramebuffer || !fitsInTexture(width, height))
         return false;
     std::vector<std::uint32_t> texels(static_cast<std::size_t>(width) * height);
-    dropGLErrors();
     const ScopedTarget target = bindColorTarget({texture});
-    readRgba(0, 0, width, height, texels.data());
-    if (glFailed())
+    if (!readRgba(0, 0, width, height, texels.data()))
         return false;
     StagedFile staged(path);
     return staged.file().writeFile(texels.data(), std::span(texels).size_bytes()) && staged.commit();

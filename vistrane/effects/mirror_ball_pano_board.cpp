@@ -43,7 +43,9 @@ VqTransform textPart(const KText& renderer, const std::wstring& text, Corner cor
     int width = 0, height = 0;
     renderer.getStringSize(text, width, height);
     const int sign = static_cast<int>(corner);
-    return rectangle(width, height, sign * ((TextAreaWidth - width) / 2), sign * ((TextAreaHeight - height) / 2));
+    const int centreX = sign * ((TextAreaWidth - width) / 2);
+    const int centreY = sign * ((TextAreaHeight - height) / 2);
+    return rectangle(width, height, centreX, centreY);
 }
 
 } // namespace

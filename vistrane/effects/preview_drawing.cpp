@@ -30,6 +30,8 @@ public:
         if (!m_withinHostFrame)
             m_renderer.endFrame();
     }
+    ScopedPreviewState(const ScopedPreviewState&) = delete;
+    ScopedPreviewState& operator=(const ScopedPreviewState&) = delete;
 
 private:
     alHardwareRenderer& m_renderer;
@@ -141,8 +143,10 @@ bool PreviewImage::createRenderTargetFBO() {
     return m_colorTarget != nullptr;
 }
 
-void PreviewImage::beginUsage(alRenderTarget& target, float clearAlpha) {
-    target.beginUsage();
+void PreviewImage::beginUsage(alRenderTarget* target, float clearAlpha) {
+    if (!target || !m_camera)
+        return;
+    target->beginUsage();
     m_renderer->setMatrix(m_camera->getProjectionMatrix(), MatrixStack::Projection);
     m_renderer->setMatrix(m_camera->getCameraTransform(), MatrixStack::ModelView);
     m_renderer->setViewportParameters(0, 0, renderWidth(), renderHeight());
@@ -151,19 +155,21 @@ void PreviewImage::beginUsage(alRenderTarget& target, float clearAlpha) {
 }
 
 void PreviewImage::beginDeferredUsage() {
-    beginUsage(*m_deferredTarget, 1);
+    beginUsage(m_deferredTarget.get(), 1);
 }
 
 void PreviewImage::endDeferredUsage() {
-    m_deferredTarget->endUsage();
+    if (m_deferredTarget)
+        m_deferredTarget->endUsage();
 }
 
 void PreviewImage::beginRenderTargetUsage() {
-    beginUsage(*m_colorTarget, 0);
+    beginUsage(m_colorTarget.get(), 0);
 }
 
 void PreviewImage::endRenderTargerUsage() {
-    m_colorTarget->endUsage();
+    if (m_colorTarget)
+        m_colorTarget->endUsage();
 }
 
 bool PreviewImage::generatePreviewImage() {

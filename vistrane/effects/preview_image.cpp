@@ -2,6 +2,7 @@
 
 #include <vistrane/effects/preview_image.h>
 
+#include <vistrane/effects/gl_object.h>
 #include <vistrane/effects/jpeg_encoder.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/project/engine_state.h>
@@ -21,10 +22,7 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 constexpr int LargestScale = 3;
-constexpr std::size_t RgbBytes = 3;
-constexpr std::size_t RgbaBytes = 4;
 constexpr std::size_t RgbBits = 24;
-constexpr int LargestInt = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -64,7 +62,7 @@ void PreviewImage::clearRenderTargetFBO() {
 bool PreviewImage::startPreviewImage(int width, int height, int scale) {
     clear();
     if (!m_renderer || scale < 1 || scale > LargestScale || std::min(width, height) < 1 ||
-        std::max(width, height) > LargestInt / scale)
+        std::max(width, height) > std::numeric_limits<int>::max() / scale)
         return false;
     m_width = width;
     m_height = height;
@@ -135,11 +133,8 @@ void PreviewImage::loadPointData(const VoxelTreeRunTime& scan, const Levels& lev
 void PreviewImage::captureData() {
     clearJPEGData();
     m_pixels.assign(RgbaBytes * renderWidth() * renderHeight(), 0);
-    const ScopedTightPixels tight;
-    dropGLErrors();
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, renderWidth(), renderHeight(), GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
-    if (glFailed())
+    if (!readRgba(0, 0, renderWidth(), renderHeight(), m_pixels.data()))
         return;
     m_pixels = shrink(m_pixels, m_width, m_height, m_scale);
     MemJpegFromMem(m_pixels.data(), m_width, m_height, FourByteAlign(m_width * RgbBits), m_jpeg);
@@ -167,8 +162,6 @@ PreviewImage::Bytes PreviewImage::shrink(const Bytes& rgba, int width, int heigh
 
 int PreviewImage::MemJpegFromMem(const unsigned char* rows, int width, int height, std::size_t stride, Bytes& out) {
     out = encodeJpeg(rows, width, height, stride);
-    if (std::ssize(out) > LargestInt)
-        out = Bytes();
     return static_cast<int>(out.size());
 }
 

@@ -56,7 +56,7 @@ public:
 
     /// Writes the points that a preview of that size would draw; scan_dump.cpp shows the layout. It needs no start.
     /// False, with `dumpPath` as it was, when the scan does not load or the dump cannot be written. A scan that the
-    /// camera does not see gives true and no file.
+    /// camera does not see gives true and no file; a block that cannot be read is written with no points.
     bool dumpScanData(int width, int height, const std::wstring& scanPath, const std::wstring& dumpPath);
 
 protected:
@@ -82,10 +82,13 @@ protected:
 
     bool createDeferredFBO();
     bool createRenderTargetFBO();
+    /// These four do nothing without their target.
     void beginDeferredUsage();
     void endDeferredUsage();
     void beginRenderTargetUsage();
     void endRenderTargerUsage();
+
+    // The passes need a good start.
 
     /// Draws the points into the deferred target.
     void DeferredPass();
@@ -122,7 +125,7 @@ private:
     static Bytes shrink(const Bytes& rgba, int width, int height, int scale);
     int renderWidth() const { return m_width * m_scale; }
     int renderHeight() const { return m_height * m_scale; }
-    void beginUsage(alRenderTarget& target, float clearAlpha);
+    void beginUsage(alRenderTarget* target, float clearAlpha);
 
     VqEngineState* m_engineState;
     alHardwareRenderer* m_renderer;

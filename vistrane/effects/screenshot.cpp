@@ -1,5 +1,6 @@
 #include <vistrane/effects/screenshot.h>
 
+#include <vistrane/effects/gl_object.h>
 #include <vistrane/effects/jpeg_encoder.h>
 #include <vistrane/render/gl.h>
 
@@ -7,15 +8,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <new>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
-
-constexpr std::size_t RgbBytes = 3;
-constexpr std::size_t RgbaBytes = 4;
-constexpr std::size_t LargestFile = std::numeric_limits<int>::max();
 
 #pragma pack(push, 1)
 struct BmpHeader {
@@ -42,7 +39,7 @@ std::size_t bmpFileSize(int width, int height) {
     if (width < 1 || height < 1)
         return 0;
     const std::size_t size = sizeof(BmpHeader) + paddedRgbStride(width) * static_cast<std::size_t>(height);
-    return size <= LargestFile ? size : 0;
+    return size <= LargestImageFile ? size : 0;
 }
 
 void swapRedAndBlue(std::vector<unsigned char>& image, int width, std::size_t pixelBytes, std::size_t stride) {
@@ -60,29 +57,28 @@ bool Screenshot::capture(int width, int height, int x, int y) {
     m_width = width;
     m_height = height;
     try {
-        if (readFramebuffer(x, y)) {
-            transform32BitImageTo24BitImage();
-            invertVertical32BitImage();
-            swapRBchannel32BitImage();
-            createJPG(m_image24.data(), width, height, m_jpeg);
-            swapRBchannel24BitImage();
-            createBMP(m_image24.data(), width, height, m_bmp);
-            return !m_jpeg.empty();
-        }
-    } catch (const std::bad_alloc&) { // A capture like any other that fails.
+        if (!readFramebuffer(x, y))
+            return false;
+        transform32BitImageTo24BitImage();
+        invertVertical32BitImage();
+        swapRBchannel32BitImage();
+        createJPG(m_image24.data(), width, height, m_jpeg);
+        swapRBchannel24BitImage();
+        createBMP(m_image24.data(), width, height, m_bmp);
+    } catch (const std::bad_alloc&) {
+        clear();
     }
-    clear();
-    return false;
+    return !m_jpeg.empty();
 }
 
 bool Screenshot::readFramebuffer(int x, int y) {
     if (!glGetString(GL_VERSION)) // No context is current.
         return false;
-    m_image32.assign(RgbaBytes * m_width * m_height, 0);
-    const ScopedTightPixels tight;
-    dropGLErrors();
-    glReadPixels(x, y, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, m_image32.data());
-    return !glFailed();
+    Bytes pixels(RgbaBytes * m_width * m_height);
+    if (!readRgba(x, y, m_width, m_height, pixels.data()))
+        return false;
+    m_image32 = std::move(pixels);
+    return true;
 }
 
 void Screenshot::clear() {
@@ -119,8 +115,6 @@ void Screenshot::swapRBchannel24BitImage() {
 
 int Screenshot::createJPG(const unsigned char* rows, int width, int height, Bytes& out) {
     out = encodeJpeg(rows, width, height, paddedRgbStride(width));
-    if (out.size() > LargestFile)
-        out = Bytes();
     return static_cast<int>(out.size());
 }
 
