@@ -51,6 +51,31 @@ TEST(SpatialReference, BoxesAndPlanesFollowTheirPoints) {
     }
 }
 
+TEST(SpatialReference, HeightsChangeUnitWithTheSystemHoweverItIsNamed) {
+    struct Case {
+        const char* source;
+        const char* target;
+        double height; // what 123 becomes
+    };
+    constexpr double foot = 0.3048;
+    const char* const feetWithDatumShift = "+proj=utm +zone=10 +ellps=GRS80 +towgs84=0,0,0 +units=ft";
+    const Case cases[] = {{"EPSG:2993", feetWithDatumShift, 123 / foot},
+                          {"EPSG:2994+8228", "EPSG:2993", 123 * foot},
+                          {"EPSG:2993+5703", "EPSG:2994", 123 / foot},
+                          {"EPSG:2993", "EPSG:2994+5703", 123},
+                          {"EPSG:2994+8228", "EPSG:2993+5703", 123 * foot}};
+    for (const auto& [source, target, height] : cases) {
+        SCOPED_TRACE(std::string(source) + " to " + target);
+        VqSpatialReference reference;
+        ASSERT_EQ(reference.setCoordinateSystem(source, target, true), VqCode::Success);
+        VqVector3d point = lambert;
+        ASSERT_EQ(reference.transform(point), VqCode::Success);
+        EXPECT_NEAR(point.z, height, 1e-6);
+        ASSERT_EQ(reference.transform(point, false), VqCode::Success);
+        EXPECT_THAT(point, IsNear(lambert, 1e-5));
+    }
+}
+
 TEST(SpatialReference, FailuresGiveACodeAndChangeNothing) {
     VqSpatialReference reference;
     ASSERT_EQ(reference.setCoordinateSystem("EPSG:4326", "EPSG:3740", false), VqCode::Success);

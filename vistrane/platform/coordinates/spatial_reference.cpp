@@ -44,16 +44,45 @@ Object findSystem(PJ_CONTEXT* context, const VqString& name) {
     return system;
 }
 
-/// The factor that takes heights to the unit PROJ expects. It takes those of a system without a vertical axis for
-/// metres, while a scan measures all three axes in the same unit.
-double heightFactor(PJ_CONTEXT* context, const PJ* system) {
-    if (proj_get_type(system) != PJ_TYPE_PROJECTED_CRS)
-        return 1;
-    const Object axes(proj_crs_get_coordinate_system(context, system));
+/// The system itself, without the datum shift that may be wrapped around it.
+Object unwrapped(PJ_CONTEXT* context, const PJ* system) {
+    const bool isWrapped = proj_get_type(system) == PJ_TYPE_BOUND_CRS;
+    return Object(isWrapped ? proj_get_source_crs(context, system) : proj_clone(context, system));
+}
+
+/// Null for a compound system, whose axes are those of its parts.
+Object axesOf(PJ_CONTEXT* context, const PJ* system) {
+    return Object(proj_crs_get_coordinate_system(context, unwrapped(context, system).get()));
+}
+
+bool lacksHeights(PJ_CONTEXT* context, const PJ* system) {
+    const Object axes = axesOf(context, system);
+    return axes && proj_cs_get_axis_count(context, axes.get()) == 2;
+}
+
+double unitInMetres(PJ_CONTEXT* context, const PJ* system) {
     double metres = 1;
-    if (axes && proj_cs_get_axis_count(context, axes.get()) == 2)
+    if (const Object axes = axesOf(context, system))
         proj_cs_get_axis_info(context, axes.get(), 0, nullptr, nullptr, nullptr, &metres, nullptr, nullptr, nullptr);
     return metres;
+}
+
+/// One end of a conversion as PROJ is given it, with the factor that takes heights to the unit that PROJ then expects.
+struct Endpoint {
+    Object system;
+    double heightFactor = 1;
+};
+
+/// PROJ converts the unit of heights only between systems that both have them, and takes any others for metres.
+/// A scan in a system without heights measures all three axes in the same unit.
+Endpoint endpointOf(PJ_CONTEXT* context, const PJ* system, const PJ* otherEnd) {
+    if (proj_get_type(system) == PJ_TYPE_COMPOUND_CRS && lacksHeights(context, otherEnd)) {
+        const Object vertical(proj_crs_get_sub_crs(context, system, 1));
+        return {Object(proj_crs_get_sub_crs(context, system, 0)), unitInMetres(context, vertical.get())};
+    }
+    const bool isFlatMap =
+        proj_get_type(unwrapped(context, system).get()) == PJ_TYPE_PROJECTED_CRS && lacksHeights(context, system);
+    return {Object(proj_clone(context, system)), isFlatMap ? unitInMetres(context, system) : 1};
 }
 
 /// A conversion with the context it lives in. It serves one thread at a time.
@@ -82,17 +111,22 @@ struct Converter {
 std::unique_ptr<Converter> makeConverter(const VqString& from, const VqString& to, bool convertHeights) {
     auto converter = std::make_unique<Converter>();
     PJ_CONTEXT* context = converter->context.get();
-    const Object source = findSystem(context, from), target = findSystem(context, to);
-    if (!source || !target)
+    const Object fromSystem = findSystem(context, from), toSystem = findSystem(context, to);
+    if (!fromSystem || !toSystem)
         return nullptr;
-    const Object operation(proj_create_crs_to_crs_from_pj(context, source.get(), target.get(), nullptr, nullptr));
+    const Endpoint source = endpointOf(context, fromSystem.get(), toSystem.get());
+    const Endpoint target = endpointOf(context, toSystem.get(), fromSystem.get());
+    if (!source.system || !target.system)
+        return nullptr;
+    const Object operation(
+        proj_create_crs_to_crs_from_pj(context, source.system.get(), target.system.get(), nullptr, nullptr));
     if (operation)
         converter->operation.reset(proj_normalize_for_visualization(context, operation.get()));
     if (!converter->operation)
         return nullptr;
     converter->convertHeights = convertHeights;
-    converter->sourceHeightFactor = heightFactor(context, source.get());
-    converter->targetHeightFactor = heightFactor(context, target.get());
+    converter->sourceHeightFactor = source.heightFactor;
+    converter->targetHeightFactor = target.heightFactor;
     return converter;
 }
 
@@ -176,7 +210,7 @@ VqCode VqSpatialReference::transformBounds(VqBox& box, bool forward) const {
     // The corners and the middles of the edges of the floor and the ceiling: a map bends the ground, not the heights.
     const VqVector3d min = box.getMin(), max = box.getMax(), middle = box.getCenter();
     std::array<VqVector3d, 18> samples;
-    auto* sample = samples.begin();
+    VqVector3d* sample = samples.data();
     for (const double z : {min.z, max.z})
         for (const double y : {min.y, middle.y, max.y})
             for (const double x : {min.x, middle.x, max.x})

@@ -22,7 +22,8 @@ public:
     VqSpatialReference(const VqSpatialReference&) = delete;
     VqSpatialReference& operator=(const VqSpatialReference&) = delete;
 
-    /// With `convertHeights` false z passes unchanged. A failure keeps the systems that were set.
+    /// With `convertHeights` false z passes unchanged. Otherwise it changes unit, and datum too if both systems have
+    /// heights; those of a map without any are in the map's unit. A failure keeps the systems that were set.
     VqCode setCoordinateSystem(const VqString& original, const VqString& target, bool convertHeights);
     bool convertsHeights() const { return m_convertsHeights; }
 
@@ -32,7 +33,8 @@ public:
     VqCode transform(std::span<VqVector3d> points, bool forward = true) const;
     /// The bounds of the converted box, whose sides may bulge. An empty box stays empty.
     VqCode transformBounds(VqBox& box, bool forward = true) const;
-    /// The plane that touches the converted one at its origin, with the same positive side.
+    /// The plane that touches the converted one at its anchor point, with the same positive side. The anchor should
+    /// lie among the points that matter: that of a plane made from coefficients may be a continent away.
     VqCode transformPlane(XoGePlane& plane, bool forward = true) const;
 
 private:
