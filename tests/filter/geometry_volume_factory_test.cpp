@@ -64,13 +64,14 @@ TEST(VolumeFactory, KeepsAFlatBoxToItsOwnExtent) {
 }
 
 TEST(VolumeFactory, TurnsAConcavePolygonOfEitherWindingIntoAFence) {
-    Lasso plain, reversed, mirrored, orthographic, withCollinearVertices;
+    Lasso plain, reversed, mirrored, orthographic, upsideDown, withCollinearVertices;
     std::ranges::reverse(reversed.outline);
     mirrored.view = mirrored.view * VqTransform(VqRotationMatrix::scaling({1, 1, -1}));
     orthographic.projection.setOrthographic(-7, 7, -6, 6, -50, 50);
+    upsideDown.projection.setOrthographic(-7, 7, 6, -6, -50, 50);
     withCollinearVertices.outline = {{-0.5, -0.5}, {0, -0.5}, {0.25, -0.5}, {0.5, -0.5},
                                      {0.5, -0.5},  {0, 0},    {-0.5, 0.5}};
-    for (const Lasso& lasso : {plain, reversed, mirrored, orthographic, withCollinearVertices}) {
+    for (const Lasso& lasso : {plain, reversed, mirrored, orthographic, upsideDown, withCollinearVertices}) {
         const auto fence = volumeOf<FenceSelectFilter>(
             VqPolygonSpatialFilter(VqBuffer<VqVector2d>(lasso.outline), lasso.view, lasso.projection));
         expectSameRegion(pointTestOf(*fence), [&](const VqVector3d& p) { return lasso.contains(p); });

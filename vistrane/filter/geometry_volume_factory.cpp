@@ -12,10 +12,12 @@
 #include <vistrane/platform/filters/polygon_filter.h>
 #include <vistrane/platform/math/triangulation.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -53,23 +55,33 @@ VqVector3d unproject(const VqProjection& screenToWorld, const VqVector2f& point,
     return std::abs(world.w) >= leastWeight ? world.xyz() / world.w : VqVector3d();
 }
 
+/// The triangle's corners on the near plane (`depth` -1) or the far plane (1).
+Volume::Triangle unproject(const VqProjection& screenToWorld, std::span<const VqVector2d> corners, double depth) {
+    Volume::Triangle triangle;
+    for (std::size_t i = 0; i < triangle.size(); ++i)
+        triangle[i] = unproject(screenToWorld, VqVector2f(corners[i]), depth);
+    return triangle;
+}
+
+/// Judged in the world, since a view or a projection that mirrors reverses the winding on the screen.
+bool runsClockwise(const Volume::Triangle& triangle, const VqVector3d& eye) {
+    const auto& [a, b, c] = triangle;
+    return (b - a).cross(c - a).dot(eye - a) < 0;
+}
+
 std::vector<Volume> volumesOf(const VqPolygonSpatialFilter& polygon, const VqBox& bounds) {
     const VqProjection screenToWorld = (polygon.getProjectionMatrix() * polygon.getViewMatrix()).getInverse();
-    const bool isMirrored = polygon.getViewMatrix().getRotation().determinant() < 0;
     std::vector<VqVector2d> points;
     VqMeshUtilities::getTesselationPoints(polygon.getPolygonVertices(), points);
 
     std::vector<Volume> volumes;
     for (std::size_t first = 0; first + 3 <= points.size(); first += 3) {
-        std::array corners = {points[first], points[first + 1], points[first + 2]};
-        // The planes point out of a volume whose triangle runs clockwise in the world as the eye sees it.
-        const bool isCounterClockwise = (corners[1] - corners[0]).cross(corners[2] - corners[0]) > 0;
-        if (isCounterClockwise != isMirrored)
-            std::swap(corners[0], corners[2]);
-        Volume::Triangle onNearPlane, onFarPlane;
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            onNearPlane[i] = unproject(screenToWorld, VqVector2f(corners[i]), -1);
-            onFarPlane[i] = unproject(screenToWorld, VqVector2f(corners[i]), 1);
+        const auto corners = std::span(points).subspan(first, 3);
+        Volume::Triangle onNearPlane = unproject(screenToWorld, corners, -1);
+        Volume::Triangle onFarPlane = unproject(screenToWorld, corners, 1);
+        if (!runsClockwise(onFarPlane, onNearPlane[0])) {
+            std::ranges::reverse(onNearPlane);
+            std::ranges::reverse(onFarPlane);
         }
         volumes.push_back(Volume::sweep(onNearPlane, onFarPlane, bounds));
     }
