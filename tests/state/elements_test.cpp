@@ -119,8 +119,10 @@ TEST(Elements, HaveTheirStoredNamesAttributesAndTypes) {
          "RootNode LeftChildNode RightChildNode"},
         {formOf(CvqpOrientation()), "Orientation x=double y=double z=double w=double"},
         {formOf(CvqpLimitBox()), "LimitBox Visible=uint NodeName= FirstTime=uint"},
-        {formOf(CvqpRampColor(9)), "color_09 r=uint g=uint b=uint solid=uint t=double"},
-        {formOf(CvqpRampLabel(10)), "label_010 Value=double"},
+        {namesWith<CvqpColor_00, CvqpColor_09, CvqpColor_010, CvqpColor_049>(
+             "r=uint g=uint b=uint solid=uint t=double"),
+         "color_00 color_09 color_010 color_049"},
+        {namesWith<CvqpLabel_00, CvqpLabel_049>("Value=double"), "label_00 label_049"},
         {formOf(CvqpVoxelTreeRunTime()), "VoxelTreeRunTime Id="},
         {formOf(CvqpColor()), "Color R=double G=double B=double"},
         {formOf(CvqpVolumeInfo()), "VolumeInfo NumVolumes=uint"},
@@ -228,6 +230,14 @@ TEST(Elements, GiveASlotToTheFirstChildOnlyButKeepThemAll) {
     EXPECT_EQ(choice.slot<CvqpOctreeSelection>(), &octree);
     EXPECT_EQ(choice.slot<CvqpLassoSelection>(), nullptr);
     EXPECT_EQ(choice.children().size(), 2u);
+}
+
+TEST(Elements, GiveEachColourOfARampItsOwnSlot) {
+    CvqpColors colors;
+    const CvqpRampColor& last = colors.addAt(49);
+    EXPECT_EQ(colors.slot<CvqpColor_049>(), &last);
+    EXPECT_EQ(colors.slot<CvqpColor_04>(), nullptr);
+    EXPECT_THROW(colors.addAt(50), std::out_of_range);
 }
 
 TEST(Elements, GroupsAreEmptyUntilASlotSaysSomething) {

@@ -114,7 +114,7 @@ void alColorRamp::onSave(CvqpActiveColorRamp* element) const {
     auto& colors = element->add<CvqpColors>();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const alColorRampIndex& node = m_nodes[i];
-        auto& color = colors.add<CvqpRampColor>(i);
+        auto& color = colors.addAt(i);
         color.r = VqMath::saturate<int>(node.r);
         color.g = VqMath::saturate<int>(node.g);
         color.b = VqMath::saturate<int>(node.b);
@@ -125,7 +125,7 @@ void alColorRamp::onSave(CvqpActiveColorRamp* element) const {
     element->add<CvqpNumLabels>(getNumLabels());
     auto& labels = element->add<CvqpLabels>();
     for (int i = 0; i < getNumLabels(); ++i)
-        labels.add<CvqpRampLabel>(i, getLabelPos(i));
+        labels.addAt(i).Value = getLabelPos(i);
 }
 
 } // namespace Calvenor::Vistrane::Engine

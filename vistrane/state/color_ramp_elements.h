@@ -2,6 +2,10 @@
 
 #include <vistrane/state/element.h>
 
+#include <array>
+#include <string>
+#include <utility>
+
 namespace Calvenor::Vistrane::Engine {
 
 using CvqpInterpolation = UIntElement<L"Interpolation">;
@@ -39,16 +43,64 @@ public:
 /// One label of a ramp, named like the colours: "label_00" to "label_049".
 class CvqpRampLabel : public CxmlElement {
 public:
-    explicit CvqpRampLabel(std::size_t index, double position = 0)
-        : CxmlElement(L"label_0" + std::to_wstring(index)), Value(position) {}
+    explicit CvqpRampLabel(std::size_t index) : CxmlElement(L"label_0" + std::to_wstring(index)) {}
 
     void writeAttributes(CxmlWriter* writer) const override { writeAttributeList(writer, {{L"Value", Value}}); }
 
-    double Value;
+    double Value = 0;
 };
 
-class CvqpColors : public Element<L"Colors", ListOf<CvqpRampColor>> {};
-class CvqpLabels : public Element<L"Labels", ListOf<CvqpRampLabel>> {};
+/// The kind of the colour or label at one position.
+template <typename Entry, std::size_t Index>
+class NumberedRampEntry : public Entry {
+public:
+    NumberedRampEntry() : Entry(Index) {}
+};
+
+// CvqpColor_00 to CvqpColor_049 and CvqpLabel_00 to CvqpLabel_049, numbered as their elements are.
+// clang-format off
+#define VISTRANE_RAMP_ENTRY(n) \
+    using CvqpColor_0##n = NumberedRampEntry<CvqpRampColor, (n)>; \
+    using CvqpLabel_0##n = NumberedRampEntry<CvqpRampLabel, (n)>;
+#define VISTRANE_TEN_RAMP_ENTRIES(tens) \
+    VISTRANE_RAMP_ENTRY(tens##0) VISTRANE_RAMP_ENTRY(tens##1) VISTRANE_RAMP_ENTRY(tens##2) \
+    VISTRANE_RAMP_ENTRY(tens##3) VISTRANE_RAMP_ENTRY(tens##4) VISTRANE_RAMP_ENTRY(tens##5) \
+    VISTRANE_RAMP_ENTRY(tens##6) VISTRANE_RAMP_ENTRY(tens##7) VISTRANE_RAMP_ENTRY(tens##8) \
+    VISTRANE_RAMP_ENTRY(tens##9)
+VISTRANE_TEN_RAMP_ENTRIES()
+VISTRANE_TEN_RAMP_ENTRIES(1)
+VISTRANE_TEN_RAMP_ENTRIES(2)
+VISTRANE_TEN_RAMP_ENTRIES(3)
+VISTRANE_TEN_RAMP_ENTRIES(4)
+#undef VISTRANE_TEN_RAMP_ENTRIES
+#undef VISTRANE_RAMP_ENTRY
+// clang-format on
+
+template <ElementName Name, typename Entry, typename Positions = std::make_index_sequence<maxSavedRampEntries>>
+class RampEntriesElement;
+
+/// An element with a slot for the entry at each position.
+template <ElementName Name, typename Entry, std::size_t... Positions>
+class RampEntriesElement<Name, Entry, std::index_sequence<Positions...>>
+    : public Element<Name, NumberedRampEntry<Entry, Positions>...> {
+public:
+    /// Adds the kind for that position. Throws `std::out_of_range` from `maxSavedRampEntries` on.
+    Entry& addAt(std::size_t index) {
+        constexpr std::array makers{&makeEntry<Positions>...};
+        Entry* entry = makers.at(index)();
+        this->addChild(entry);
+        return *entry;
+    }
+
+private:
+    template <std::size_t Index>
+    static Entry* makeEntry() {
+        return new NumberedRampEntry<Entry, Index>;
+    }
+};
+
+class CvqpColors : public RampEntriesElement<L"Colors", CvqpRampColor> {};
+class CvqpLabels : public RampEntriesElement<L"Labels", CvqpRampLabel> {};
 
 /// The top element that a host hands to the colour ramp's `onSave`.
 class CvqpActiveColorRamp
