@@ -48,22 +48,12 @@ std::optional<Engine::VoxelTreeNode> readScan(std::string_view xml);
 /// From "PointCloudSegmentList".
 std::optional<Engine::PointCloudSegmentsNode> readEditingState(std::string_view xml);
 
-// The parts of the editing state, each saved by itself.
+// Parts of the editing state, each saved by itself.
 
-/// From "RegionManager".
-std::optional<Engine::RegionManagerNode> readRegionManager(std::string_view xml);
-/// From "Layer".
-std::optional<Engine::LayerNode> readLayer(std::string_view xml);
-/// From "ClassificationManager".
-std::optional<Engine::ClassificationManagerNode> readClassifications(std::string_view xml);
 /// From "OperationTree", "DeleteRegion" or "DeleteRegionManager".
 std::optional<Engine::OperationTreeIntermNode> readOperationTree(std::string_view xml);
 /// From "ImpFilter": a record of the tool's own kind. Null, too, when no tool was saved.
 std::unique_ptr<Engine::SelectionNode> readSelection(std::string_view xml);
-/// From "ClipManager", "ClipFilters" or "MultiSpatialFilter".
-std::optional<Engine::ClipManagerNode> readClipManager(std::string_view xml);
-/// From "ClipNode".
-std::optional<Engine::ClipNode> readClipNode(std::string_view xml);
 
 /// `std::monostate` stands for a kind that saves nothing.
 using VolumeRecord = std::variant<std::monostate, Engine::RectangleGeometryVolumeFilterNode,

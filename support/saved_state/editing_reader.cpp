@@ -120,20 +120,8 @@ std::optional<PointCloudSegmentsNode> readEditingState(std::string_view xml) {
     return readWithTrees(xml, {"PointCloudSegmentList"}, editingStateOf);
 }
 
-std::optional<RegionManagerNode> readRegionManager(std::string_view xml) {
-    return readWithTrees(xml, {"RegionManager"}, regionsOf);
-}
-
-std::optional<LayerNode> readLayer(std::string_view xml) {
-    return readWithTrees(xml, {"Layer"}, layerOf);
-}
-
 std::optional<OperationTreeIntermNode> readOperationTree(std::string_view xml) {
     return readWithTrees(xml, {"OperationTree", "DeleteRegion", "DeleteRegionManager"}, soleTreeOf);
-}
-
-std::optional<ClassificationManagerNode> readClassifications(std::string_view xml) {
-    return readDocument(xml, {"ClassificationManager"}, classificationsOf);
 }
 
 } // namespace support

@@ -20,8 +20,10 @@ XoGePlane planeOf(const VqVector3d& normal, double d) {
 
 std::vector<XoGePlane> planesOf(SavedElement list) {
     std::vector<XoGePlane> planes;
-    for (const SavedElement plane : list.children("Plane"))
+    for (const SavedElement plane : list.children("Plane")) {
+        require(plane.required<std::size_t>("Index") == planes.size());
         planes.push_back(planeOf(plane.vector("X", "Y", "Z"), plane.number("D")));
+    }
     return planes;
 }
 
@@ -34,7 +36,8 @@ void readPlanes(SavedElement list, std::array<XoGePlane, Count>& planes) {
 
 std::vector<alTriangleSelectionVolume> volumesOf(SavedElement selection) {
     std::vector<alTriangleSelectionVolume> volumes;
-    for (const SavedElement element : selection.requiredChild("VolumeInfo").child("VolumeLists").children("Volume")) {
+    const SavedElement info = selection.child("VolumeInfo");
+    for (const SavedElement element : info.child("VolumeLists").children("Volume")) {
         alTriangleSelectionVolume& volume = volumes.emplace_back();
         readPlanes(element.child("Planes"), volume.planes);
         const std::vector<SavedElement> corners = element.child("Points").children("Position");
@@ -42,6 +45,7 @@ std::vector<alTriangleSelectionVolume> volumesOf(SavedElement selection) {
         for (std::size_t i = 0; i < corners.size(); ++i)
             (i < 3 ? volume.nearCorners : volume.farCorners)[i % 3] = corners[i].vector("x", "y", "z");
     }
+    require(info.required<std::size_t>("NumVolumes") == volumes.size());
     return volumes;
 }
 
@@ -80,8 +84,10 @@ void readCylinder(SavedElement selection, CylinderGeometryFilterNode& record) {
 }
 
 void readSpheres(SavedElement selection, SphereSelectionNode& record) {
-    for (const SavedElement sphere : selection.requiredChild("SphereInfo").child("SphereLists").children("Sphere"))
+    const SavedElement info = selection.child("SphereInfo");
+    for (const SavedElement sphere : info.child("SphereLists").children("Sphere"))
         record.spheres.push_back({sphere.vector("X", "Y", "Z"), sphere.number("Radius")});
+    require(info.required<std::size_t>("NumSpheres") == record.spheres.size());
 }
 
 std::vector<Bytef> decodeBase64(std::wstring_view text) {
@@ -280,16 +286,6 @@ std::unique_ptr<SelectionNode> toolOf(SavedElement element) {
 
 std::unique_ptr<Engine::SelectionNode> readSelection(std::string_view xml) {
     return saved::readDocument(xml, {"ImpFilter"}, saved::toolOf).value_or(nullptr);
-}
-
-std::optional<Engine::ClipManagerNode> readClipManager(std::string_view xml) {
-    return saved::readDocument(xml, {"ClipManager", "ClipFilters", "MultiSpatialFilter"}, [](saved::SavedElement top) {
-        return saved::clipStackOf(top.name() == "MultiSpatialFilter" ? top : top.child("MultiSpatialFilter"));
-    });
-}
-
-std::optional<Engine::ClipNode> readClipNode(std::string_view xml) {
-    return saved::readDocument(xml, {"ClipNode"}, saved::clipNodeOf);
 }
 
 std::optional<VolumeRecord> readVolume(std::string_view xml) {

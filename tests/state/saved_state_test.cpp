@@ -130,9 +130,9 @@ TEST(SavedState, ReadsTheColoursAndLabelsOfARamp) {
     CvqpActiveColorRamp ramp;
     ramp.add<CvqpRangeMax>(2.5);
     auto& colors = ramp.add<CvqpColors>();
-    colors.add<CvqpRampColor>(0).g = 200;
-    colors.add<CvqpRampColor>(1).t = 0.75;
-    ramp.add<CvqpLabels>().add<CvqpRampLabel>(0, 0.5);
+    colors.add<CvqpColor_00>().g = 200;
+    colors.addAt(1).t = 0.75;
+    ramp.add<CvqpLabels>().addAt(0).Value = 0.5;
     const ColorRampNode record = readColorRamp(toXml(ramp)).value();
     EXPECT_EQ(std::tuple(record.rangeMax, record.colors.at(0).g, record.colors.at(1).t), std::tuple(2.5, 200.f, 0.75f));
     EXPECT_THAT(record.labels, ElementsAre(0.5));
@@ -161,6 +161,8 @@ TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
         {"MaxDepth=\"1\"", "MaxDepth=\"0\""},
         {"Data=\"", "Data=\"*"},
         {"<Plane Index=\"4\"", "<Lost Index=\"4\""},
+        {"<Plane Index=\"0\" X=\"0\" Y=\"0\" Z=\"1\"", "<Plane Index=\"1\" X=\"0\" Y=\"0\" Z=\"1\""},
+        {"NumVolumes=\"1\"", "NumVolumes=\"2\""},
         {"<PlaneList/>", "<PlaneList/></MultiPlaneFilter><MultiPlaneFilter>"},
         {"distance=\"2\"", "distance=\"nan\""},
         {"distance=\"2\"", "distance=\"2,5\""},
