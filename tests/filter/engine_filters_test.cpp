@@ -9,6 +9,7 @@
 #include <vistrane/platform/filters/box_filter.h>
 #include <vistrane/platform/filters/polygon_filter.h>
 #include <vistrane/platform/math/normals.h>
+#include <vistrane/voxel/clip_flag.h>
 #include <vistrane/voxel/file/node_records.h>
 
 namespace {
@@ -159,6 +160,13 @@ TEST(NormalFilter, ShowsThePredicateTheTurnedUnitNormal) {
     filter.setTransform(VqTransform(VqRotationMatrix::scaling({})));
     filter.checkPoint(point);
     EXPECT_EQ(seen, VqVector3d());
+}
+
+TEST(ClipFlags, WhollyClippedWinsOverPartlyAndThatOverNot) {
+    constexpr ClipFlag weakestFirst[] = {ClipFlag::NotClipped, ClipFlag::PartlyClipped, ClipFlag::Clipped};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(combineClipFlags(weakestFirst[a], weakestFirst[b]), weakestFirst[std::max(a, b)]);
 }
 
 TEST(LimitBoxFilter, TestsAnAlignedBoxOrSixPlanesAndHidesNothingUnbuilt) {

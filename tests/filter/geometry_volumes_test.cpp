@@ -172,6 +172,14 @@ void loadIfItsKind(GeometryVolumeFilter& volume, const VolumeRecord& record) {
     }
 }
 
+void load(GeometryVolumeFilter& volume, const VolumeRecord& record) {
+    loadIfItsKind<CylinderSpatialFilter, CylinderGeometryFilterNode>(volume, record);
+    loadIfItsKind<RectangleSelectFilter, RectangleGeometryVolumeFilterNode>(volume, record);
+    loadIfItsKind<FenceSelectFilter, LassoGeometryVolumeFilterNode>(volume, record);
+    loadIfItsKind<PlaneSelectFilter, PlaneGeometryVolumeFilterNode>(volume, record);
+    loadIfItsKind<MultiPlaneFilter, MultiPlaneFilterNode>(volume, record);
+}
+
 TEST_P(SavedVolume, ComesBackThroughTextInPlaceOfWhatTheFilterHeld) {
     CvqpGeometryVolumeFilter element;
     volume->onSave(&element);
@@ -181,15 +189,25 @@ TEST_P(SavedVolume, ComesBackThroughTextInPlaceOfWhatTheFilterHeld) {
 
     volume->transformBy(VqTransform::translation({2, 2, 2}));
     volume->setGeoVolType(GeoVolumeType::Add);
-    loadIfItsKind<CylinderSpatialFilter, CylinderGeometryFilterNode>(*volume, record);
-    loadIfItsKind<RectangleSelectFilter, RectangleGeometryVolumeFilterNode>(*volume, record);
-    loadIfItsKind<FenceSelectFilter, LassoGeometryVolumeFilterNode>(*volume, record);
-    loadIfItsKind<PlaneSelectFilter, PlaneGeometryVolumeFilterNode>(*volume, record);
-    loadIfItsKind<MultiPlaneFilter, MultiPlaneFilterNode>(*volume, record);
+    load(*volume, record);
 
     EXPECT_EQ(volume->getGeoVolType(), removing);
     expectSameRegion(pointTestOf(*volume), GetParam().closedForm);
     expectSoundBoxes(*volume);
+}
+
+TEST_P(SavedVolume, KeepsItsPointsAndBoxesAtMapCoordinates) {
+    const VqTransform pose = Random(2).pose(5e6);
+    volume->transformBy(pose);
+    CvqpGeometryVolumeFilter element;
+    volume->onSave(&element);
+    const SharedVolume loaded = GetParam().make();
+    load(*loaded, readVolume(toXml(element)).value());
+
+    expectSameRegion([&](const VqVector3d& p) { return loaded->checkPoint(pose * p) == Inside; },
+                     GetParam().closedForm);
+    expectSoundBoxes([&](const VqBox& box) { return loaded->checkBox(box.getTransformed(pose)); },
+                     GetParam().closedForm);
 }
 
 TEST(GeometryVolumes, SaveIntoTheirOwnSlotWithTheirChildrenInOrder) {

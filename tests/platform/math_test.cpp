@@ -31,6 +31,16 @@ TEST(Rotation, ScalesThenTurnsAboutXThenYThenZ) {
     EXPECT_THAT(m * VqVector3d(0, 0, 1), IsNear(VqVector3d(4, 0, 0), 1e-14));
 }
 
+TEST(Rotation, TakesThreeAxesAsRowsOrAsColumns) {
+    const VqVector3d a(1, 2, 3), b(4, 5, 6), c(7, 8, 10);
+    EXPECT_EQ(VqRotationMatrix::fromRows(a, b, c) * VqVector3d(0, 1, 0), VqVector3d(2, 5, 8));
+    EXPECT_EQ(VqRotationMatrix::createFromVectors(a, b, c) * VqVector3d(0, 1, 0), b);
+
+    const VqTransform scaled(VqRotationMatrix::fromRows(a, b, c), {9, 9, 9});
+    EXPECT_EQ(std::tuple(getSide(scaled), getUp(scaled), getView(scaled)), std::tuple(a, b, -c));
+    EXPECT_EQ(scaled.rotateOnly({0, 1, 0}), VqVector3d(2, 5, 8));
+}
+
 TEST(Rotation, EulerAnglesRoundTripAlsoInAndNearGimbalLock) {
     support::Random random;
     for (int i = 0; i < 200; ++i) {
@@ -68,6 +78,7 @@ TEST(Transform, InvertsComposesAndConvertsAnyAffineMap) {
         double values[16];
         sheared.toColumnMajor(values);
         EXPECT_EQ(values[13], sheared.getTranslation().y);
+        EXPECT_EQ(values[1], sheared.getRotation()(1, 0));
         EXPECT_EQ(VqTransform::fromColumnMajor(values), sheared);
         EXPECT_THAT(VqMatrix4x4T<double>(values).multiplyRowMajor(p), IsNear(sheared * p, 1e-10));
     }
@@ -101,6 +112,8 @@ TEST(Box, EmptyStaysEmptyAndTouchingBoxesMeet) {
     EXPECT_TRUE(unit.intersectWith(VqBox({2, 2, 2}, 1.0)));
     EXPECT_FALSE(unit.intersectWith(VqBox({2, 2, 2.001}, 1.0)));
     EXPECT_EQ(unit.getCorner(6), VqVector3d(0, 1, 1));
+    EXPECT_EQ(unit.getCorner(4), VqVector3d(0, 0, 1));
+    EXPECT_EQ(VqBox(), VqBox({DBL_MAX, DBL_MAX, DBL_MAX}, {-DBL_MAX, -DBL_MAX, -DBL_MAX}));
 
     EXPECT_TRUE(LegacyBox2f::fromVqBox({}).toVqBox2D().isEmpty());
     const LegacyBox2f stored = LegacyBox2f::fromVqBox({{1, 2}, {3, 4}});

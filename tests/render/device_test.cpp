@@ -99,6 +99,12 @@ TEST_F(Device, ActivationsNestAndRestoreThePreviousContext) {
     gl.makeCurrent();
 }
 
+TEST_F(Device, CannotShareWithAContextThatAlreadyExists) {
+    const support::OffscreenContext other;
+    EXPECT_FALSE(renderer.shareGLContext(other.context()));
+    gl.makeCurrent();
+}
+
 TEST_F(Device, AFailedActivationChangesNothingAndStaysOnTheStack) {
     alHardwareRendererOGL homeless(nullptr, gl.context());
     EXPECT_FALSE(homeless.activateContext());
