@@ -7,7 +7,7 @@
 
 namespace Calvenor::Vistrane::Engine {
 
-struct VoxelLeafNode;
+class VoxelLeafNode;
 
 /// A test of a point's attributes, as the scan file stores them. It is called from many threads at once.
 class IAttributeFilter {

@@ -15,6 +15,8 @@ public:
     CylinderSpatialFilter(const float* origin, const float* axis, double radius);
     explicit CylinderSpatialFilter(const VqCylinderSpatialFilter& cylinder) : m_cylinder(cylinder) {}
 
+    /// After an uneven scale the tests follow an elliptic section. This, the saved form and the host's form are then
+    /// the round cylinder with a section of the same area.
     const VqCylinder& getCylinder() const { return m_cylinder.getCylinder(); }
     void setCylinder(const VqCylinder& cylinder) { m_cylinder = VqCylinderSpatialFilter(cylinder); }
 

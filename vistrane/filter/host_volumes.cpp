@@ -7,7 +7,7 @@
 namespace Calvenor::Vistrane::Data {
 
 FilterResult AVqGeometryVolumeFilter::checkBox(const double* min, const double* max) const {
-    const VqBox box({min[0], min[1], min[2]}, VqVector3d(max[0], max[1], max[2]));
+    const VqBox box(VqVector3d(min[0], min[1], min[2]), VqVector3d(max[0], max[1], max[2]));
     return box.getMin() == box.getMax() ? checkPoint(min) : classify(box);
 }
 

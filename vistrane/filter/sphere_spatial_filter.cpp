@@ -35,7 +35,8 @@ FilterResult SphereSpatialFilter::checkPoint(const VqVector3d& point) const {
 VqSpatialFilter& SphereSpatialFilter::transformBy(const VqTransform& transform) {
     m_center = transform * m_center;
     const VqVector3d scale = transform.getRotation().getScale();
-    const auto areClose = [](double a, double b) { return std::abs(a - b) < 0.001; };
+    constexpr double scaleTolerance = 0.001;
+    const auto areClose = [](double a, double b) { return std::abs(a - b) < scaleTolerance; };
     if (areClose(scale.x, scale.y) && areClose(scale.y, scale.z) && areClose(scale.x, 1))
         m_radius *= std::sqrt(scale.x);
     return *this;

@@ -13,7 +13,7 @@ public:
 
     virtual ~AVqSpatialFilter() = default;
 
-    /// `min` and `max` are opposite corners, three doubles each.
+    /// `min` and `max` are the least and the greatest corner, three doubles each.
     virtual FilterResult checkBox(const double* min, const double* max) const = 0;
     virtual FilterResult checkPoint(const double* xyz) const = 0;
 

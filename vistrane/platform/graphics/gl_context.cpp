@@ -5,6 +5,8 @@
 #include <EGL/egl.h>
 #include <GL/glx.h>
 
+#include <bit>
+
 namespace Calvenor::Vistrane::Foundation {
 namespace {
 
@@ -12,8 +14,8 @@ bool bind(const GLContext& pair) {
     const HDC& device = pair.device;
     switch (device.system) {
     case WindowSystem::EGL:
-        return eglMakeCurrent(device.display, reinterpret_cast<EGLSurface>(device.drawSurface),
-                              reinterpret_cast<EGLSurface>(device.readSurface), pair.context);
+        return eglMakeCurrent(device.display, std::bit_cast<EGLSurface>(device.drawSurface),
+                              std::bit_cast<EGLSurface>(device.readSurface), pair.context);
     case WindowSystem::GLX:
         return glXMakeContextCurrent(static_cast<Display*>(device.display), device.drawSurface, device.readSurface,
                                      reinterpret_cast<GLXContext>(pair.context));

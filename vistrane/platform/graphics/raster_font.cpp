@@ -18,12 +18,12 @@
 namespace Calvenor::Vistrane::Foundation {
 namespace {
 
-constexpr int DefaultCellHeight = 16;
-constexpr int MaxCellHeight = 4096;
-constexpr int SubPixels = 64;           // FreeType counts in 64ths of a pixel.
-constexpr double ItalicSlant = 0.25;    // No less than the slant of the usual italics, real or synthetic.
-constexpr double StrikeOutHeight = 0.3; // Of the ascent.
-constexpr int FullCoverage = 255;
+constexpr int defaultCellHeight = 16;
+constexpr int maxCellHeight = 4096;
+constexpr int subPixels = 64;           // FreeType counts in 64ths of a pixel.
+constexpr double italicSlant = 0.25;    // No less than the slant of the usual italics, real or synthetic.
+constexpr double strikeOutHeight = 0.3; // Of the ascent.
+constexpr int fullCoverage = 255;
 
 template <class T, auto destroy>
 using Owned = std::unique_ptr<T, std::integral_constant<decltype(destroy), destroy>>;
@@ -84,7 +84,7 @@ struct Coverage {
 
     void rule(int top, int thickness) {
         Coverage line(width, thickness);
-        std::ranges::fill(line.values, FullCoverage);
+        std::ranges::fill(line.values, fullCoverage);
         stamp(line, 0, std::min(top, height - thickness));
     }
 
@@ -103,8 +103,8 @@ struct Glyph {
 std::uint32_t mixColours(std::uint32_t background, std::uint32_t ink, std::uint32_t coverage) {
     std::uint32_t mixed = 0;
     for (const int shift : {0, 8, 16}) {
-        const auto sum = (background >> shift & 0xFF) * (FullCoverage - coverage) + (ink >> shift & 0xFF) * coverage;
-        mixed |= (sum + FullCoverage / 2) / FullCoverage << shift;
+        const auto sum = (background >> shift & 0xFF) * (fullCoverage - coverage) + (ink >> shift & 0xFF) * coverage;
+        mixed |= (sum + fullCoverage / 2) / fullCoverage << shift;
     }
     return mixed;
 }
@@ -116,11 +116,11 @@ public:
     static std::unique_ptr<Face> open(const FontDescription& font) {
         auto face = std::make_unique<Face>();
         face->m_font = font;
-        face->m_height = font.cellHeight < 1 ? DefaultCellHeight : std::min(font.cellHeight, MaxCellHeight);
+        face->m_height = font.cellHeight < 1 ? defaultCellHeight : std::min(font.cellHeight, maxCellHeight);
         return face->load(findFontFile(font)) ? std::move(face) : nullptr;
     }
 
-    int overhang() const { return m_font.italic ? static_cast<int>(std::ceil(m_ascent * ItalicSlant)) : 0; }
+    int overhang() const { return m_font.italic ? static_cast<int>(std::ceil(m_ascent * italicSlant)) : 0; }
 
     /// Glyphs are not kerned, so the advances of the pieces of a text add up to that of the whole.
     std::optional<TextSize> measure(std::wstring_view text) {
@@ -144,7 +144,7 @@ public:
         if (m_font.underline)
             box.rule(m_ascent + std::max(toPixels(-m_face->underline_position), 1), thickness);
         if (m_font.strikeOut)
-            box.rule(m_ascent - static_cast<int>(m_ascent * StrikeOutHeight) - thickness, thickness);
+            box.rule(m_ascent - static_cast<int>(m_ascent * strikeOutHeight) - thickness, thickness);
         return box;
     }
 
@@ -159,7 +159,7 @@ private:
             return false;
         m_face.reset(face);
 
-        FT_Size_RequestRec cell{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, m_height * SubPixels, 0, 0};
+        FT_Size_RequestRec cell{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, m_height * subPixels, 0, 0};
         if (!FT_IS_SCALABLE(face) || FT_Request_Size(face, &cell))
             return false;
         m_ascent = toPixels(face->ascender);
@@ -167,7 +167,7 @@ private:
     }
 
     int toPixels(int fontUnits) const {
-        return static_cast<int>(FT_MulFix(fontUnits, m_face->size->metrics.y_scale) + SubPixels / 2) / SubPixels;
+        return static_cast<int>(FT_MulFix(fontUnits, m_face->size->metrics.y_scale) + subPixels / 2) / subPixels;
     }
 
     const Glyph& glyph(wchar_t character) {
@@ -190,7 +190,7 @@ private:
 
         const FT_Bitmap& bitmap = slot->bitmap;
         Glyph shape{Coverage(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows)), slot->bitmap_left,
-                    slot->bitmap_top, static_cast<int>((slot->advance.x + SubPixels / 2) / SubPixels)};
+                    slot->bitmap_top, static_cast<int>((slot->advance.x + subPixels / 2) / subPixels)};
         for (int y = 0; y < shape.ink.height; ++y)
             for (int x = 0; x < shape.ink.width; ++x)
                 shape.ink.at(x, y) = bitmap.buffer[y * bitmap.pitch + x];
