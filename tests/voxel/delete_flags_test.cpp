@@ -163,6 +163,13 @@ TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {
     EXPECT_TRUE(readFile(path) == rebuilt);
 }
 
+TEST_F(DeleteFlags, AFileWithOtherPointsInChunksOfTheSameSizeIsRefused) {
+    buildAndOpen(false);
+    deletePoints(isLow);
+    patch(offsetof(OctreeFileHeader, pointCount), std::uint64_t{points.size() - 1});
+    EXPECT_FALSE(updateFlags());
+}
+
 using WriteToDisk = DeleteFlags;
 
 TEST_F(WriteToDisk, StoresWhatChangedAndKeepsEveryOtherBit) {

@@ -15,7 +15,8 @@ bool VoxelTreeRunTime::hasLayoutOf(const VqMemoryMapFile& file) const {
         return false;
     const std::vector<OctreeFileChunk> table = header->chunkTable();
     const auto isUnchanged = [&](ChunkId id) { return Engine::findChunk(table, id) == findChunk(id); };
-    return isUnchanged(ChunkId::BlockRecords) && isUnchanged(ChunkId::NodeData);
+    return header->pointCount == m_statedPointCount && isUnchanged(ChunkId::BlockRecords) &&
+           isUnchanged(ChunkId::NodeData);
 }
 
 bool VoxelTreeRunTime::lookForDeleteFlags() {
