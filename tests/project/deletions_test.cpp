@@ -1,8 +1,6 @@
-#include "fixtures.h"
+#include "deletions_fixture.h"
 
 #include <support/file_bytes.h>
-#include <support/scan_reader.h>
-#include <vistrane/edit/tools/multi_plane_select.h>
 #include <vistrane/platform/files/write_hook.h>
 
 #include <future>
@@ -11,46 +9,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Deletions : Test {
-    Deletions() {
-        for (std::size_t index = 0; index < points.size(); ++index)
-            points[index].spareBits = static_cast<std::uint16_t>(index * 7919 % 32768);
-    }
+struct Deletions : Test, DeletionScene {
+    Deletions() : DeletionScene({24, 3, 3}) {}
 
-    VoxelTreeRunTime& add(ScanOptions options = {}) {
-        options.segments = options.timeStamps = true;
-        return host.addScan(points, options);
-    }
+    auto flagged() const { return flaggedIn(doomed); }
+    auto survivors() const { return without(doomed); }
+    bool hasDeletionRegion() { return !deletion().isEmpty(); }
 
-    /// Commits a box of the global frame to the deletion region, as a host does.
-    void deleteBox(const VqBox& box) {
-        MultiPlaneSelect tool(&host, alPointSelect::adding, VqOrientedBoundingBox(box));
-        for (VoxelTreeRunTime* scan : project.getAllScans())
-            tool.addTree(scan);
-        host.editing().addSelectionNode(&tool, TreeOperation::Union, DELETION_LAYER, nullptr);
-        host.editing().applySelectionEffect(project, nullptr, nullptr, {true, true, true, true});
-    }
-
-    static std::string pathOf(const VoxelTreeRunTime& scan) { return toUtf8(scan.getFileName()); }
-    static auto stored(const VoxelTreeRunTime& scan) { return asMultiset(StoredScan(pathOf(scan)).points); }
-
-    auto flagged() const {
-        std::vector<ScanPoint> marked = points;
-        for (ScanPoint& point : marked)
-            point.deleted = doomed.contains(point.position);
-        return asMultiset(marked);
-    }
-    auto survivors() const {
-        std::vector<ScanPoint> left = points;
-        std::erase_if(left, [&](const ScanPoint& point) { return doomed.contains(point.position); });
-        return asMultiset(left);
-    }
-
-    bool hasDeletionRegion() { return !host.editing().getPointDeleteRegionManager()->isEmpty(); }
-
-    Host host;
-    PointCloudProject& project = host.project();
-    std::vector<ScanPoint> points = gridPoints({0.1, 0.1, 0.1}, {24, 3, 3}, 0.5);
     /// Holds the first of the three blocks and a part of the second.
     const VqBox doomed{{-1, -1, -1}, {5.85, 5, 5}};
 };
@@ -151,7 +116,7 @@ TEST_F(Deletions, EditsMadeWhileAClassWasHiddenCountOnceItIsRestored) {
     deleteBox({{7, -1, -1}, {8, 5, 5}});
     for (const unsigned short lidarClass : {1, 2, 3})
         scan.deleteClassification(lidarClass);
-    host.editing().getPointDeleteRegionManager()->popSelectionNode();
+    deletion().popSelectionNode();
     deleteBox(doomed);
     project.restoreClassifications();
 

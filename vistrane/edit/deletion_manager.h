@@ -9,21 +9,34 @@ class CvqpDeleteRegionManager;
 /// The deletion region: every selection that is marked for deletion but not yet removed from the scan files.
 class PointDeletionManager {
 public:
+    PointDeletionManager() = default;
+    PointDeletionManager(const PointDeletionManager&) = default;
+    PointDeletionManager& operator=(const PointDeletionManager& other) {
+        setImpOperationTree(other.m_tree);
+        return *this;
+    }
+
     /// Joins a copy of `tree` to the region.
     void mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) {
-        m_tree.mergeTree(tree, flag);
+        (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(tree, flag);
     }
     /// Undoes the last commit. A subtraction at the root goes together with the node before it.
-    void popSelectionNode() { m_tree.popCommit(); }
+    void popSelectionNode() { treeToShrink().popCommit(); }
     /// Nothing needs preparing: every merge stands alone.
     void beginNewSelection() {}
-    void clear() { m_tree.clear(); }
+    void clear() {
+        if (!isEmpty())
+            treeToShrink().clear();
+    }
     bool isEmpty() const { return m_tree.isEmpty(); }
+    /// Whether anything but adding to the region has ever been done, writable access to its tree included. From then
+    /// on a point that is marked as deleted may be one that the user has taken back.
+    bool mayHaveShrunk() const { return m_mayHaveShrunk; }
 
     /// Never null.
     const OperationTree* getImpOperationTree() const { return &m_tree; }
-    OperationTree* getImpOperationTree() { return &m_tree; }
-    void setImpOperationTree(const OperationTree& tree) { m_tree = tree; }
+    OperationTree* getImpOperationTree() { return &treeToShrink(); }
+    void setImpOperationTree(const OperationTree& tree) { treeToShrink() = tree; }
 
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
 
@@ -33,7 +46,13 @@ public:
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
 
 private:
+    OperationTree& treeToShrink() {
+        m_mayHaveShrunk = true;
+        return m_tree;
+    }
+
     OperationTree m_tree;
+    bool m_mayHaveShrunk = false;
 };
 
 } // namespace Calvenor::Vistrane::Engine

@@ -298,7 +298,8 @@ public:
     std::wstring getUnitIdentifier(VqUnitType unit) const;
 
     // Deletions that are written into the scan files. The three passes stop the worker and wait for it. Each answers
-    // false when a file cannot be read or written, and leaves every file loadable.
+    // false when a file cannot be read or written, and leaves every file loadable. A deletion that was taken back is
+    // never written, whether or not a selection pass has followed; a new one needs such a pass. See `DeletionReview`.
 
     /// Fills `files` with each scan's file, open for writing. The caller owns them, and opens the engine's file streams
     /// again afterwards. All or nothing.

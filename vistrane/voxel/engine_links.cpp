@@ -1,5 +1,6 @@
 #include <vistrane/voxel/engine_links.h>
 
+#include <vistrane/edit/passes/deletion_review.h>
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
@@ -90,6 +91,15 @@ void refineSelection(const VqEngineState* state, VoxelContainer& block, std::uin
 void refineClipping(const VqEngineState* state, VoxelContainer& block, std::uint64_t first) {
     if (const alPointSelectionManager* editing = refiningManagerOf(state))
         editing->getPointClipManager()->applyClipNodeListEffect(&block, false, first);
+}
+
+FilterResult reviewDeletion(const VqEngineState* state, const VoxelContainer& block, FilterResult marked) {
+    return state ? DeletionReview(*state, block).reviewBlock(marked) : marked;
+}
+
+void reviewDeletion(const VqEngineState* state, const VoxelContainer& block, std::vector<bool>& deleted) {
+    if (state)
+        DeletionReview(*state, block).reviewPoints(deleted);
 }
 
 FileStreamPause::FileStreamPause(const VoxelTreeRunTime& scan) : m_scan(scan) {

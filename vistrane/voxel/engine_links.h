@@ -3,10 +3,12 @@
 // What scans and blocks ask of the engine above them, gathered here so that the rest of this folder stands alone.
 // The engine state may be null everywhere: the answer is then that of an engine with nothing set.
 
+#include <vistrane/platform/filters/filter_result.h>
 #include <vistrane/platform/math/box.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -34,6 +36,10 @@ VqBox worldToGlobal(const VqEngineState* state, const VqBox& box);
 /// Each gives a block's points from `first` on their editing state, if the engine refines points at present.
 void refineSelection(const VqEngineState* state, VoxelContainer& block, std::uint64_t first);
 void refineClipping(const VqEngineState* state, VoxelContainer& block, std::uint64_t first);
+
+/// The two steps of `DeletionReview`. Without an engine the marks stand.
+FilterResult reviewDeletion(const VqEngineState* state, const VoxelContainer& block, FilterResult marked);
+void reviewDeletion(const VqEngineState* state, const VoxelContainer& block, std::vector<bool>& deleted);
 
 /// Has the engine let go of a scan's file while that is written, and open it again afterwards.
 class FileStreamPause {

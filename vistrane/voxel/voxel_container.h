@@ -229,7 +229,8 @@ public:
     // Deleting for good. No worker may be loading from the scan while its file is written.
     //
     // A point is deleted when its record is flagged, its region is `deletedRegion` or its class is deleted. The
-    // filtered bit does not count, as it outlasts the restoring of a class.
+    // filtered bit does not count, as it outlasts the restoring of a class. A region value can outlast an undo too, so
+    // under an engine it counts only as far as `DeletionReview` confirms it.
 
     using RebuiltBlock = ImportExport::OctreeIntermediateNode<ImportExport::BasicOctreeImportPoint>;
 
@@ -278,6 +279,10 @@ private:
     /// Frees the points beyond `level`; all of them for -1. The caller holds the buffer mutex.
     void unloadDownTo(int level);
 
+    /// How much of the block is deleted by its region; `Intersects` when only the points can tell.
+    FilterResult deletedByRegion() const;
+    /// The same for each loaded point. The caller holds the buffer mutex.
+    std::vector<bool> pointsDeletedByRegion() const;
     /// Whether regions and classes are known to delete no point here.
     bool hasNothingToFlag() const;
     bool isKnownUnflagged() const;
@@ -285,10 +290,9 @@ private:
     /// Also those beyond a cut. Notes whether any is flagged.
     bool readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records);
     bool writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records);
-    /// Flags the `records` of deleted points, by the layers of the loaded points that are not filtered. The caller
-    /// holds the buffer mutex.
+    /// Flags the `records` of deleted points, as far as the loaded points tell. The caller holds the buffer mutex.
     void flagDeleted(std::span<VoxelLeafNode> records) const;
-    /// The same by the layers of all points. False when they cannot be loaded.
+    /// The same for all points. False when they must be loaded and cannot be.
     bool flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records);
     /// Gives the loaded points the filtered bits that a load from `records` would.
     void filterLoadedPoints(std::span<const VoxelLeafNode> records);

@@ -265,6 +265,8 @@ public:
     void clearVoxelLayerCache();
     /// Forgets every point that is cached with this layer.
     void invalidateCachedLayer(int layer);
+    /// Whether layer values from a file, and so perhaps from another session, have ever been taken in.
+    bool hasLoadedLayerCache() const { return m_hasLoadedLayerCache; }
     VqUUID getVoxelLayerCacheId() const { return m_layerCacheId; }
 
     // A walk over the scan's visible points, in batches. It loads one block at a time and releases it on leaving.
@@ -450,6 +452,7 @@ private:
 
     VqUUID m_layerCacheId;
     std::uint32_t m_layerCacheChecksum = 0;
+    bool m_hasLoadedLayerCache = false;
     Traversal m_traversal;
 
     std::shared_ptr<VoxelOccluderData> m_occluderData;

@@ -61,6 +61,12 @@ inline std::optional<bool> inheritedSelection(const VoxelContainer& block) {
     return ofScan ? ofScan : validSelection(block);
 }
 
+/// The box by which a block is tested: its cell, cut down to the bounds of its scan.
+inline VqBox testedBox(const VoxelContainer& block, const VqBox& scanBounds) {
+    const VqBox cell = block.getVantrelTransformedSVOBound();
+    return cell.intersectWith(scanBounds) ? cell.getIntersection(scanBounds) : cell;
+}
+
 /// Gives the positions of one block's points in the global frame.
 class PointLocator {
 public:

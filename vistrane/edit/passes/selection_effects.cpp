@@ -19,10 +19,7 @@ using Options = alPointSelectionManager::SelectionEffectOptions;
 struct BlockVisit {
     /// The host's pass: all loaded points, under the buffer mutex.
     BlockVisit(VoxelContainer& block, const VqBox& scanBounds, const EngineSpatialFilter* filter)
-        : block(block), box(block.getVantrelTransformedSVOBound()), filter(filter) {
-        if (box.intersectWith(scanBounds))
-            box = box.getIntersection(scanBounds);
-    }
+        : block(block), box(testedBox(block, scanBounds)), filter(filter) {}
 
     /// The loader's: the points from `firstIndex` on, with the buffer mutex held.
     BlockVisit(VoxelContainer& block, std::size_t firstIndex)

@@ -101,7 +101,7 @@ void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode*
         return;
     // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
     OperationTreeIntermNode copy = *record;
-    m_tree.onLoad(state, &copy);
+    treeToShrink().onLoad(state, &copy);
     if (const OperationTreeNode* root = m_tree.getRootNode(); root && !isComplete(*root))
         m_tree = certainPartOf(*root);
 }

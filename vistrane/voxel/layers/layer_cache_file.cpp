@@ -74,6 +74,7 @@ unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, con
     }
     m_layerCacheId = id;
     m_layerCacheChecksum = checksum.value();
+    m_hasLoadedLayerCache = true;
     reportDone(progress);
     return m_layerCacheChecksum;
 }

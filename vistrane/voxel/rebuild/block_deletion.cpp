@@ -33,18 +33,6 @@ bool loadsFiltered(const VoxelLeafNode& record, const LidarClassFlags& deletedCl
     return record.getDeleteFlag() || deletedClasses[record.getLidarClassification()];
 }
 
-/// Whether a loaded point is still filtered although its class is back. Editing passes over filtered points, so its
-/// layer may be out of date: it may even say "deleted" after an undo.
-bool hasRestoredPoints(const VoxelContainer& block, std::span<const VoxelLeafNode> records) {
-    const LidarClassFlags deletedClasses = block.getTree()->getDeletedClassFlags();
-    return block.visitPoints([&](auto loaded) {
-        for (std::size_t index = 0; index < loaded.size(); ++index)
-            if (loaded[index].isFiltered() && !loadsFiltered(records[index], deletedClasses))
-                return true;
-        return false;
-    });
-}
-
 /// The number of leading levels that have nodes, which is the level count of a block that is not cut.
 std::int32_t fullLevelCount(const OctreeLeafSaveData& record) {
     std::int32_t count = 0;
@@ -132,9 +120,25 @@ private:
 
 } // namespace
 
-bool VoxelContainer::hasNothingToFlag() const {
+FilterResult VoxelContainer::deletedByRegion() const {
     const auto region = inheritedRegion();
-    return !m_tree || (region && region != deletedRegion && !m_tree->getHasDeletedClassification());
+    const FilterResult marked = region ? insideIf(region == deletedRegion) : FilterResult::Intersects;
+    return EngineLinks::reviewDeletion(m_tree->getWorld(), *this, marked);
+}
+
+std::vector<bool> VoxelContainer::pointsDeletedByRegion() const {
+    std::vector<bool> deleted;
+    visitPoints([&, inherited = inheritedRegion()](auto loaded) {
+        deleted.reserve(loaded.size());
+        for (const auto& point : loaded)
+            deleted.push_back(inherited.value_or(point.getLayerInfo()) == deletedRegion);
+    });
+    EngineLinks::reviewDeletion(m_tree->getWorld(), *this, deleted);
+    return deleted;
+}
+
+bool VoxelContainer::hasNothingToFlag() const {
+    return !m_tree || (!m_tree->getHasDeletedClassification() && deletedByRegion() == FilterResult::Outside);
 }
 
 bool VoxelContainer::isKnownUnflagged() const {
@@ -165,15 +169,12 @@ bool VoxelContainer::writeRecords(VqMemoryMapFile& file, std::span<const VoxelLe
 
 void VoxelContainer::flagDeleted(std::span<VoxelLeafNode> records) const {
     const LidarClassFlags deletedClasses = m_tree->getDeletedClassFlags();
-    const auto inherited = inheritedRegion();
-    visitPoints([&](auto loaded) {
-        for (std::size_t index = 0; index < records.size(); ++index) {
-            const bool hasLayer = index < loaded.size() && !loaded[index].isFiltered();
-            const std::uint8_t layer = hasLayer ? loaded[index].getLayerInfo() : unassignedRegion;
-            if (inherited.value_or(layer) == deletedRegion || deletedClasses[records[index].getLidarClassification()])
-                records[index].setDeleteFlag(true);
-        }
-    });
+    const FilterResult whole = deletedByRegion();
+    std::vector<bool> deleted = whole == FilterResult::Intersects ? pointsDeletedByRegion() : std::vector<bool>();
+    deleted.resize(records.size(), whole == FilterResult::Inside);
+    for (std::size_t index = 0; index < records.size(); ++index)
+        if (deleted[index] || deletedClasses[records[index].getLidarClassification()])
+            records[index].setDeleteFlag(true);
 }
 
 bool VoxelContainer::flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records) {
@@ -182,9 +183,7 @@ bool VoxelContainer::flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNo
     const std::scoped_lock lock(m_bufferMutex);
     const int levelBefore = m_loadedLevel;
     // Only loading gives a point its layer. What it adds goes again, so a pass over a scan holds one block at a time.
-    const bool needsLayers = !inheritedRegion();
-    if (needsLayers && hasRestoredPoints(*this, records))
-        clearPoints();
+    const bool needsLayers = deletedByRegion() == FilterResult::Intersects;
     if (needsLayers && !loadLevel(finestLevel, file, false))
         return false;
     flagDeleted(records);
@@ -238,7 +237,9 @@ bool VoxelContainer::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
         noteDeleteFlags(true);
         filterLoadedPoints(records);
     }
-    return inheritedRegion() != deletedRegion || m_levelCount <= 1 || storeCut(*file, true);
+    const bool isAllFlagged = countFlagged(records) == records.size();
+    const bool needsCut = isAllFlagged && inheritedRegion() == deletedRegion && m_levelCount > 1;
+    return !needsCut || storeCut(*file, true);
 }
 
 bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) {

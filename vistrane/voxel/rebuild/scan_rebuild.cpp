@@ -60,7 +60,7 @@ public:
         for (VoxelContainer* block : m_scan.m_blockList) {
             Status& status = m_statuses.emplace_back(Status::Dropped);
             VoxelContainer::RebuiltBlock summary;
-            if (block->inheritedRegion() != deletedRegion &&
+            if (block->deletedByRegion() != FilterResult::Inside &&
                 !block->generateVoxelTempFiles(&m_source, stemOf(*block), m_folder, status, summary))
                 return false;
             if (status == Status::Rebuilt)
@@ -110,6 +110,7 @@ private:
 
     bool writeBlockRecords(Writer& writer) {
         std::vector<OctreeLeafSaveData> records;
+        records.reserve(m_survivors.size());
         for (const VoxelContainer* block : m_survivors)
             records.push_back(recordOf(*block));
         return writer.writeVoxelBlockRecords(records);
