@@ -17,6 +17,8 @@ add_compile_options(-Wall -Wextra -ffp-contract=off)
 # With this analysis GCC 12 can take a function not to read an object that it passes on by value. It then frees the
 # caller's frame before the call, and the test of two selection volumes for overlap reads garbage.
 add_compile_options($<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-fno-ipa-modref>)
+# Clang 19 warns of a deprecated call inside libstdc++ 12's own std::stable_sort. GCC still reports any of ours.
+add_compile_options($<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>)
 if(VISTRANE_WARNINGS_AS_ERRORS)
     add_compile_options(-Werror)
 endif()
