@@ -129,6 +129,16 @@ TEST(SavedEditing, AScanThatIsMissingAtLoadIsStillSaved) {
     EXPECT_THAT(save(without), HasSubstr("<LayerIndex Value=\"4294967295\""));
 }
 
+TEST(SavedEditing, FindsAScanWhoseIdIsPaddedWithZeros) {
+    Scene scene;
+    scene.addScan(support::randomPoints(50, VqBox({0, 0, 0}, {8, 4, 2})), {.id = std::string(36, 'a')});
+    scene.loadEverything();
+    scene.commit(*scene.leftOf(4), DELETION_LAYER);
+    const auto expected = holdings(scene);
+    load(scene, save(scene));
+    expectSame(holdings(scene), expected);
+}
+
 TEST(SavedEditing, ARemovedRegionLeavesAPlaceholderAndTheResetFlagsWin) {
     Scene scene;
     scene.addRegions(2);

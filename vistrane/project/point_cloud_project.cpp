@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <span>
 #include <utility>
@@ -88,7 +89,8 @@ bool PointCloudProject::removeScan(int index) {
 }
 
 bool PointCloudProject::removeScan(const std::wstring& id) {
-    const auto found = std::ranges::find(m_scans, id, &VoxelTreeRunTime::getId);
+    const auto found = std::ranges::find_if(
+        m_scans, [&](const VoxelTreeRunTime* scan) { return std::wcscmp(scan->getId().c_str(), id.c_str()) == 0; });
     if (!removeScan(static_cast<int>(found - m_scans.begin())))
         return false;
     updateProjectBounds();

@@ -21,7 +21,7 @@ std::wstring escaped(std::wstring_view text) {
             result += L"&lt;";
         else if (text.front() == L'&' && !text.starts_with(L"&amp;"))
             result += L"&amp;";
-        else
+        else if (text.front() != L'\0')
             result += text.front();
     }
     return result;

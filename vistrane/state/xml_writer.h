@@ -37,7 +37,8 @@ private:
 
 // Each of these puts a blank, the name, "=" and the value between double quotes.
 
-/// Escapes `"`, `<` and `&`, but leaves an "&amp;" that is already there as it is.
+/// Escapes `"`, `<` and `&`, but leaves an "&amp;" that is already there as it is. Drops zero characters, which XML
+/// cannot hold and with which a short scan id is padded.
 void writeStringAttribute(CxmlWriter* writer, const std::wstring& name, const std::wstring& value);
 void writeUIntAttribute(CxmlWriter* writer, const std::wstring& name, std::uint32_t value);
 void writeIntAttribute(CxmlWriter* writer, const std::wstring& name, std::int32_t value);

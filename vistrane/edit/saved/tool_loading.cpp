@@ -9,6 +9,7 @@
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
 #include <vistrane/state/selection_records.h>
+#include <vistrane/voxel/voxel_tree_run_time.h>
 
 #include <algorithm>
 #include <map>
@@ -20,10 +21,11 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 alPointEditCloudSave loadTreeEntry(const VqEngineState* state, const SimpleTreeNode& record) {
-    return {.scan = state ? state->getPointCloudProject()->getScanById(record.fileId) : nullptr,
+    VoxelTreeRunTime* scan = state ? state->getPointCloudProject()->getScanById(record.fileId) : nullptr;
+    return {.scan = scan,
             .visible = record.visible,
             .transform = VqTransform(VqRotationMatrix(record.rotation, record.scale), record.position),
-            .fileId = record.fileId,
+            .fileId = scan ? scan->getId() : record.fileId,
             .position = record.position,
             .rotation = record.rotation,
             .scale = record.scale};
