@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cmath>
 #include <iterator>
 
 namespace support {
@@ -14,7 +15,10 @@ namespace {
 
 // Geometry, which tools and clip volumes save alike.
 
+/// Refuses coefficients that cannot be normalised: the plane would bound nothing, and be saved as not a number.
 XoGePlane planeOf(const VqVector3d& normal, double d) {
+    const double length = normal.length();
+    require(std::isnormal(length) && std::isfinite(d / length));
     return {normal.x, normal.y, normal.z, d};
 }
 

@@ -164,6 +164,7 @@ TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
         {"<Plane Index=\"0\" X=\"0\" Y=\"0\" Z=\"1\"", "<Plane Index=\"1\" X=\"0\" Y=\"0\" Z=\"1\""},
         {"NumVolumes=\"1\"", "NumVolumes=\"2\""},
         {"<PlaneList/>", "<PlaneList/></MultiPlaneFilter><MultiPlaneFilter>"},
+        {"PlaneZ=\"1\"", "PlaneZ=\"0\""},
         {"distance=\"2\"", "distance=\"nan\""},
         {"distance=\"2\"", "distance=\"2,5\""},
         {"distance=\"2\"", ""},
