@@ -1,0 +1,18 @@
+#pragma once
+
+// Mutations that leave an input's structure whole, so that it gets past the first checks. Most of libFuzzer's own
+// shift the bytes behind them, which breaks every stored offset, or leave XML that is not well formed.
+
+#include <support/random.h>
+
+#include <string>
+
+namespace fuzz {
+
+/// Overwrites a few bytes with an extreme integer or floating-point number.
+void overwriteNumber(std::string& bytes, support::Random& random);
+
+/// Changes or drops an attribute, or drops, repeats or grafts an element. Leaves text that is not XML alone.
+void mutateXml(std::string& text, support::Random& random);
+
+} // namespace fuzz
