@@ -1,5 +1,6 @@
 #include "svo_fixture.h"
 
+#include <vistrane/platform/files/file_system.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/platform/math/normals.h>
@@ -93,6 +94,33 @@ TEST(SvoFile, ASecondFileReplacesTheFirstButNotAPlacementFromTheProject) {
     EXPECT_EQ(size, -1);
 }
 
+TEST(SvoFile, ARefusedVersionCanStillBeAskedFor) {
+    Svo svo;
+    patchFile(svo.file, 5, 3);
+    EXPECT_FALSE(svo.reload());
+    EXPECT_EQ(std::pair(svo.tree.getVersion(), svo.tree.getNumSlices()), std::pair(3, 0));
+}
+
+TEST(SvoFile, SingleRecordsAreReadFromAnyPosition) {
+    const ScratchFolder folder;
+    writeFile(folder / "records", std::string("x\0\7\1image", 9));
+    VqMemoryMapFile file(VqFileSystem::fromNative(folder / "records"));
+    ASSERT_TRUE(file.createFileHandleOnlyRead());
+    alSvoTree tree;
+    std::int64_t position = 1, negative = -1;
+    tree.readVoxelTreeInformation(file, position);
+    EXPECT_THAT(std::tuple(tree.hasRGB(), tree.hasNormals(), tree.hasIntensity()), FieldsAre(false, true, true));
+
+    std::array<char, 6> image{};
+    EXPECT_TRUE(alSvoTree::readPreviewImage(file, position, 5, image.data()));
+    EXPECT_STREQ(image.data(), "image");
+    EXPECT_EQ(position, 4);
+    EXPECT_FALSE(alSvoTree::readPreviewImage(file, position, 6, image.data()));
+    EXPECT_FALSE(alSvoTree::readPreviewImage(file, position, 0, image.data()));
+    EXPECT_FALSE(alSvoTree::readPreviewImage(file, position, 5, nullptr));
+    EXPECT_FALSE(alSvoTree::readPreviewImage(file, negative, 5, image.data()));
+}
+
 TEST(SvoFile, DamagedCountsAndSizesFailTheLoad) {
     Svo svo({.compressed = true, .slotsPerSlice = 600, .previewImage = "image"});
     const std::string sound = readFile(svo.file);
@@ -109,7 +137,6 @@ TEST(SvoFile, DamagedCountsAndSizesFailTheLoad) {
     };
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"magic", put(4, 'X')},
-        {"version", put(5, 3)},
         {"directory count", put(BuiltSvo::directoryOffset, INT32_MAX)},
         {"record offset", put(directoryEntries + 4, INT64_MAX)},
         {"string length", put(BuiltSvo::scanRecordOffset, INT32_MAX)},
@@ -227,8 +254,8 @@ std::string insertNormal(Svo& svo) {
     for (const int number : svo.where([&](const BuiltSvoNode& node) { return node.cell.contains(position); })) {
         const BuiltSvoNode& node = svo.built.nodes[number];
         const int blended = NormalUtils::indexForNormal(NormalUtils::normalForIndex(node.normal) + insertedNormal);
-        const auto descriptor = valueAt<std::uint32_t>(expected, svo.built.offsetOf(node)) ^ (node.normal ^ blended)
-                                                                                                 << 10;
+        const std::uint32_t changedBits = (node.normal ^ blended) << 10;
+        const auto descriptor = valueAt<std::uint32_t>(expected, svo.built.offsetOf(node)) ^ changedBits;
         std::memcpy(&expected[svo.built.offsetOf(node)], &descriptor, sizeof descriptor);
     }
     return expected;

@@ -99,16 +99,15 @@ bool readRecord(ChunkReader reader, TreeInformation& tree) {
 
 } // namespace
 
-std::optional<Header> readHeader(const VqMemoryMapFile& file) {
+bool readHeader(const VqMemoryMapFile& file, Header& header) {
     ChunkReader reader(file, 0, headerSize);
     std::array<char, magic.size()> signature{};
-    Header header;
-    if (!readFields(reader, signature, header.version, header.structured, header.position, header.rotation,
-                    header.scale, header.bounds, header.scanOriginKnown, header.scanOrigin, header.leafCount,
-                    header.provider, header.minReflection, header.maxReflection, header.flags) ||
-        signature != magic || header.version != supportedVersion)
-        return std::nullopt;
-    return header;
+    if (!reader.holds(headerSize) || !reader.read(signature) || signature != magic)
+        return false;
+    return reader.read(header.version) && header.version == supportedVersion &&
+           readFields(reader, header.structured, header.position, header.rotation, header.scale, header.bounds,
+                      header.scanOriginKnown, header.scanOrigin, header.leafCount, header.provider,
+                      header.minReflection, header.maxReflection, header.flags);
 }
 
 std::optional<Information> readInformation(const VqMemoryMapFile& file) {
@@ -144,10 +143,10 @@ std::optional<std::vector<SliceEntry>> readSliceTable(const VqMemoryMapFile& fil
 
 bool setFlag(const std::wstring& path, Flag flag) {
     VqMemoryMapFile file(path);
-    const std::optional<Header> header = file.createFileHandle() ? readHeader(file) : std::nullopt;
-    if (!header || !file.flush())
+    Header header;
+    if (!file.createFileHandle() || !readHeader(file, header) || !file.flush())
         return false;
-    const std::uint32_t flags = header->flags | flag;
+    const std::uint32_t flags = header.flags | flag;
     return file.writeAt(flagsOffset, &flags, sizeof flags) && file.closeFileHandle();
 }
 

@@ -46,6 +46,7 @@ struct Header {
     double maxReflection = 0;
     std::uint32_t flags = 0;
 };
+static_assert(sizeof(VqVector3d) == 24 && sizeof(VqBox) == 48, "both are read as they lie in memory");
 
 /// Each text is stored as an i32 length and that many bytes.
 struct ScanInformation {
@@ -86,8 +87,9 @@ struct SliceEntry {
 };
 static_assert(sizeof(SliceEntry) == 16);
 
-/// Each answers nothing when that part of the file is damaged or cut short.
-std::optional<Header> readHeader(const VqMemoryMapFile& file);
+/// False for a file that is of another kind or cut short, and for one of another version, which `header` then names.
+bool readHeader(const VqMemoryMapFile& file, Header& header);
+/// These two answer nothing when their part of the file is damaged or cut short.
 std::optional<Information> readInformation(const VqMemoryMapFile& file);
 /// Every slice of the answer lies within the file.
 std::optional<std::vector<SliceEntry>> readSliceTable(const VqMemoryMapFile& file, bool compressed);

@@ -79,6 +79,7 @@ public:
     const std::wstring& getId() const { return m_id; }
     void setId(const std::wstring& id) { m_id = id; }
 
+    /// Also of a file that was refused because this is not 4.
     int getVersion() const { return static_cast<int>(m_header.version); }
     /// `SvoFile::Flag` bits, and any others that the file has.
     std::uint32_t getFlags() const { return m_header.flags; }

@@ -35,10 +35,8 @@ bool alSvoTree::loadFromMedium(const std::wstring& path) {
 }
 
 bool alSvoTree::readDescription(VqMemoryMapFile& file) {
-    const auto header = file.createFileHandleOnlyRead() ? SvoFile::readHeader(file) : std::nullopt;
-    if (!header)
+    if (!file.createFileHandleOnlyRead() || !SvoFile::readHeader(file, m_header))
         return false;
-    m_header = *header;
     m_bounds = m_header.bounds;
     if (!m_loadedFromProject) {
         m_position = m_header.position;
