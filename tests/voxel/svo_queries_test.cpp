@@ -2,9 +2,11 @@
 
 #include <vistrane/geometry/allocation.h>
 #include <vistrane/geometry/plane.h>
+#include <vistrane/platform/files/write_hook.h>
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 namespace svo_test {
 namespace {
@@ -106,6 +108,17 @@ TEST(SvoQueries, ASampleNeverExceedsWhatWasAskedFor) {
     EXPECT_GT(std::set(sample.begin(), sample.end()).size(), 10);
 }
 
+TEST(SvoQueries, ASampleIsDrawnFromTheNodesBehindTheFirstOfItsDepth) {
+    Svo svo({}, {{0}, {1}, {2}, {3}, {4}});
+    std::set<int> drawn;
+    for (int round = 0; round < 100; ++round) {
+        for (const int number : numbersOf(svo.tree.getSpecifiledNumOfPoints(3)))
+            drawn.insert(number);
+    }
+    EXPECT_THAT(drawn, ElementsAre(2, 3, 4, 5));
+    EXPECT_THAT(numbersOf(svo.tree.getSpecifiledNumOfPoints(4)), ElementsAre(1, 2, 3, 4)) << "not drawn, but cut";
+}
+
 TEST(SvoQueries, ARandomPathCanEndAtEveryLeafAndNowhereElse) {
     Svo svo({}, {{0, 7, 7}, {4, 1}, {4, 6, 2}, {7}});
     std::set<int> reached;
@@ -150,6 +163,16 @@ TEST_F(SvoSliceLimits, HoldForTheBoxQuery) {
 TEST_F(SvoSliceLimits, HoldForTheCut) {
     EXPECT_THAT(mostSlicesDuring(tree, [&] { tree.preLoadNodes(0, 50); }), AnyOf(99, 100));
     EXPECT_EQ(std::pair(tree.getNumRenderLeafNodes(), tree.getNumLoadedSlices()), std::pair(6, 0));
+}
+
+TEST_F(SvoSliceLimits, NeverMakeTheNormalPassDropWhatItCouldNotWrite) {
+    alRunTimeSlice& first = *tree.loadSlice(0);
+    first.getNodeAtAsPointer(0)->setNormal(1234);
+    const WriteHook fullDisk([] { return false; });
+    EXPECT_FALSE(tree.calculateNormalsVoxelBased(1));
+    EXPECT_EQ(tree.getNumLoadedSlices(), 201) << "it stops at the first slice too many";
+    ASSERT_TRUE(first.getLoaded());
+    EXPECT_EQ(first.getNodeAt(0).getNormal(), 1234);
 }
 
 TEST(SvoOctants, AgreeWithEachOther) {

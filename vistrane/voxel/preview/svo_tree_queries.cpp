@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ranges>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
@@ -22,7 +23,7 @@ struct Frontier {
         steps.assign(root.begin(), root.end());
     }
 
-    /// Leaves the leaves behind, and replaces the other nodes by their children.
+    /// Moves the leaves to `passed`, and replaces the other nodes by their children.
     void advance() {
         for (const Step& step : std::exchange(steps, {})) {
             if (step.node.isLeaf())
@@ -54,15 +55,16 @@ Nodes alSvoTree::getPointsOfDepth(int depth) {
 Nodes alSvoTree::getSpecifiledNumOfPoints(int count) {
     const std::size_t wanted = std::clamp(count, 0, largestSample);
     Frontier frontier(*this);
-    // A depth is still passed with one node too many, so the leaves alone can exceed what is wanted.
+    // The first node of a depth is neither counted nor drawn, so the leaves alone can exceed what is wanted by one.
     while (!frontier.steps.empty() && frontier.passed.size() + frontier.steps.size() <= wanted + 1)
         frontier.advance();
     unLoadAllSlices();
 
     Nodes nodes = std::move(frontier.passed);
     nodes.resize(std::min(nodes.size(), wanted));
-    while (nodes.size() < wanted && !frontier.steps.empty())
-        nodes.push_back(frontier.walk.recordOf(frontier.steps[std::rand() % frontier.steps.size()]));
+    const auto candidates = frontier.steps | std::views::drop(1);
+    while (nodes.size() < wanted && !candidates.empty())
+        nodes.push_back(frontier.walk.recordOf(candidates[std::rand() % std::ssize(candidates)]));
     return nodes;
 }
 
