@@ -7,6 +7,7 @@
 #include <vistrane/render/hardware_shader.h>
 
 #include <future>
+#include <mutex>
 
 namespace svo_test {
 namespace {
@@ -82,6 +83,18 @@ TEST(SvoRenderLeaf, HoldsFarPointsAtTheLimitAndRefinesAtAnyDepth) {
     deep.tree.loadNodesFromMedium(0, 2, levels, false);
     EXPECT_EQ(deep.tree.getMaxDepth(), 28);
     EXPECT_EQ(deep.tree.getRenderLeafNodeAt(0)->getPoints().at(0).getRawCoord(), VqVector3f(3500, 3500, 3500));
+}
+
+TEST(SvoRenderLeaf, ForgetsASelectionToolOneEntryAtATime) {
+    alSVORenderLeafNode leaf;
+    auto* const tool = reinterpret_cast<alPointSelect*>(&leaf); // Never followed.
+    leaf.addPointCloudSelectionVolume(tool);
+    leaf.addPointCloudSelectionVolume(tool);
+    EXPECT_FALSE(leaf.removePointCloudSelectionVolume(nullptr));
+    for (const bool remains : {true, false}) {
+        EXPECT_TRUE(leaf.removePointCloudSelectionVolume(tool));
+        EXPECT_EQ(leaf.containsPointCloudSelection(tool), remains);
+    }
 }
 
 TEST(SvoVisibleLeaves, AreSortedByPriorityAndOutliveTheFrameInTheStreamingList) {

@@ -171,7 +171,8 @@ void listPlainBlocks(PointCloudProject& project, const ListedScan& listed, Entri
     for (VoxelContainer* block : listed.scan->getVoxelContainerList() | std::views::drop(first)) {
         const int earlier = block->getListPosition();
         project.calcLodForVoxelContainer(listed.index, block->getIndex(), visible);
-        if (earlier >= 0 && block->getListPosition() != earlier) {
+        const bool listedTwice = earlier >= 0 && block->getListPosition() != earlier;
+        if (listedTwice) {
             visible[earlier] = std::move(visible.back());
             visible.pop_back();
             block->setListPosition(earlier);

@@ -51,7 +51,7 @@ public:
     const std::vector<alSVOChildInfo>& getChildInfos() const { return m_childInfos; }
     /// How many points each level has had.
     const std::vector<std::uint32_t>& getLevelCounts() const { return m_levelCounts; }
-    /// How many points the next level will have.
+    /// How many children the points of the newest level have, as of the last `calculateNumberOfChildren`.
     int getNumberOfChildren() const { return m_numberOfChildren; }
     /// Of the points and the child references.
     std::uint64_t getAmountOfBytes() const;

@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-/// All slices go as soon as one more is loaded.
+/// The cut unloads all slices as soon as it has loaded one more than this.
 constexpr int cutSliceLimit = 99;
 constexpr float previewPointSize = 2.0f;
 
@@ -39,10 +40,16 @@ void setUniforms(alHardwareShader& program, const alSvoTree& tree, alHardwareTex
     program.setFloat("pointSize", previewPointSize);
 }
 
+/// The index of the finest level that is both wanted and loaded, and at least 0.
+std::size_t levelToDraw(const alSVORenderLeafNode& leaf, int levelsToHoldBack) {
+    const std::int64_t wanted = std::int64_t{leaf.getLevelsWanted()} - levelsToHoldBack;
+    const std::int64_t levels = std::min<std::int64_t>(wanted, leaf.getLevelsLoaded());
+    return levels > 0 ? levels - 1 : 0;
+}
+
 void drawLeaf(alSVORenderLeafNode& leaf, int levelsToHoldBack, alHardwareShader& program,
               const PointArrays<VoxelTerrestialPoint>& arrays) {
-    const std::int64_t wanted = std::int64_t{leaf.getLevelsWanted()} - levelsToHoldBack;
-    const std::size_t level = std::max<std::int64_t>(std::min<std::int64_t>(wanted, leaf.getLevelsLoaded()) - 1, 0);
+    const std::size_t level = levelToDraw(leaf, levelsToHoldBack);
     leaf.setPending(false);
     if (level >= leaf.getLevelCounts().size()) {
         leaf.unlock();

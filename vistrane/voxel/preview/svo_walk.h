@@ -44,7 +44,7 @@ private:
 /// out no slot twice, so it ends whatever the links say.
 class SvoWalk {
 public:
-    /// No cell of doubles can be halved this often.
+    /// Anything deeper counts as damaged: its cells would be less than 1e-19 of the root's.
     static constexpr int maxDepth = 64;
     static constexpr int querySliceLimit = 200;
     static constexpr int noSliceLimit = std::numeric_limits<int>::max();
