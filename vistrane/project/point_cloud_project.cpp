@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 #include <limits>
 #include <span>
 #include <utility>
@@ -89,8 +88,7 @@ bool PointCloudProject::removeScan(int index) {
 }
 
 bool PointCloudProject::removeScan(const std::wstring& id) {
-    const auto found = std::ranges::find_if(
-        m_scans, [&](const VoxelTreeRunTime* scan) { return std::wcscmp(scan->getId().c_str(), id.c_str()) == 0; });
+    const auto found = std::ranges::find(m_scans, id, &VoxelTreeRunTime::getId);
     if (!removeScan(static_cast<int>(found - m_scans.begin())))
         return false;
     updateProjectBounds();

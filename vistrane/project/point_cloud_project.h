@@ -101,7 +101,6 @@ public:
     // The scan set. Whatever changes the list first waits for the worker's pass, and marks the world dirty.
 
     const std::vector<VoxelTreeRunTime*>& getAllScans() const { return m_scans; }
-    /// The zeros that pad a short id do not count, since saved state has none.
     VoxelTreeRunTime* getScanById(const std::wstring& id) const;
     /// The block that a list entry names, or null.
     VoxelContainer* findContainer(int scanIndex, int containerIndex) const;

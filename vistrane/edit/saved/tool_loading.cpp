@@ -20,8 +20,17 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
+/// A saved id has lost the zeros with which a scan file pads a short one.
+VoxelTreeRunTime* findSavedScan(const PointCloudProject& project, std::wstring id) {
+    constexpr std::size_t paddedLength = sizeof(OctreeFileHeader::scanId);
+    if (VoxelTreeRunTime* scan = project.getScanById(id))
+        return scan;
+    id.resize(std::max(id.size(), paddedLength));
+    return project.getScanById(id);
+}
+
 alPointEditCloudSave loadTreeEntry(const VqEngineState* state, const SimpleTreeNode& record) {
-    VoxelTreeRunTime* scan = state ? state->getPointCloudProject()->getScanById(record.fileId) : nullptr;
+    VoxelTreeRunTime* scan = state ? findSavedScan(*state->getPointCloudProject(), record.fileId) : nullptr;
     return {.scan = scan,
             .visible = record.visible,
             .transform = VqTransform(VqRotationMatrix(record.rotation, record.scale), record.position),
