@@ -170,6 +170,26 @@ TEST_F(DeleteFlags, AFileWithOtherPointsInChunksOfTheSameSizeIsRefused) {
     EXPECT_FALSE(updateFlags());
 }
 
+TEST_F(DeleteFlags, NothingIsWrittenIntoChunksThatShareBytes) {
+    const struct { std::uint32_t moved, onto; } cases[] = {{1, 2}, {13, 1}, {7, 2}};
+    for (const auto [moved, onto] : cases) {
+        SCOPED_TRACE(moved);
+        buildAndOpen(true);
+        patch(built.chunks[moved].slotOffset + At::slotOffset, built.chunks[onto].offset);
+        const std::string damaged = readFile(path);
+        open();
+        deletePoints(isLow);
+        EXPECT_FALSE(updateFlags());
+        EXPECT_FALSE(clearFlags());
+        EXPECT_FALSE(block(0).writeToDisk());
+        EXPECT_TRUE(readFile(path) == damaged);
+    }
+
+    buildAndOpen(true);
+    patch(built.chunks[6].slotOffset + At::slotSize, std::uint64_t{original.size()});
+    EXPECT_FALSE(open().writeLidarClassificationList());
+}
+
 using WriteToDisk = DeleteFlags;
 
 TEST_F(WriteToDisk, StoresWhatChangedAndKeepsEveryOtherBit) {

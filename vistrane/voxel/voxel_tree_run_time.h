@@ -317,7 +317,7 @@ public:
 
     /// Flags the deleted points and classes in `file`, which is open for writing, stores the class list if the file
     /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails. The file
-    /// stays loadable wherever the call stops.
+    /// stays loadable wherever the call stops, and one whose blocks overlap another chunk is not written at all.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
     /// Clears every delete flag in `file`.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);

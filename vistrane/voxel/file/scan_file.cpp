@@ -91,6 +91,21 @@ VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header)
     return file.size() > sizeof header && readHeader(file, header) ? header.judgeVersion() : VqCode::NotAScanFile;
 }
 
+bool liesApart(std::span<const OctreeFileChunk> table, ChunkId id) {
+    const auto startsWithin = [](const OctreeFileChunk& inner, const OctreeFileChunk& outer) {
+        return inner.offset >= outer.offset && inner.offset - outer.offset < outer.storedSize();
+    };
+    const auto chunk = findChunk(table, id);
+    return chunk && std::ranges::none_of(table, [&](const OctreeFileChunk& other) {
+               const bool bothHaveBytes = chunk->storedSize() > 0 && other.storedSize() > 0;
+               return other.id != id && bothHaveBytes && (startsWithin(other, *chunk) || startsWithin(*chunk, other));
+           });
+}
+
+bool blocksLieApart(std::span<const OctreeFileChunk> table) {
+    return liesApart(table, ChunkId::BlockRecords) && liesApart(table, ChunkId::NodeData);
+}
+
 bool agreesWithItself(const OctreeLeafSaveData& record) {
     if (record.levelCount < 0 || record.levelCount > maxLevelCount || record.pointCount < 0)
         return false;

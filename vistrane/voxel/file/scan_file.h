@@ -22,6 +22,11 @@ bool readHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
 /// Also requires a byte after the header and judges the version. A file that is not open is no scan file.
 VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
 
+/// Whether the table has the chunk, and no other chunk claims any of its bytes. Only then may it be written in place.
+bool liesApart(std::span<const OctreeFileChunk> table, ChunkId id);
+/// The same for the two chunks that hold the blocks.
+bool blocksLieApart(std::span<const OctreeFileChunk> table);
+
 /// Whether the level count, the point count and the two tables fit together, as loading requires.
 bool agreesWithItself(const OctreeLeafSaveData& record);
 

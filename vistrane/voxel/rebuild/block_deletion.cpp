@@ -270,7 +270,7 @@ bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) {
 bool VoxelContainer::writeToDisk() {
     const std::scoped_lock lock(m_bufferMutex);
     std::vector<VoxelLeafNode> records(m_loadedPointCount);
-    if (!m_tree || records.empty())
+    if (!m_tree || records.empty() || !ScanFile::blocksLieApart(m_tree->getChunkTable()))
         return false;
 
     const EngineLinks::FileStreamPause pause(*m_tree);

@@ -29,7 +29,7 @@ bool VoxelTreeRunTime::lookForDeleteFlags() {
 }
 
 bool VoxelTreeRunTime::changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*)) {
-    if (!file || !hasLayoutOf(*file) ||
+    if (!file || !hasLayoutOf(*file) || !ScanFile::blocksLieApart(m_chunkTable) ||
         !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) { return (block->*change)(file); }))
         return false;
 
