@@ -17,8 +17,8 @@ using namespace Calvenor::Vistrane::Engine;
 using support::Picture;
 using support::Rgba;
 
-constexpr Rgba Red{255, 0, 0, 255}, Green{0, 255, 0, 255}, Blue{0, 0, 255, 255}, White{255, 255, 255, 255},
-    Black{0, 0, 0, 255};
+constexpr Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
+    black{0, 0, 0, 255};
 
 MATCHER_P2(IsPixel, expected, tolerance, "") {
     return std::ranges::equal(arg, expected, [&](int a, int b) { return std::abs(a - b) <= tolerance; });

@@ -14,7 +14,7 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 
-constexpr const wchar_t* NamesInOrder[] = {L"IST",
+constexpr const wchar_t* namesInOrder[] = {L"IST",
                                            L"MirrorBallPanoBoard",
                                            L"MirrorBallPanoBoardFrame",
                                            L"MirrorBallGlowBalloon",
@@ -26,7 +26,7 @@ constexpr const wchar_t* NamesInOrder[] = {L"IST",
                                            L"AATHICKSTIPPLELINEEFFECT"};
 
 void expectTheFirst(int count, const KEffectManager& manager) {
-    for (int index = 0; const wchar_t* name : NamesInOrder)
+    for (int index = 0; const wchar_t* name : namesInOrder)
         EXPECT_EQ(manager.getEffect(name) != nullptr, index++ < count) << name;
 }
 
@@ -134,7 +134,7 @@ protected:
         EffectsTest::TearDown();
     }
 
-    const std::vector<Rgba> corners{Red, Green, Blue, {10, 20, 30, 40}};
+    const std::vector<Rgba> corners{red, green, blue, {10, 20, 30, 40}};
     const VqProjection mirrored = VqTransform(VqRotationMatrix::scaling({-1, 1, 1}));
     const std::vector<VqVector3d> normals{{0, 0, 1},       {0, 0.38, 0.92}, {0, 0.67, 0.74},
                                           {0.8, 0.1, 0.3}, {0, -0.9, 0.2},  {0.5, 0, -0.1}};
@@ -153,38 +153,38 @@ TEST_F(Effects, QuadsShowTheirTextureTheRightWayUp) {
     auto& board = use<KMirrorBallPanoBoardEffect>();
     bind(board.texture, 0, 2, corners);
     board.wvp.set(mirrored);
-    EXPECT_THAT(draw(2, 2), ElementsAre(Green, Red, corners[3], Blue));
+    EXPECT_THAT(draw(2, 2), ElementsAre(green, red, corners[3], blue));
 
     auto& flipped = use<KTexturedQuadEffect>();
     bind(flipped.texture, 0, 2, corners);
     flipped.wvp.set(mirrored);
-    EXPECT_THAT(draw(2, 2), ElementsAre(corners[3], Blue, Green, Red));
+    EXPECT_THAT(draw(2, 2), ElementsAre(corners[3], blue, green, red));
 
     auto& text = use<KTextEffect>();
     bind(text.texture, 0, 1, {{0, 0, 0, 0}, {102, 0, 0, 0}, {255, 255, 255, 0}});
     text.wvp.set(VqProjection());
-    EXPECT_THAT(draw(1, 3), ElementsAre(White, IsPixel(Rgba{102, 0, 0, 153}, 1), Rgba{0, 0, 0, 51}));
+    EXPECT_THAT(draw(1, 3), ElementsAre(white, IsPixel(Rgba{102, 0, 0, 153}, 1), Rgba{0, 0, 0, 51}));
 }
 
 TEST_F(Effects, SumsOfTwoPicturesAreClampedAndOpaque) {
-    const std::vector<Rgba> a{{200, 100, 0, 0}, White}, b{{0, 40, 80, 0}, White};
+    const std::vector<Rgba> a{{200, 100, 0, 0}, white}, b{{0, 40, 80, 0}, white};
     auto& fade = use<KImageSmoothTransitionEffect>();
     bind(fade.fadeInTexture, 0, 2, a);
     bind(fade.fadeOutTexture, 1, 2, b);
     fade.blendFactorIn.set(0.5f);
     fade.blendFactorOut.set(0.75f);
-    EXPECT_THAT(draw(2, 1), ElementsAre(Rgba{100, 80, 60, 255}, White));
+    EXPECT_THAT(draw(2, 1), ElementsAre(Rgba{100, 80, 60, 255}, white));
 
     auto& composition = use<KMirrorBallFinalCompoPassEffect>();
     bind(composition.texture1, 0, 2, a);
     bind(composition.texture2, 1, 2, b);
-    EXPECT_THAT(draw(2, 1), ElementsAre(Rgba{200, 140, 80, 255}, White));
+    EXPECT_THAT(draw(2, 1), ElementsAre(Rgba{200, 140, 80, 255}, white));
 }
 
 TEST_F(Effects, BlurPassesSpreadAnImpulseOverAtMostTwentyTaps) {
     constexpr int length = 64, impulse = 20;
     std::vector<Rgba> line(length);
-    line[impulse] = Red;
+    line[impulse] = red;
     for (const bool horizontal : {true, false}) {
         const GaussianUniforms& blur = horizontal ? static_cast<GaussianUniforms&>(use<KHorizontalGaussianEffect>())
                                                   : use<KVerticalGaussianEffect>();

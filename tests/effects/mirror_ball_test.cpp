@@ -93,19 +93,20 @@ struct OpenManager : KMirrorBallRenderManager {
 /// The viewport lies inside the window. The camera looks down on (0, 0), and a unit is a pixel.
 class MirrorBalls : public EffectsTest {
 protected:
-    static constexpr int Left = 8, Bottom = 4, Width = 48, Height = 40, None = KMirrorBallRenderManager::NoBall;
+    static constexpr int left = 8, bottom = 4, screenWidth = 48, screenHeight = 40,
+                         none = KMirrorBallRenderManager::noBall;
 
     void SetUp() override {
         EffectsTest::SetUp();
         balls.setEffectManager(&effects);
         balls.initFBO();
         balls.init();
-        balls.setViewportParameters(Left, Bottom, Width, Height);
+        balls.setViewportParameters(left, bottom, screenWidth, screenHeight);
         balls.setIsRenderMirrorBalls(true);
         balls.setMirrorBallRadius(6);
         balls.setCamera({0, 0, 100}, {});
         VqProjection pixels;
-        pixels.setOrthographic(0, Width, 0, Height, -100, 100);
+        pixels.setOrthographic(0, screenWidth, 0, screenHeight, -100, 100);
         balls.setProjection(pixels);
         balls.setProjectionMode(KMirrorBallRenderManager::Orthographic);
     }
@@ -126,21 +127,22 @@ protected:
 TEST_F(MirrorBalls, PicksByIndexUpToTheLastPixel) {
     for (int id = 0; id < 300; ++id)
         add(id, {10, 10, 0}, false);
-    add(300, {Width, Height, 0});
+    add(300, {screenWidth, screenHeight, 0});
     add(301, {0, 0, 0});
-    EXPECT_EQ(pick(20, 20), None) << "before the first frame";
+    EXPECT_EQ(pick(20, 20), none) << "before the first frame";
 
     glEnable(GL_BLEND);
     balls.drawMirrorBall(0);
-    EXPECT_EQ(texelsOf(balls.getMirrorBallColorBuffer()).at(Width - 1, Height - 1), (Rgba{44, 1, 0, 0}));
-    EXPECT_EQ(pick(Width - 1, Height - 1), 300);
+    EXPECT_EQ(texelsOf(balls.getMirrorBallColorBuffer()).at(screenWidth - 1, screenHeight - 1), (Rgba{44, 1, 0, 0}));
+    EXPECT_EQ(pick(screenWidth - 1, screenHeight - 1), 300);
     EXPECT_EQ(pick(0, 0), 301);
-    for (const auto& [x, y] : {std::pair{Width, Height - 1}, {Width - 1, Height}, {-1, 0}, {0, -1}, {10, 10}})
-        EXPECT_EQ(pick(x, y), None) << x << ", " << y;
+    for (const auto& [x, y] :
+         {std::pair{screenWidth, screenHeight - 1}, {screenWidth - 1, screenHeight}, {-1, 0}, {0, -1}, {10, 10}})
+        EXPECT_EQ(pick(x, y), none) << x << ", " << y;
 
     balls.updateMirrorBallPosition(301, MirrorBallSource::Scan, {30, 10, 0});
     balls.drawMirrorBall(0);
-    EXPECT_EQ(pick(0, 0), None);
+    EXPECT_EQ(pick(0, 0), none);
     EXPECT_EQ(pick(30, 10), 301);
 }
 
@@ -148,16 +150,17 @@ TEST_F(MirrorBalls, TheSceneAndNearerBallsCoverABall) {
     add(0, {12, 20, 0});
     add(1, {36, 20, 20});
     add(2, {36, 24, 0});
-    std::vector<std::uint32_t> depths(Width * Height, ~0u);
-    for (int y = 0; y < Height; ++y)
-        std::fill_n(&depths[y * Width], 12, 0x4000'0000); // A wall before the left half of ball 0.
-    const GLTexture scene = makeDepthStencilTexture(Width, Height);
+    std::vector<std::uint32_t> depths(screenWidth * screenHeight, ~0u);
+    for (int y = 0; y < screenHeight; ++y)
+        std::fill_n(&depths[y * screenWidth], 12, 0x4000'0000); // A wall before the left half of ball 0.
+    const GLTexture scene = makeDepthStencilTexture(screenWidth, screenHeight);
     glBindTexture(GL_TEXTURE_2D, scene.name());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depths.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screenWidth, screenHeight, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                    depths.data());
 
     glEnable(GL_DEPTH_TEST);
     balls.drawMirrorBall(scene.name());
-    EXPECT_EQ(pick(10, 20), None);
+    EXPECT_EQ(pick(10, 20), none);
     EXPECT_EQ(pick(14, 20), 0);
     EXPECT_EQ(pick(36, 23), 1);
     EXPECT_EQ(pick(36, 28), 2);
@@ -169,7 +172,7 @@ TEST_F(MirrorBalls, TheSceneAndNearerBallsCoverABall) {
 
 TEST_F(MirrorBalls, ABallNextToTheEyeIsLeftOutInPerspectiveOnly) {
     add(0, {20, 20, 0});
-    for (const auto& [mode, distance, expected] : {std::tuple{KMirrorBallRenderManager::Perspective, 17.9, None},
+    for (const auto& [mode, distance, expected] : {std::tuple{KMirrorBallRenderManager::Perspective, 17.9, none},
                                                    {KMirrorBallRenderManager::Perspective, 18.1, 0},
                                                    {KMirrorBallRenderManager::Orthographic, 17.9, 0}}) {
         balls.setProjectionMode(mode);
@@ -185,9 +188,9 @@ TEST_F(MirrorBalls, ShinesThroughOverTheHostsPictureWithTheSelectedOneInBlue) {
     balls.setCurSelMirrorBall(1);
     wipe({1, 0, 0, 1});
     glEnable(GL_SCISSOR_TEST);
-    glScissor(Left + 1, Bottom + 2, 1, 1);
+    glScissor(left + 1, bottom + 2, 1, 1);
     wipe({0, 1, 0, 1});
-    glScissor(Left, Bottom, Width, Height);
+    glScissor(left, bottom, screenWidth, screenHeight);
 
     balls.drawMirrorBall(0);
     const Picture drawn = picture();
@@ -195,25 +198,25 @@ TEST_F(MirrorBalls, ShinesThroughOverTheHostsPictureWithTheSelectedOneInBlue) {
         const double lit = 0.02 + 0.2 * 0.25 * 0.9 * std::pow(2 / std::sqrt(5.0), 21);
         return stored({(body + VqVector3d(lit, lit, lit)) * 0.3 + VqVector3d(0.7, 0, 0), 1});
     };
-    EXPECT_THAT(drawn.at(Left + 12, Bottom + 20), IsPixel(overRed({0.5, 0.5, 0.5}), 2));
-    EXPECT_THAT(drawn.at(Left + 36, Bottom + 20), IsPixel(overRed({0.149, 0.592, 0.843}), 2));
-    EXPECT_GT(drawn.at(Left + 16, Bottom + 25)[1], 40) << "the glow reaches beyond the ball";
-    EXPECT_EQ(pick(16, 25), None);
-    EXPECT_EQ(drawn.at(Left + 1, Bottom + 2), Green);
-    EXPECT_EQ(drawn.at(Left + 24, Bottom + 20), Red);
-    EXPECT_EQ(drawn.count(Green), 1);
+    EXPECT_THAT(drawn.at(left + 12, bottom + 20), IsPixel(overRed({0.5, 0.5, 0.5}), 2));
+    EXPECT_THAT(drawn.at(left + 36, bottom + 20), IsPixel(overRed({0.149, 0.592, 0.843}), 2));
+    EXPECT_GT(drawn.at(left + 16, bottom + 25)[1], 40) << "the glow reaches beyond the ball";
+    EXPECT_EQ(pick(16, 25), none);
+    EXPECT_EQ(drawn.at(left + 1, bottom + 2), green);
+    EXPECT_EQ(drawn.at(left + 24, bottom + 20), red);
+    EXPECT_EQ(drawn.count(green), 1);
 
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
-    EXPECT_THAT(viewport, testing::ElementsAre(Left, Bottom, Width, Height));
+    EXPECT_THAT(viewport, testing::ElementsAre(left, bottom, screenWidth, screenHeight));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 
     wipe({1, 0, 0, 1});
     balls.setEffectManager(nullptr);
     balls.drawMirrorBall(0);
-    EXPECT_EQ(picture().count(Red), 64 * 64);
-    EXPECT_EQ(pick(12, 20), None);
+    EXPECT_EQ(picture().count(red), 64 * 64);
+    EXPECT_EQ(pick(12, 20), none);
 }
 
 TEST_F(MirrorBalls, AClickIsAPressAndAReleaseOnOnePixelOfOneBall) {
@@ -228,9 +231,9 @@ TEST_F(MirrorBalls, AClickIsAPressAndAReleaseOnOnePixelOfOneBall) {
     balls.setSkipRefreshCurSel(true);
     EXPECT_EQ(pick(2, 2), 0);
     balls.setIsRenderMirrorBalls(false);
-    EXPECT_EQ(balls.getCurSelMirrorBall(), None);
+    EXPECT_EQ(balls.getCurSelMirrorBall(), none);
     balls.setIsRenderMirrorBalls(true);
-    EXPECT_EQ(balls.getCurSelMirrorBall(), None);
+    EXPECT_EQ(balls.getCurSelMirrorBall(), none);
     balls.onMousePress();
     EXPECT_FALSE(balls.onMouseRelease());
 }
@@ -252,7 +255,7 @@ TEST_F(MirrorBalls, ASelectionOutOfRangeIsNone) {
         VqVector3d position(9, 9, 9);
         balls.getCurSelMirrorBallTransformedPosition(position);
         EXPECT_EQ(position, valid ? VqVector3d(4, 5, 6) : VqVector3d());
-        EXPECT_EQ(balls.getCurSelMirrorBall(), valid ? 1 : None);
+        EXPECT_EQ(balls.getCurSelMirrorBall(), valid ? 1 : none);
         EXPECT_EQ(balls.getCurSelMirrorBallName(), valid ? L"ball 7" : L"");
         EXPECT_EQ(balls.getCurSelMirrorBallDataSource(), valid ? 2 : 0);
         EXPECT_EQ(balls.getCurSelMirrorBallTexture(), 0u);
@@ -297,14 +300,14 @@ TEST_F(MirrorBalls, TargetsAreReplacedOnlyForANewSizeAndGoWithTheManager) {
     add(0, {20, 20, 0});
     balls.drawMirrorBall(0);
     balls.setViewportParameters(0, 0, 0, 600);
-    balls.setViewportParameters(1, 1, Width, Height);
+    balls.setViewportParameters(1, 1, screenWidth, screenHeight);
     balls.inspectColorBuffer();
     EXPECT_EQ(pick(20, 20), 0);
     balls.setViewportParameters(0, 0, 30, 30);
-    EXPECT_EQ(texelsOf(balls.getMirrorBallColorBuffer()).count(White), 30 * 30);
+    EXPECT_EQ(texelsOf(balls.getMirrorBallColorBuffer()).count(white), 30 * 30);
     balls.deleteFBO();
     balls.drawMirrorBall(0);
-    EXPECT_EQ(pick(20, 20), None);
+    EXPECT_EQ(pick(20, 20), none);
 
     KMirrorBallRenderManager().setViewportParameters(0, 0, 8, 8);
     EXPECT_EQ(liveTextures(), 3);

@@ -36,18 +36,18 @@ TEST(Text, IsWhiteOnBlackWithItsBottomRowFirst) {
 /// The board's centre is at pixel (350, 200) from the top left of a white window.
 class PanoBoard : public EffectsTest {
 protected:
-    static constexpr int Width = 700, Height = 440, CentreX = 350, CentreY = 200;
-    static constexpr Rgba Dimmed{128, 128, 128, 191};
+    static constexpr int screenWidth = 700, screenHeight = 440, centreX = 350, centreY = 200;
+    static constexpr Rgba dimmed{128, 128, 128, 191};
 
-    PanoBoard() : EffectsTest(Width, Height) {}
+    PanoBoard() : EffectsTest(screenWidth, screenHeight) {}
 
     void SetUp() override {
         EffectsTest::SetUp();
         board.setDC(gl.device());
         board.setEffectManager(&effects);
         board.init();
-        board.setOrtho(Width, Height);
-        board.setTranslation({CentreX, CentreY + 226.38, 0}, 10);
+        board.setOrtho(screenWidth, screenHeight);
+        board.setTranslation({centreX, centreY + 226.38, 0}, 10);
     }
 
     void draw(int source, const std::vector<Rgba>& twoByTwo, const std::wstring& name = L"",
@@ -59,7 +59,7 @@ protected:
     }
 
     /// In board units: from the centre, with y growing downward.
-    Rgba at(int x, int y) const { return drawn.at(CentreX + x, Height - 1 - (CentreY + y)); }
+    Rgba at(int x, int y) const { return drawn.at(centreX + x, screenHeight - 1 - (centreY + y)); }
 
     KMirrorBallPanoBoard board;
     Picture drawn;
@@ -68,50 +68,50 @@ protected:
 TEST_F(PanoBoard, FramesThePanoramaWithItsFirstRowOnTop) {
     const Rgba translucent{10, 20, 30, 40};
     glEnable(GL_DEPTH_TEST);
-    draw(3, {Red, Green, Blue, translucent});
+    draw(3, {red, green, blue, translucent});
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_BLEND));
 
-    EXPECT_EQ(at(-325, -162), Red);
-    EXPECT_EQ(at(324, -162), Green);
-    EXPECT_EQ(at(-325, 161), Blue);
+    EXPECT_EQ(at(-325, -162), red);
+    EXPECT_EQ(at(324, -162), green);
+    EXPECT_EQ(at(-325, 161), blue);
     EXPECT_EQ(at(324, 161), translucent);
     EXPECT_EQ(at(0, 0), translucent);
     for (const auto& [x, y] : {std::pair{-326, 0}, {-337, -174}, {336, 173}, {0, -164}, {0, 214}, {36, 176}})
-        EXPECT_THAT(at(x, y), IsPixel(Dimmed, 1)) << x << ", " << y;
+        EXPECT_THAT(at(x, y), IsPixel(dimmed, 1)) << x << ", " << y;
     for (const auto& [x, y] : {std::pair{-338, 0}, {337, 0}, {0, -176}, {0, 217}, {42, 176}})
-        EXPECT_EQ(at(x, y), White) << x << ", " << y;
+        EXPECT_EQ(at(x, y), white) << x << ", " << y;
 
     board.setEffectManager(nullptr);
-    draw(1, {Red, Red, Red, Red}, L"Name");
-    EXPECT_EQ(drawn.count(White), Width * Height);
+    draw(1, {red, red, red, red}, L"Name");
+    EXPECT_EQ(drawn.count(white), screenWidth * screenHeight);
 }
 
 TEST_F(PanoBoard, ShowsTheIconOfTheSourceUpright) {
-    const Rgba redBelowClear[] = {Red, {}};
+    const Rgba redBelowClear[] = {red, {}};
     board.createScanLocationTexture(1, 2, redBelowClear);
-    board.createVirtualScanLocationTexture(1, 1, &Green);
-    for (const auto& [source, top, bottom] : {std::tuple{1, Blue, Red}, {2, Green, Green}, {3, Black, Black}}) {
-        draw(source, std::vector(4, Blue));
+    board.createVirtualScanLocationTexture(1, 1, &green);
+    for (const auto& [source, top, bottom] : {std::tuple{1, blue, red}, {2, green, green}, {3, black, black}}) {
+        draw(source, std::vector(4, blue));
         EXPECT_EQ(at(302, -160), top) << source;
         EXPECT_EQ(at(321, -141), bottom) << source;
-        EXPECT_EQ(at(322, -141), Blue);
-        EXPECT_EQ(at(301, -141), Blue);
+        EXPECT_EQ(at(322, -141), blue);
+        EXPECT_EQ(at(301, -141), blue);
     }
 }
 
 TEST_F(PanoBoard, PutsTheNameAndTheTooltipInOppositeCorners) {
     KText text(gl.device());
     text.setFont(alSkinSet::instance()->fontFamily(), 16, true);
-    board.createScanLocationTexture(1, 1, &Blue);
+    board.createScanLocationTexture(1, 1, &blue);
     board.setTooltipString(L"Click to enter");
-    draw(1, std::vector(4, Blue), L"Hall");
+    draw(1, std::vector(4, blue), L"Hall");
 
     for (const auto& [words, sign] : {std::pair{L"Hall", -1}, {L"Click to enter", 1}}) {
         int width = 0, height = 0, covered = 0, brightest = 0, outermostX = 0, outermostY = 0;
         text.getStringSize(words, width, height);
         for (int y = 1; y < 162; ++y) {
             for (int x = 1; x < 325; ++x) {
-                if (const Rgba pixel = at(sign * x, sign * y); pixel != Blue) {
+                if (const Rgba pixel = at(sign * x, sign * y); pixel != blue) {
                     ++covered;
                     brightest = std::max<int>(brightest, pixel[0]);
                     outermostX = std::max(outermostX, x);
@@ -127,22 +127,22 @@ TEST_F(PanoBoard, PutsTheNameAndTheTooltipInOppositeCorners) {
 
     const int textures = liveTextures();
     board.setTooltipString(L"Another");
-    board.createScanLocationTexture(1, 1, &Red);
-    draw(1, std::vector(4, Blue), L"Roof");
+    board.createScanLocationTexture(1, 1, &red);
+    draw(1, std::vector(4, blue), L"Roof");
     EXPECT_EQ(liveTextures(), textures);
 }
 
 TEST_F(PanoBoard, KeepsItsBallSelectedUnderTheMouse) {
     KMirrorBallRenderManager balls;
     balls.initFBO();
-    balls.setViewportParameters(0, 0, Width, Height);
+    balls.setViewportParameters(0, 0, screenWidth, screenHeight);
     balls.setIsRenderMirrorBalls(true);
     for (int id = 0; id <= 300; ++id)
         balls.addMirrorBall(id, L"", {}, L"", 1, true);
-    draw(1, std::vector(4, Blue), L"Hall", balls.getMirrorBallColorBuffer());
+    draw(1, std::vector(4, blue), L"Hall", balls.getMirrorBallColorBuffer());
 
     for (const auto& [x, y, expected] : {std::tuple{0, 0, 300}, {-335, -170, 300}, {0, 210, 300}, {60, 210, -1}}) {
-        balls.refreshMousePos(CentreX + x, Height - 1 - (CentreY + y));
+        balls.refreshMousePos(centreX + x, screenHeight - 1 - (centreY + y));
         balls.refreshCurSelMirrorBall();
         EXPECT_EQ(balls.getCurSelMirrorBall(), expected) << x << ", " << y;
     }

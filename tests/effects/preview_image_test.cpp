@@ -18,8 +18,8 @@ namespace {
 using support::valueAt;
 using testing::ElementsAre;
 
-constexpr Rgba Yellow{255, 255, 0, 255};
-constexpr int Tolerance = 40;
+constexpr Rgba yellow{255, 255, 0, 255};
+constexpr int tolerance = 40;
 
 struct OpenPreview : PreviewImage {
     using PreviewImage::beginDeferredUsage;
@@ -51,7 +51,7 @@ Rgba around(const Picture& picture, int x, int y) {
 std::vector<support::ScanPoint> quadrants() {
     auto points = support::gridPoints({0, 0, 0}, {101, 101, 1}, 0.04);
     for (support::ScanPoint& point : points) {
-        const Rgba colour = std::array{Red, Green, Blue, Yellow}[(point.position.x > 2) + 2 * (point.position.y > 2)];
+        const Rgba colour = std::array{red, green, blue, yellow}[(point.position.x > 2) + 2 * (point.position.y > 2)];
         point.color = {colour[0], colour[1], colour[2]};
     }
     return points;
@@ -84,11 +84,11 @@ TEST_F(Previews, ShowEachQuadrantInItsColourAtEveryScale) {
                         preview.generatePreviewImage());
             const Picture shown = pictureOf(preview);
             ASSERT_EQ(std::pair(shown.width, shown.height), std::pair(49, 40));
-            EXPECT_THAT(around(shown, 18, 14), IsPixel(Red, Tolerance));
-            EXPECT_THAT(around(shown, 30, 14), IsPixel(Green, Tolerance));
-            EXPECT_THAT(around(shown, 18, 26), IsPixel(Blue, Tolerance));
-            EXPECT_THAT(around(shown, 30, 26), IsPixel(Yellow, Tolerance));
-            EXPECT_THAT(around(shown, 6, 20), IsPixel(Black, Tolerance));
+            EXPECT_THAT(around(shown, 18, 14), IsPixel(red, tolerance));
+            EXPECT_THAT(around(shown, 30, 14), IsPixel(green, tolerance));
+            EXPECT_THAT(around(shown, 18, 26), IsPixel(blue, tolerance));
+            EXPECT_THAT(around(shown, 30, 26), IsPixel(yellow, tolerance));
+            EXPECT_THAT(around(shown, 6, 20), IsPixel(black, tolerance));
         }
     }
     EXPECT_EQ(host.project().getAmountOfScans(), 0);
@@ -114,7 +114,7 @@ TEST_F(Previews, BorrowTheContextAndAreNotSpoiltByWhatTheHostLeftOn) {
             glEnable(GL_NONE);
             ASSERT_TRUE(preview.startPreviewImage(48, 40, 1) && preview.addScan(path) &&
                         preview.generatePreviewImage());
-            EXPECT_THAT(around(pictureOf(preview), 18, 14), IsPixel(Red, Tolerance));
+            EXPECT_THAT(around(pictureOf(preview), 18, 14), IsPixel(red, tolerance));
         }
         EXPECT_EQ(currentGLContext().context, other.context());
     }

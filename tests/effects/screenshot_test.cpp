@@ -97,15 +97,15 @@ TEST_F(Screenshots, AFailedReadLeavesNoCapture) {
 }
 
 TEST(JpegEncoder, KeepsNoiseThatFillsManyOutputChunks) {
-    constexpr int Side = 255;
+    constexpr int side = 255;
     std::mt19937 random;
-    Bytes rows(paddedRgbStride(Side) * Side);
-    for (int i = 0; i < Side * Side; ++i)
-        std::fill_n(&rows[i / Side * paddedRgbStride(Side) + i % Side * 3], 3, static_cast<unsigned char>(random()));
-    const auto decoded = support::decodeJpeg(encodeJpeg(rows.data(), Side, Side, paddedRgbStride(Side)));
-    ASSERT_EQ(decoded.height, Side);
-    for (int i = 0; i < Side * Side; ++i)
-        ASSERT_NEAR(decoded.pixels[i][1], rows[i / Side * paddedRgbStride(Side) + i % Side * 3], 2);
+    Bytes rows(paddedRgbStride(side) * side);
+    for (int i = 0; i < side * side; ++i)
+        std::fill_n(&rows[i / side * paddedRgbStride(side) + i % side * 3], 3, static_cast<unsigned char>(random()));
+    const auto decoded = support::decodeJpeg(encodeJpeg(rows.data(), side, side, paddedRgbStride(side)));
+    ASSERT_EQ(decoded.height, side);
+    for (int i = 0; i < side * side; ++i)
+        ASSERT_NEAR(decoded.pixels[i][1], rows[i / side * paddedRgbStride(side) + i % side * 3], 2);
 }
 
 } // namespace

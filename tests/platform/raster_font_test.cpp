@@ -8,17 +8,17 @@ namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
 
-constexpr std::uint32_t Yellow = 0xFFFF00, Blue = 0x0000FF;
+constexpr std::uint32_t yellow = 0xFFFF00, blue = 0x0000FF;
 
 TextBitmap draw(const FontDescription& font, std::wstring_view text) {
-    return RasterFont(font).rasterise(text, Yellow, Blue);
+    return RasterFont(font).rasterise(text, yellow, blue);
 }
 
 /// From the bottom; -1 when no row is inked from end to end.
 int firstFullRow(const TextBitmap& bitmap) {
     for (int y = 0; y < bitmap.height; ++y) {
         const auto row = bitmap.pixels.begin() + y * bitmap.width;
-        if (std::count(row, row + bitmap.width, Yellow) == bitmap.width)
+        if (std::count(row, row + bitmap.width, yellow) == bitmap.width)
             return y;
     }
     return -1;
@@ -42,7 +42,7 @@ TEST(RasterFont, BlendsTheTwoColoursAndLeavesTheFourthByteZero) {
     for (const std::uint32_t pixel : bitmap.pixels) {
         ASSERT_EQ(pixel >> 16, pixel >> 8 & 0xFF);
         ASSERT_EQ((pixel >> 16) + (pixel & 0xFF), 255u);
-        edges += pixel != Yellow && pixel != Blue;
+        edges += pixel != yellow && pixel != blue;
     }
     EXPECT_GT(edges, 20);
 }
@@ -52,8 +52,8 @@ TEST(RasterFont, EachStyleShows) {
     FontDescription bold = plain, italic = plain, underlined = plain, struck = plain;
     bold.bold = italic.italic = underlined.underline = struck.strikeOut = true;
 
-    EXPECT_GT(std::ranges::count(draw(bold, L"H").pixels, Yellow),
-              std::ranges::count(draw(plain, L"H").pixels, Yellow));
+    EXPECT_GT(std::ranges::count(draw(bold, L"H").pixels, yellow),
+              std::ranges::count(draw(plain, L"H").pixels, yellow));
     EXPECT_EQ(firstFullRow(draw(plain, L"H H")), -1);
     EXPECT_NEAR(firstFullRow(draw(underlined, L"H H")), 4, 4);
     EXPECT_NEAR(firstFullRow(draw(struck, L"H H")), 18, 4);
@@ -63,7 +63,7 @@ TEST(RasterFont, EachStyleShows) {
     const TextBitmap stroke = draw(italic, L"I");
     const auto firstInk = [&](int y) {
         const auto row = stroke.pixels.begin() + y * stroke.width;
-        return std::find(row, row + stroke.width, Yellow) - row;
+        return std::find(row, row + stroke.width, yellow) - row;
     };
     EXPECT_GT(firstInk(30), firstInk(10) + 1);
     EXPECT_LT(firstInk(30), stroke.width - 1);

@@ -19,8 +19,8 @@ using namespace Calvenor::Vistrane::Engine;
 using support::Picture;
 using support::Rgba;
 
-constexpr VqVector4f Red{1, 0, 0, 1}, Green{0, 1, 0, 1}, Blue{0, 0, 1, 1}, White{1, 1, 1, 1};
-constexpr Rgba RedPixel{255, 0, 0, 255}, GreenPixel{0, 255, 0, 255}, BluePixel{0, 0, 255, 255}, EmptyPixel{};
+constexpr VqVector4f red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+constexpr Rgba redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, bluePixel{0, 0, 255, 255}, emptyPixel{};
 
 MATCHER_P2(IsColour, expected, tolerance, "") {
     *result_listener << "(" << arg.x << ", " << arg.y << ", " << arg.z << ", " << arg.w << ") against (" << expected.x
@@ -35,7 +35,7 @@ MATCHER_P2(IsColour, expected, tolerance, "") {
 /// An initialised renderer on a cleared off-screen context. A test may leave no error and no texture bound.
 class DeviceTest : public testing::Test {
 protected:
-    static constexpr int Side = 64;
+    static constexpr int side = 64;
 
     void SetUp() override {
         ASSERT_TRUE(renderer.initialize());
@@ -48,10 +48,10 @@ protected:
     }
 
     void wipe() { renderer.clear(true, true, false, {}, 1, 0); }
-    static Picture picture() { return support::readFramebuffer(Side, Side); }
+    static Picture picture() { return support::readFramebuffer(side, side); }
 
     /// Units are pixels from the lower left corner, and greater z is nearer.
-    void usePixelCoordinates(int width = Side, int height = Side) {
+    void usePixelCoordinates(int width = side, int height = side) {
         VqProjection pixels;
         pixels.setOrthographic(0, width, 0, height, -100, 100);
         renderer.setViewportParameters(0, 0, width, height);
@@ -96,7 +96,7 @@ protected:
         return texels;
     }
 
-    support::OffscreenContext gl{Side, Side};
+    support::OffscreenContext gl{side, side};
     alHardwareRendererOGL renderer{gl.device(), gl.context()};
 };
 

@@ -139,7 +139,7 @@ TEST_F(Device, AppliesAndRemembersStateRecords) {
     blend.dstAlpha = renderer.getRenderConstants().blendFactors.oneMinusSrcAlpha;
     renderer.setBlendState(blend);
     renderer.setDepthState({renderer.getRenderConstants().compareFunctions.greater, false, true});
-    renderer.clear(true, false, false, White, 0, 0);
+    renderer.clear(true, false, false, white, 0, 0);
     EXPECT_EQ(picture().at(0, 0), (Rgba{255, 0, 255, 0}));
     EXPECT_EQ(renderer.getCurrentBlendState(), blend);
     EXPECT_EQ(glInteger(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
@@ -149,9 +149,9 @@ TEST_F(Device, AppliesAndRemembersStateRecords) {
     renderer.setBlendState({});
     renderer.setDepthState({});
     renderer.setDefaultStates();
-    renderer.clear(true, false, false, Green, 0, 0);
-    renderer.clear(false, true, true, Red, 1, 0);
-    EXPECT_EQ(picture().at(0, 0), GreenPixel);
+    renderer.clear(true, false, false, green, 0, 0);
+    renderer.clear(false, true, true, red, 1, 0);
+    EXPECT_EQ(picture().at(0, 0), greenPixel);
     EXPECT_EQ(renderer.getCurrentDepthState(), (alDepthState{GL_LEQUAL, true, true}));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST) && !glIsEnabled(GL_BLEND));
 }
@@ -164,14 +164,14 @@ TEST_F(Device, OverlayCountsFromTheTopLeftAndRestoresTheView) {
 
     renderer.beginOverlayDrawing();
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    renderer.drawFilledRect(square, Red);
+    renderer.drawFilledRect(square, red);
     renderer.endOverlayDrawing();
-    renderer.drawFilledRect(square, Green);
+    renderer.drawFilledRect(square, green);
 
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(picture().at(0, Side - 1), RedPixel);
-    EXPECT_EQ(picture().at(10, 0), GreenPixel);
-    EXPECT_EQ(picture().count(EmptyPixel), Side * Side - 8);
+    EXPECT_EQ(picture().at(0, side - 1), redPixel);
+    EXPECT_EQ(picture().at(10, 0), greenPixel);
+    EXPECT_EQ(picture().count(emptyPixel), side * side - 8);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(GlxWindow, DrawsAndTakesTurnsWithAnEglContext) {
     ASSERT_TRUE(visual);
     XSetWindowAttributes attributes{};
     attributes.colormap = XCreateColormap(display, DefaultRootWindow(display), visual->visual, AllocNone);
-    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, Side, Side, 0, visual->depth,
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, side, side, 0, visual->depth,
                                         InputOutput, visual->visual, CWColormap | CWBorderPixel, &attributes);
     XMapWindow(display, window);
     const GLXContext context = glXCreateContext(display, visual.get(), nullptr, True);
@@ -65,16 +65,16 @@ TEST_F(GlxWindow, DrawsAndTakesTurnsWithAnEglContext) {
     ASSERT_TRUE(windowed->activateContext());
     EXPECT_EQ(currentGLContext(), pair);
     ASSERT_TRUE(windowed->initialize());
-    windowed->clear(true, true, false, Blue, 1, 0);
+    windowed->clear(true, true, false, blue, 1, 0);
 
     EXPECT_TRUE(renderer.activateContext());
-    EXPECT_EQ(picture().count(EmptyPixel), Side * Side);
+    EXPECT_EQ(picture().count(emptyPixel), side * side);
     EXPECT_TRUE(renderer.deactivateContext());
 
     windowed->beginOverlayDrawing();
-    windowed->drawString(0, 20, L"HHH", Red);
-    EXPECT_GT(picture().count(RedPixel), 20);
-    EXPECT_EQ(picture().at(0, 0), BluePixel);
+    windowed->drawString(0, 20, L"HHH", red);
+    EXPECT_GT(picture().count(redPixel), 20);
+    EXPECT_EQ(picture().at(0, 0), bluePixel);
 
     windowed.reset();
     EXPECT_TRUE(gl.makeCurrent());

@@ -26,28 +26,28 @@ struct Settings {
     float low = 0, high = 1, clipLow = 0, clipHigh = 1, dimmest = 0, brightest = 1, boxHeight = -1;
     VqVector3f nodeColour{};
     std::vector<VqVector4f> planes{6}, layerColours{64}, layerProperties{64, {0, 0, 1, 0}}, layerHover{64};
-    std::vector<VqVector4f> classes{256, White};
+    std::vector<VqVector4f> classes{256, white};
 };
 
 struct Outputs {
     VqVector4f colour, normal, position;
 };
 
-constexpr VqVector4f RampStart{1, 0.2f, 0, 1}, RampEnd{0, 0.6f, 1, 0.5f};
+constexpr VqVector4f rampStart{1, 0.2f, 0, 1}, rampEnd{0, 0.6f, 1, 0.5f};
 
 /// Two texels, filtered linearly between their centres.
 VqVector4f ramp(double t) {
-    return VqVector4f::lerp(RampStart, RampEnd, static_cast<float>(std::clamp(2 * t - 0.5, 0.0, 1.0)));
+    return VqVector4f::lerp(rampStart, rampEnd, static_cast<float>(std::clamp(2 * t - 0.5, 0.0, 1.0)));
 }
 
 /// What the point programs should write for a point; nothing when they should drop it.
 std::optional<Outputs> model(const Point& point, const Settings& s, bool lidar) {
     const VqVector3d world = s.transform * (VqVector3d(s.offset) + VqVector3d(point.cell) * s.scale);
     const VqVector3d turned = s.transform.rotateOnly(VqVector3d(NormalUtils::normalForIndex(point.normal)));
-    const VqVector4f normal = s.hasNormals ? VqVector4f(VqVector3f((turned + VqVector3d(1, 1, 1)) / 2), 1) : White;
+    const VqVector4f normal = s.hasNormals ? VqVector4f(VqVector3f((turned + VqVector3d(1, 1, 1)) / 2), 1) : white;
     const auto distance = [&](int i) { return VqVector4d(s.planes[i]).dot({world, 1}); };
 
-    const VqVector4f own = VqVector4f(point.colour) / 255, node(s.nodeColour, 1), grey = White / 2;
+    const VqVector4f own = VqVector4f(point.colour) / 255, node(s.nodeColour, 1), grey = white / 2;
     const VqVector4f height = ramp((world.z - s.low) / (s.high - s.low)), intensity = ramp(own.w);
     const VqVector4f boxHeight = ramp(distance(0) / s.boxHeight);
     const VqVector4f single[] = {height, intensity, own, normal, node, boxHeight, grey};
@@ -79,7 +79,7 @@ std::optional<Outputs> model(const Point& point, const Settings& s, bool lidar) 
             colour = (colour + tint) / 2;
         const bool selected = s.parentSelected == 2 ? point.selected : s.parentSelected;
         if (selected && layer == 0)
-            colour = colour * 0.25f + White * 0.75f;
+            colour = colour * 0.25f + white * 0.75f;
         else if (selected && !properties.x && !properties.y)
             colour = (colour + tint) / 2;
     }
@@ -121,22 +121,22 @@ void drawRecords(alHardwareShader& shader, const std::vector<Point>& points, boo
 /// The parameter chooses the 20-byte records.
 class PointPrograms : public DeviceTest, public testing::WithParamInterface<bool> {
 protected:
-    static constexpr int Spacing = 6, PerRow = 16, Size = Spacing * PerRow;
+    static constexpr int spacing = 6, perRow = 16, targetSide = spacing * perRow;
 
     void SetUp() override {
         DeviceTest::SetUp();
         using namespace AttachmentKind;
-        buffers = &target(Size, Size, {Position, Position, Position});
-        gradient = texture({RampStart, RampEnd}, 1, L"", alSamplerState::linearClamped());
+        buffers = &target(targetSide, targetSide, {Position, Position, Position});
+        gradient = texture({rampStart, rampEnd}, 1, L"", alSamplerState::linearClamped());
     }
 
     /// The camera puts cell (x, y) on the centre of pixel (x, y), whatever the placement.
     template <class Shader>
     void begin(Shader& shader, const Settings& s) {
         VqProjection pixels;
-        pixels.setOrthographic(-0.5 * s.scale, (Size - 0.5) * s.scale, -0.5 * s.scale, (Size - 0.5) * s.scale, -5000,
-                               5000);
-        renderer.setViewportParameters(0, 0, Size, Size);
+        pixels.setOrthographic(-0.5 * s.scale, (targetSide - 0.5) * s.scale, -0.5 * s.scale,
+                               (targetSide - 0.5) * s.scale, -5000, 5000);
+        renderer.setViewportParameters(0, 0, targetSide, targetSide);
         renderer.setMatrix(pixels, MatrixStack::Projection);
         renderer.setMatrix((s.transform * VqTransform::translation(VqVector3d(s.offset))).getInverse(),
                            MatrixStack::ModelView);
@@ -185,7 +185,7 @@ protected:
                                             {p.pointScaleOrtho, scaleOrtho},
                                             {p.pointScalePersp, scalePersp}})
             p.setFloath(handle, value);
-        p.setVector2h(p.viewportSize, {Size, Size});
+        p.setVector2h(p.viewportSize, {targetSide, targetSide});
         p.setVector3h(p.nodeColor, s.nodeColour);
         p.setVector4Arrayh(p.limitBoxPlanes, s.planes.data(), 6);
         p.setVector4Arrayh(p.layerColor, s.layerColours.data(), 64);
@@ -199,7 +199,7 @@ protected:
     }
 
     void expectAt(const Point& point, const Outputs& expected) const {
-        const std::size_t pixel = point.cell.y * Size + point.cell.x;
+        const std::size_t pixel = point.cell.y * targetSide + point.cell.x;
         ASSERT_THAT(drawn[0][pixel], IsColour(expected.colour, 0.005));
         ASSERT_THAT(drawn[1][pixel], IsColour(expected.normal, 1e-5));
         ASSERT_THAT(drawn[2][pixel], IsColour(expected.position, 1e-4));
@@ -212,9 +212,9 @@ protected:
 
     std::vector<Point> randomPoints() {
         std::vector<Point> points;
-        for (unsigned i = 0; i < PerRow * PerRow; ++i) {
+        for (unsigned i = 0; i < perRow * perRow; ++i) {
             const unsigned layer = chance(0.2) ? 0 : chance(0.1) ? 61 : below(chance(0.1) ? 128 : 64);
-            points.push_back({{i % PerRow * Spacing + 3, i / PerRow * Spacing + 3, below(4096)},
+            points.push_back({{i % perRow * spacing + 3, i / perRow * spacing + 3, below(4096)},
                               {below(256), below(256), below(256), below(256)},
                               below(1 << 14),
                               layer,
@@ -297,14 +297,14 @@ TEST_P(PointPrograms, PreviewsShowEveryPointInItsOwnColour) {
     finish(shader, points);
     for (const Point& point : points) {
         Outputs expected = *model({point.cell, point.colour, point.normal}, plain, false);
-        expected.position = White;
+        expected.position = white;
         ASSERT_NO_FATAL_FAILURE(expectAt(point, expected));
     }
 }
 
 TEST_P(PointPrograms, DrawWithoutARampWhateverUnitsWereUsedBefore) {
     const Point point{{40, 40, 0}};
-    alHardwareTexture* const unrelated = texture({Red, Red}, 2);
+    alHardwareTexture* const unrelated = texture({red, red}, 2);
     alHardwareTexture* const realRamp = std::exchange(gradient, nullptr);
     draw({point}, {});
     EXPECT_EQ(covered(), 1);
@@ -341,7 +341,7 @@ TEST_P(PointPrograms, AFacingSplatIsADiscAndATiltedOneAnEllipse) {
              {.size = size});
         return covered();
     };
-    const auto shows = [&](int dx, int dy) { return drawn[2][(48 + dy) * Size + 48 + dx].w == 1; };
+    const auto shows = [&](int dx, int dy) { return drawn[2][(48 + dy) * targetSide + 48 + dx].w == 1; };
     const double disc = std::numbers::pi * 20 * 20;
 
     EXPECT_NEAR(areaOf({0, 0, 1}, 40), disc, 0.03 * disc);

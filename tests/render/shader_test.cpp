@@ -7,9 +7,10 @@ namespace {
 
 using Shader = DeviceTest;
 
-constexpr char Vertex[] = "void main() { gl_Position = gl_Vertex; }";
-constexpr char Fragment[] = "void main() { gl_FragColor = vec4(1.0); }";
-constexpr char Geometry[] = "#version 150\nlayout(points) in; layout(points, max_vertices = 1) out; void main() {}";
+constexpr char vertexSource[] = "void main() { gl_Position = gl_Vertex; }";
+constexpr char fragmentSource[] = "void main() { gl_FragColor = vec4(1.0); }";
+constexpr char geometrySource[] =
+    "#version 150\nlayout(points) in; layout(points, max_vertices = 1) out; void main() {}";
 
 TEST_F(Shader, ReportsWhatFailedAndStaysFailed) {
     const std::wstring prefix = L"alHardShaderOpenGL::loadShader() ";
@@ -19,16 +20,17 @@ TEST_F(Shader, ReportsWhatFailedAndStaysFailed) {
     } cases[] = {
         {"?", "?", nullptr,
          prefix + L"Cannot compile Vertex shader.\n" + prefix + L"Cannot compile Fragment shader.\n"},
-        {Vertex, Fragment, "?", prefix + L"Cannot compile Geometry shader.\n"},
-        {Vertex, Fragment, Geometry, prefix + L"Invalid input or output geometry type specified.\n"},
-        {Vertex, "void missing(); void main() { missing(); }", nullptr, prefix + L"Cannot link shader program.\n"},
+        {vertexSource, fragmentSource, "?", prefix + L"Cannot compile Geometry shader.\n"},
+        {vertexSource, fragmentSource, geometrySource, prefix + L"Invalid input or output geometry type specified.\n"},
+        {vertexSource, "void missing(); void main() { missing(); }", nullptr,
+         prefix + L"Cannot link shader program.\n"},
     };
     for (const auto& [vertex, fragment, geometry, message] : cases) {
         alHardwareShaderOGL shader;
         std::wstring errors = L"before:";
         shader.setShaders(vertex, fragment, geometry);
         EXPECT_FALSE(shader.loadShader(errors));
-        shader.setShaders(Vertex, Fragment, nullptr);
+        shader.setShaders(vertexSource, fragmentSource, nullptr);
         EXPECT_FALSE(shader.loadShader(errors) || shader.beginUse() || shader.endUse() || shader.setInt("any", 1));
         EXPECT_EQ(errors, L"before:" + message);
     }
@@ -38,7 +40,7 @@ TEST_F(Shader, MissingSourcesAPendingErrorAndClearAreNotFinal) {
     alHardwareShaderOGL shader;
     std::wstring errors;
     EXPECT_FALSE(shader.loadShader(errors));
-    shader.setShaders(Vertex, Fragment, nullptr);
+    shader.setShaders(vertexSource, fragmentSource, nullptr);
     glEnable(0xFFFF);
     EXPECT_FALSE(shader.loadShader(errors));
     EXPECT_TRUE(shader.loadShader(errors));
@@ -50,7 +52,7 @@ TEST_F(Shader, MissingSourcesAPendingErrorAndClearAreNotFinal) {
 TEST_F(Shader, SettersByNameReachTheirUniforms) {
     alHardwareShaderOGL shader;
     std::wstring errors;
-    shader.setShaders(Vertex,
+    shader.setShaders(vertexSource,
                       "uniform int i[2]; uniform float f[2]; uniform vec3 v[2]; uniform vec4 w[2]; uniform mat4 a, b;"
                       "void main() { gl_FragColor = vec4(float(i[1]) * f[1] * v[1].y, w[1].z, a[3].x, b[0].w); }",
                       nullptr);
@@ -74,29 +76,29 @@ TEST_F(Shader, SettersByNameReachTheirUniforms) {
 TEST_F(Shader, ASamplerKeepsTheUnitThatItsSourceChose) {
     alHardwareShaderOGL shader;
     std::wstring errors;
-    shader.setShaders(Vertex,
+    shader.setShaders(vertexSource,
                       "#version 420 compatibility\nlayout(binding = 1) uniform sampler2D second;"
                       "void main() { gl_FragColor = texture(second, vec2(0.5)); }",
                       nullptr);
     ASSERT_TRUE(shader.loadShader(errors) && shader.beginUse());
-    alHardwareTexture* const maps[] = {texture({Red, Red}, 2), texture({Green, Green}, 2)};
+    alHardwareTexture* const maps[] = {texture({red, red}, 2), texture({green, green}, 2)};
     std::ranges::for_each(maps, &alHardwareTexture::bindTexture);
     glRecti(-1, -1, 1, 1);
     std::ranges::for_each(maps, &alHardwareTexture::unbindTexture);
     shader.endUse();
-    EXPECT_EQ(picture().at(5, 5), GreenPixel);
+    EXPECT_EQ(picture().at(5, 5), greenPixel);
 }
 
 TEST_F(Shader, EndUseUnbindsTheKeptTexturesOnly) {
     alHardwareShader& shader = program(ShaderName::FlatTexture);
-    alHardwareTexture* loose = texture({Red, Red}, 2);
+    alHardwareTexture* loose = texture({red, red}, 2);
     shader.beginUse();
     EXPECT_FALSE(shader.setSampler("tex", nullptr, true) || shader.setSampler("absent", loose, true));
     EXPECT_TRUE(shader.setSampler("tex", loose, false));
     std::vector<alHardwareTexture*> kept;
     glActiveTexture(GL_TEXTURE15);
     for (int i = 0; i < 9; ++i)
-        kept.push_back(texture({Red, Red}, 2));
+        kept.push_back(texture({red, red}, 2));
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(shader.setSampler("tex", kept[i], true), i < 8);
     EXPECT_EQ(kept[7]->getTextureUnit(), 8);

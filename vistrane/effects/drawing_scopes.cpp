@@ -21,11 +21,11 @@ ScopedTexture::~ScopedTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-ScopedTarget::ScopedTarget(GLuint framebuffer, std::initializer_list<GLuint> colourTextures, GLuint depthTexture)
+ScopedTarget::ScopedTarget(GLuint framebuffer, std::initializer_list<GLuint> colorTextures, GLuint depthTexture)
     : m_binding(framebuffer), m_framebuffer(framebuffer) {
     std::vector<GLenum> attachments;
-    for (const GLuint texture : colourTextures)
-        attach(attachments.emplace_back(GL_COLOR_ATTACHMENT0 + m_colourCount++), texture);
+    for (const GLuint texture : colorTextures)
+        attach(attachments.emplace_back(GL_COLOR_ATTACHMENT0 + m_colorCount++), texture);
     attach(GL_DEPTH_ATTACHMENT, depthTexture);
     glDrawBuffers(static_cast<GLsizei>(attachments.size()), attachments.data());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -34,7 +34,7 @@ ScopedTarget::ScopedTarget(GLuint framebuffer, std::initializer_list<GLuint> col
 
 ScopedTarget::~ScopedTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    for (GLenum index = 0; index < m_colourCount; ++index)
+    for (GLenum index = 0; index < m_colorCount; ++index)
         attach(GL_COLOR_ATTACHMENT0 + index, 0);
     attach(GL_DEPTH_ATTACHMENT, 0);
 }

@@ -14,7 +14,7 @@ template <class Effect>
 class ScopedEffect {
 public:
     explicit ScopedEffect(const KEffectManager* manager)
-        : m_effect(manager ? static_cast<Effect*>(manager->getEffect(Effect::Name)) : nullptr) {
+        : m_effect(manager ? static_cast<Effect*>(manager->getEffect(Effect::registeredName)) : nullptr) {
         if (m_effect)
             m_effect->beginEffect();
     }
@@ -46,7 +46,7 @@ public:
 /// test, whose rectangle belongs to another framebuffer, is off meanwhile.
 class ScopedTarget {
 public:
-    ScopedTarget(GLuint framebuffer, std::initializer_list<GLuint> colourTextures, GLuint depthTexture = 0);
+    ScopedTarget(GLuint framebuffer, std::initializer_list<GLuint> colorTextures, GLuint depthTexture = 0);
     /// Detaches the textures and binds again what was bound before.
     ~ScopedTarget();
     ScopedTarget(const ScopedTarget&) = delete;
@@ -56,7 +56,7 @@ private:
     ScopedAttributes m_scissor{GL_SCISSOR_BIT};
     ScopedFramebuffer m_binding;
     GLuint m_framebuffer;
-    GLenum m_colourCount = 0;
+    GLenum m_colorCount = 0;
 };
 
 /// Ordinary translucency for the colour, while the target's alpha gathers how much of it is covered.

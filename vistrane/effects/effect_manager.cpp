@@ -20,7 +20,7 @@ void KEffectManager::getOpenGLVersion(int& major, int& minor) const {
 
 template <class... Effects>
 bool KEffectManager::addEffects() {
-    return (addEffect(Effects::Name, std::make_unique<Effects>()) && ...);
+    return (addEffect(Effects::registeredName, std::make_unique<Effects>()) && ...);
 }
 
 bool KEffectManager::initEffects() {

@@ -26,11 +26,11 @@ public:
     void setOpenGLVersion(int major, int minor);
     void getOpenGLVersion(int& major, int& minor) const;
 
-    /// Builds every effect that has a `Name` and is not registered yet. The first that fails ends it with false;
-    /// those before it stay.
+    /// Builds every effect that has a `registeredName` and is not registered yet. The first that fails ends it with
+    /// false; those before it stay.
     bool initEffects();
 
-    /// The effect of the class with exactly that `Name`, or null.
+    /// The effect of the class with exactly that `registeredName`, or null.
     KEffect* getEffect(const std::wstring& name) const;
 
 private:

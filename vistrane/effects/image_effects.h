@@ -1,7 +1,7 @@
 #pragma once
 
-// The effects that put pictures on the screen. One without a `wvp` takes positions in clip space. One without a `Name`
-// is not registered: it needs OpenGL 3.3, and whoever wants it builds it through `KEffect::init`.
+// The effects that put pictures on the screen. One without a `wvp` takes positions in clip space. One without a
+// `registeredName` is not registered: it needs OpenGL 3.3, and whoever wants it builds it through `KEffect::init`.
 
 #include <vistrane/effects/effect.h>
 
@@ -10,7 +10,7 @@ namespace Calvenor::Vistrane::Engine {
 /// A cross-fade: the weighted sum of two textures, clamped and opaque.
 class KImageSmoothTransitionEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"IST";
+    static constexpr wchar_t registeredName[] = L"IST";
 
     Uniform fadeInTexture, fadeOutTexture;
     Uniform blendFactorIn, blendFactorOut;
@@ -23,7 +23,7 @@ private:
 /// A texture with v turned over, so that it stands upright where y grows downward.
 class KTexturedQuadEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"TexturedQuad";
+    static constexpr wchar_t registeredName[] = L"TexturedQuad";
 
     Uniform wvp, texture;
 
@@ -35,7 +35,7 @@ private:
 /// A texture as it is.
 class KHTexturedQuadEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"HTexturedQuad";
+    static constexpr wchar_t registeredName[] = L"HTexturedQuad";
 
     Uniform texture;
 
@@ -47,7 +47,7 @@ private:
 /// A texture of `KText`, with v turned over: opaque glyphs on a ground that covers by a fifth.
 class KTextEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"Text";
+    static constexpr wchar_t registeredName[] = L"Text";
 
     Uniform wvp, texture;
 

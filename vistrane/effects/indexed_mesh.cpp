@@ -5,7 +5,7 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int PositionFloats = 3;
+constexpr int positionFloats = 3;
 
 GLObject<GLKind::Buffer> makeBuffer(std::span<const std::byte> bytes) {
     // Indices go the same way: binding them as such would change whatever vertex array is bound.
@@ -48,9 +48,9 @@ bool IndexedMesh::createVertexArray() {
     glBindVertexArray(name);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertices.name());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices.name());
-    enableAttribute(0, PositionFloats, m_stride, 0);
-    if (const int otherFloats = m_stride / int{sizeof(float)} - PositionFloats; otherFloats > 0)
-        enableAttribute(1, otherFloats, m_stride, PositionFloats * sizeof(float));
+    enableAttribute(0, positionFloats, m_stride, 0);
+    if (const int otherFloats = m_stride / int{sizeof(float)} - positionFloats; otherFloats > 0)
+        enableAttribute(1, otherFloats, m_stride, positionFloats * sizeof(float));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return !glFailed();

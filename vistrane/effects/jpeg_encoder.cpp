@@ -10,8 +10,8 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int Quality = 100;
-constexpr std::size_t ChunkBytes = 16 << 10;
+constexpr int quality = 100;
+constexpr std::size_t chunkBytes = 16 << 10;
 
 /// libjpeg reports a failure by a call that must not return, and its own would end the process. Ours jumps back
 /// into `compress`; no function in between holds an object with a destructor.
@@ -23,11 +23,11 @@ public:
         m_errors.error_exit = [](j_common_ptr jpeg) { of(jpeg).fail(); };
         m_destination.init_destination = [](j_compress_ptr jpeg) { of(jpeg).flush(0); };
         m_destination.empty_output_buffer = [](j_compress_ptr jpeg) -> boolean {
-            of(jpeg).flush(ChunkBytes);
+            of(jpeg).flush(chunkBytes);
             return TRUE;
         };
         m_destination.term_destination = [](j_compress_ptr jpeg) {
-            of(jpeg).flush(ChunkBytes - jpeg->dest->free_in_buffer);
+            of(jpeg).flush(chunkBytes - jpeg->dest->free_in_buffer);
         };
     }
     ~Compressor() { jpeg_destroy_compress(&m_jpeg); }
@@ -41,10 +41,10 @@ public:
         m_jpeg.dest = &m_destination;
         m_jpeg.image_width = static_cast<JDIMENSION>(width);
         m_jpeg.image_height = static_cast<JDIMENSION>(height);
-        m_jpeg.input_components = RgbBytes;
+        m_jpeg.input_components = rgbBytes;
         m_jpeg.in_color_space = JCS_RGB;
         jpeg_set_defaults(&m_jpeg);
-        jpeg_set_quality(&m_jpeg, Quality, TRUE);
+        jpeg_set_quality(&m_jpeg, quality, TRUE);
 
         jpeg_start_compress(&m_jpeg, TRUE);
         while (m_jpeg.next_scanline < m_jpeg.image_height) {
@@ -61,7 +61,7 @@ private:
     [[noreturn]] void fail() { std::longjmp(m_onFailure, 1); }
 
     bool append(std::size_t count) noexcept {
-        if (m_file.size() + count > LargestImageFile)
+        if (m_file.size() + count > largestImageFile)
             return false;
         try {
             m_file.insert(m_file.end(), m_chunk.data(), m_chunk.data() + count);
@@ -75,14 +75,14 @@ private:
         if (!append(count))
             fail();
         m_destination.next_output_byte = m_chunk.data();
-        m_destination.free_in_buffer = ChunkBytes;
+        m_destination.free_in_buffer = chunkBytes;
     }
 
     jpeg_compress_struct m_jpeg{};
     jpeg_error_mgr m_errors{};
     jpeg_destination_mgr m_destination{};
     std::jmp_buf m_onFailure;
-    std::array<JOCTET, ChunkBytes> m_chunk;
+    std::array<JOCTET, chunkBytes> m_chunk;
     std::vector<unsigned char> m_file;
 };
 

@@ -18,7 +18,7 @@ struct ThickLineUniforms {
 
 class KAAThickLineEffect : public KEffect, public ThickLineUniforms {
 public:
-    static constexpr wchar_t Name[] = L"AATHICKLINEEFFECT";
+    static constexpr wchar_t registeredName[] = L"AATHICKLINEEFFECT";
 
 private:
     bool init() override;
@@ -27,7 +27,7 @@ private:
 
 class KAAThickStippleLineEffect : public KEffect, public ThickLineUniforms {
 public:
-    static constexpr wchar_t Name[] = L"AATHICKSTIPPLELINEEFFECT";
+    static constexpr wchar_t registeredName[] = L"AATHICKSTIPPLELINEEFFECT";
 
     Uniform stippleFactor;  ///< An int of at least 1: pixels for each bit.
     Uniform stipplePattern; ///< An int of 16 bits, the lowest first.

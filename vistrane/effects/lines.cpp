@@ -11,12 +11,12 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr float NoNearPlane = -1;
+constexpr float noNearPlane = -1;
 
 // Values of `ThickLineUniforms::lineSmooth`.
-constexpr float SoftEdge = 0.7f;
-constexpr float CrispEdge = 0.3f;
-constexpr float NarrowestCrispLine = 3;
+constexpr float softEdge = 0.7f;
+constexpr float crispEdge = 0.3f;
+constexpr float narrowestCrispLine = 3;
 
 VqProjection currentMatrix(GLenum name) {
     std::array<double, 16> columns{};
@@ -65,7 +65,7 @@ void KAALine::drawAALines(const VqVector3f* points, VqVector4f color, int count,
     for (int i = 1; i < count; ++i)
         segments.insert(segments.end(), {points[i - 1], points[i]});
     renderThickLineEffect(segments.data(), static_cast<int>(segments.size()), projectionAlone(), color, width,
-                          NoNearPlane);
+                          noNearPlane);
 }
 
 void KAALine::drawTriangleBoundary(const VqVector3f* points, const VqVector4f& color, float width) const {
@@ -87,14 +87,14 @@ bool KAALine::renderThickLineEffect(const VqVector3f* vertices, int vertexCount,
     constexpr float fringe = 1;
     effect->filterWidth.set(fringe);
     effect->totalHalfWidth.set(width / 2 + fringe);
-    effect->lineSmooth.set(width < NarrowestCrispLine ? SoftEdge : CrispEdge);
+    effect->lineSmooth.set(width < narrowestCrispLine ? softEdge : crispEdge);
     drawSegments(*effect, vertices, vertexCount, wvp, color, nearPlaneZ);
     return true;
 }
 
 void KAAStippleLine::drawAAStippleLine(const VqVector3f* points, const VqVector4f& color, int factor, int pattern,
                                        int width) const {
-    renderThickStippleLineEffect(points, 2, projectionAlone(), color, factor, pattern, width, NoNearPlane);
+    renderThickStippleLineEffect(points, 2, projectionAlone(), color, factor, pattern, width, noNearPlane);
 }
 
 void KAAStippleLine::drawAAStippleLine3d(const VqVector3f* points, const VqVector4f& color, int factor, int pattern,
@@ -111,7 +111,7 @@ bool KAAStippleLine::renderThickStippleLineEffect(const VqVector3f* vertices, in
     const float halfWidth = static_cast<float>(width) / 2;
     effect->filterWidth.set(1 / halfWidth);
     effect->totalHalfWidth.set(2 * halfWidth);
-    effect->lineSmooth.set(SoftEdge);
+    effect->lineSmooth.set(softEdge);
     effect->stippleFactor.set(std::max(factor, 1));
     effect->stipplePattern.set(pattern);
     drawSegments(*effect, vertices, vertexCount, wvp, color, nearPlaneZ);

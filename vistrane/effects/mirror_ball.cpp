@@ -8,7 +8,7 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+constexpr float pi = std::numbers::pi_v<float>;
 
 } // namespace
 
@@ -40,10 +40,10 @@ bool KMirrorBall::canBuildSphere() const {
 std::vector<MBVertex> KMirrorBall::sphereVertices() const {
     std::vector<MBVertex> vertices;
     for (unsigned ring = 1; ring < m_stacks; ++ring) {
-        const float colatitude = static_cast<float>(ring) * Pi / static_cast<float>(m_stacks);
+        const float colatitude = static_cast<float>(ring) * pi / static_cast<float>(m_stacks);
         const float radius = std::sin(colatitude);
         for (unsigned slice = 0; slice < m_slices; ++slice) {
-            const float longitude = static_cast<float>(slice) * 2 * Pi / static_cast<float>(m_slices);
+            const float longitude = static_cast<float>(slice) * 2 * pi / static_cast<float>(m_slices);
             MBVertex& vertex = vertices.emplace_back();
             vertex.position = {std::cos(longitude) * radius, std::cos(colatitude), std::sin(longitude) * radius};
             generateTextureCoord(vertex.texCoord, colatitude, longitude);

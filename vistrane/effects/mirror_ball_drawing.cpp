@@ -12,9 +12,9 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr VqVector4f White{1, 1, 1, 1};
-constexpr VqVector4f Grey{0.5f, 0.5f, 0.5f, 1};
-constexpr VqVector4f SelectionBlue{0.149f, 0.592f, 0.843f, 1};
+constexpr VqVector4f white{1, 1, 1, 1};
+constexpr VqVector4f grey{0.5f, 0.5f, 0.5f, 1};
+constexpr VqVector4f selectionBlue{0.149f, 0.592f, 0.843f, 1};
 
 static_assert(std::endian::native == std::endian::little, "a texel of the index texture is read as one word");
 
@@ -81,9 +81,9 @@ void KMirrorBallRenderManager::freeRenderTargets() {
     m_depthTexture = {};
 }
 
-ScopedTarget KMirrorBallRenderManager::bindColorTarget(std::initializer_list<unsigned> colourTextures,
+ScopedTarget KMirrorBallRenderManager::bindColorTarget(std::initializer_list<unsigned> colorTextures,
                                                        unsigned depthTexture) const {
-    return {m_firstFramebuffer.name(), colourTextures, depthTexture};
+    return {m_firstFramebuffer.name(), colorTextures, depthTexture};
 }
 
 ScopedTarget KMirrorBallRenderManager::bindDepthTarget(unsigned hostDepthTexture) const {
@@ -122,7 +122,7 @@ void KMirrorBallRenderManager::clearColorBuffer(unsigned framebuffer) const {
     const ScopedTarget target(framebuffer, {m_indexTexture.name()});
     const ScopedAttributes hostMask(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearBufferfv(GL_COLOR, 0, White.data());
+    glClearBufferfv(GL_COLOR, 0, white.data());
 }
 
 void KMirrorBallRenderManager::copyDepthBuffer(unsigned hostDepthTexture) const {
@@ -173,7 +173,7 @@ void KMirrorBallRenderManager::drawHighlightMirrorBall(unsigned depthTexture) co
     setGlass(*effect);
     drawBalls(*effect, [&](int index) {
         effect->id.set(packIndex(index));
-        effect->mirrorBallColor.set(index == m_pointer.ball ? SelectionBlue : Grey);
+        effect->mirrorBallColor.set(index == m_pointer.ball ? selectionBlue : grey);
     });
 }
 
@@ -187,7 +187,7 @@ void KMirrorBallRenderManager::drawGlowBalloonMirrorBall(unsigned depthTexture) 
     effect->inflate.set(0.1f);
     drawBalls(*effect, [&](int index) {
         const bool selected = index == m_pointer.ball;
-        effect->glowColor.set(selected ? SelectionBlue : White);
+        effect->glowColor.set(selected ? selectionBlue : white);
         effect->glowStrength.set(selected ? 1.5f : 1.3f);
     });
 }
@@ -210,12 +210,12 @@ VqVector4f KMirrorBallRenderManager::packIndex(std::uint64_t index) {
 int KMirrorBallRenderManager::ballUnderMouse() const {
     const bool inViewport = m_pointer.x >= 0 && m_pointer.x < m_width && m_pointer.y >= 0 && m_pointer.y < m_height;
     if (!canDraw() || !hasTargets() || !inViewport)
-        return NoBall;
+        return noBall;
     const ScopedTarget target = bindColorTarget({m_indexTexture.name()});
-    auto index = static_cast<std::uint32_t>(NoBall);
+    auto index = static_cast<std::uint32_t>(noBall);
     const ScopedTightPixels tight;
-    glReadPixels(m_pointer.x, m_pointer.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &index); // A failure leaves `NoBall`.
-    return index < m_balls.size() ? static_cast<int>(index) : NoBall;
+    glReadPixels(m_pointer.x, m_pointer.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &index); // A failure leaves `noBall`.
+    return index < m_balls.size() ? static_cast<int>(index) : noBall;
 }
 
 void KMirrorBallRenderManager::inspectColorBuffer() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The effects of the mirror balls and their panorama board. One without a `Name` is not registered: it needs
+// The effects of the mirror balls and their panorama board. One without a `registeredName` is not registered: it needs
 // OpenGL 3.3, and whoever wants it builds it through `KEffect::init`.
 
 #include <vistrane/effects/effect.h>
@@ -10,7 +10,7 @@ namespace Calvenor::Vistrane::Engine {
 /// The panorama: a texture as it is.
 class KMirrorBallPanoBoardEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"MirrorBallPanoBoard";
+    static constexpr wchar_t registeredName[] = L"MirrorBallPanoBoard";
 
     Uniform wvp, texture;
 
@@ -22,7 +22,7 @@ private:
 /// A shape in one colour.
 class KMirrorBallPanoBoardFrameEffect : public KEffect {
 public:
-    static constexpr wchar_t Name[] = L"MirrorBallPanoBoardFrame";
+    static constexpr wchar_t registeredName[] = L"MirrorBallPanoBoardFrame";
 
     Uniform wvp, finalColor;
 
@@ -41,7 +41,7 @@ struct BallUniforms {
 /// A shell that is clear where it faces the eye and brightest at its silhouette.
 class KMirrorBallGlowBalloonEffect : public KEffect, public BallUniforms {
 public:
-    static constexpr wchar_t Name[] = L"MirrorBallGlowBalloon";
+    static constexpr wchar_t registeredName[] = L"MirrorBallGlowBalloon";
 
     Uniform inflate; ///< How far the shell lies outside the ball, in radii.
     Uniform glowColor;
@@ -55,7 +55,7 @@ private:
 /// A glossy ball, lit from both sides, into draw buffer 0, and `id` into draw buffer 1.
 class KMirrorBallHighlightEffect : public KEffect, public BallUniforms {
 public:
-    static constexpr wchar_t Name[] = L"MirrorBallHighlight";
+    static constexpr wchar_t registeredName[] = L"MirrorBallHighlight";
 
     Uniform id; ///< A vec4.
     Uniform alpha, mirrorBallColor;

@@ -11,7 +11,7 @@ namespace Calvenor::Vistrane::Engine {
 void KMirrorBallRenderManager::addMirrorBall(std::uint64_t id, const std::wstring& name, const VqVector3d& position,
                                              const std::wstring& texturePath, int dataSource, bool visible) {
     m_balls.push_back({position, id, name, dataSource, visible});
-    m_panoramas.push_back(std::make_unique<KTexture>(PanoramaWidth, PanoramaHeight, texturePath));
+    m_panoramas.push_back(std::make_unique<KTexture>(panoramaWidth, panoramaHeight, texturePath));
     m_texturesNeedLoading = true;
 }
 
@@ -19,7 +19,7 @@ void KMirrorBallRenderManager::clearMirrorBalls() {
     m_balls.clear();
     m_panoramas.clear();
     m_texturesNeedLoading = true;
-    m_pointer.ball = NoBall;
+    m_pointer.ball = noBall;
 }
 
 void KMirrorBallRenderManager::initTextures() {
@@ -85,8 +85,8 @@ const MirrorBallRenderInfo* KMirrorBallRenderManager::selectedBall() const {
 
 int KMirrorBallRenderManager::getCurSelMirrorBall() {
     if (!canDraw())
-        m_pointer.ball = NoBall;
-    return selectedBall() ? m_pointer.ball : NoBall;
+        m_pointer.ball = noBall;
+    return selectedBall() ? m_pointer.ball : noBall;
 }
 
 void KMirrorBallRenderManager::getCurSelMirrorBallPosition(VqVector3d& position) const {

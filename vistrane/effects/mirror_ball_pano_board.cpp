@@ -17,25 +17,25 @@ constexpr VqTransform rectangle(double width, double height, double centreX = 0,
     return VqTransform(VqRotationMatrix::scaling({width, height, 1}), {centreX, centreY, 0});
 }
 
-constexpr VqTransform FramePart = rectangle(674, 349);
-constexpr VqTransform PanoramaPart = rectangle(650, 325);
-constexpr VqTransform IconPart = rectangle(20, 20, 312, -150);
-constexpr float PointerTipBelowCentre = 216.38f;
+constexpr VqTransform framePart = rectangle(674, 349);
+constexpr VqTransform panoramaPart = rectangle(650, 325);
+constexpr VqTransform iconPart = rectangle(20, 20, 312, -150);
+constexpr float pointerTipBelowCentre = 216.38f;
 
 /// The unit square, then the pointer below it.
-constexpr std::array<VqVector3f, 7> FrameVertices{{{-0.5f, -0.5f, 0},
+constexpr std::array<VqVector3f, 7> frameVertices{{{-0.5f, -0.5f, 0},
                                                    {0.5f, -0.5f, 0},
                                                    {0.5f, 0.5f, 0},
                                                    {-0.5f, 0.5f, 0},
                                                    {0, 0.62f, 0},
                                                    {-0.06f, 0.5f, 0},
                                                    {0.06f, 0.5f, 0}}};
-constexpr std::array<unsigned, 9> FrameIndices{0, 1, 3, 1, 2, 3, 4, 5, 6};
-constexpr VqVector4f FrameColour{0, 0, 0, 0.5f};
+constexpr std::array<unsigned, 9> frameIndices{0, 1, 3, 1, 2, 3, 4, 5, 6};
+constexpr VqVector4f frameColor{0, 0, 0, 0.5f};
 
-constexpr int FontHeight = 16;
-constexpr int TextAreaWidth = 645;
-constexpr int TextAreaHeight = 320;
+constexpr int fontHeight = 16;
+constexpr int textAreaWidth = 645;
+constexpr int textAreaHeight = 320;
 
 enum class Corner { TopLeft = -1, BottomRight = 1 };
 
@@ -43,8 +43,8 @@ VqTransform textPart(const KText& renderer, const std::wstring& text, Corner cor
     int width = 0, height = 0;
     renderer.getStringSize(text, width, height);
     const int sign = static_cast<int>(corner);
-    const int centreX = sign * ((TextAreaWidth - width) / 2);
-    const int centreY = sign * ((TextAreaHeight - height) / 2);
+    const int centreX = sign * ((textAreaWidth - width) / 2);
+    const int centreY = sign * ((textAreaHeight - height) / 2);
     return rectangle(width, height, centreX, centreY);
 }
 
@@ -59,11 +59,11 @@ void KMirrorBallPanoBoard::init() {
 }
 
 bool KMirrorBallPanoBoard::createFrameVB() {
-    return m_frame.uploadVertices<VqVector3f>(FrameVertices);
+    return m_frame.uploadVertices<VqVector3f>(frameVertices);
 }
 
 bool KMirrorBallPanoBoard::createFrameIB() {
-    return m_frame.uploadIndices(FrameIndices);
+    return m_frame.uploadIndices(frameIndices);
 }
 
 bool KMirrorBallPanoBoard::createPanoVB() {
@@ -76,7 +76,7 @@ bool KMirrorBallPanoBoard::createPanoIB() {
 
 std::unique_ptr<KText> KMirrorBallPanoBoard::makeTextRenderer() const {
     auto renderer = std::make_unique<KText>(m_device);
-    renderer->setFont(alSkinSet::instance()->fontFamily(), FontHeight, true);
+    renderer->setFont(alSkinSet::instance()->fontFamily(), fontHeight, true);
     return renderer;
 }
 
@@ -86,7 +86,7 @@ void KMirrorBallPanoBoard::setOrtho(int width, int height) {
 }
 
 void KMirrorBallPanoBoard::setTranslation(const VqVector3d& anchor, double gap) {
-    m_placement = VqTransform::translation(anchor - VqVector3d(0, gap + PointerTipBelowCentre, 0));
+    m_placement = VqTransform::translation(anchor - VqVector3d(0, gap + pointerTipBelowCentre, 0));
 }
 
 void KMirrorBallPanoBoard::setTooltipString(const std::wstring& text) {
@@ -114,7 +114,7 @@ void KMirrorBallPanoBoard::draw(int dataSource, unsigned panoramaTexture, int ba
     drawFrame();
     drawFrameToIDTexture(ballIndex, indexTexture);
     glDisable(GL_BLEND);
-    drawQuad<KMirrorBallPanoBoardEffect>(panoramaTexture, PanoramaPart);
+    drawQuad<KMirrorBallPanoBoardEffect>(panoramaTexture, panoramaPart);
 
     const ScopedAttributes hostBlending(GL_COLOR_BUFFER_BIT);
     enableAlphaBlending();
@@ -123,10 +123,10 @@ void KMirrorBallPanoBoard::draw(int dataSource, unsigned panoramaTexture, int ba
     drawName(name);
 }
 
-void KMirrorBallPanoBoard::fillFrame(const VqVector4f& colour) const {
+void KMirrorBallPanoBoard::fillFrame(const VqVector4f& color) const {
     if (const ScopedEffect<KMirrorBallPanoBoardFrameEffect> effect{m_effects}) {
-        effect->wvp.set(toClip(FramePart));
-        effect->finalColor.set(colour);
+        effect->wvp.set(toClip(framePart));
+        effect->finalColor.set(color);
         m_frame.draw();
     }
 }
@@ -143,7 +143,7 @@ void KMirrorBallPanoBoard::drawQuad(unsigned texture, const VqTransform& part) c
 void KMirrorBallPanoBoard::drawFrame() const {
     const ScopedAttributes hostBlending(GL_COLOR_BUFFER_BIT);
     enableAlphaBlending();
-    fillFrame(FrameColour);
+    fillFrame(frameColor);
 }
 
 void KMirrorBallPanoBoard::drawFrameToIDTexture(int ballIndex, unsigned indexTexture) const {
@@ -157,7 +157,7 @@ void KMirrorBallPanoBoard::drawIcon(int dataSource) const {
     const unsigned icon = dataSource == MirrorBallSource::Scan          ? m_scanIcon.name()
                           : dataSource == MirrorBallSource::VirtualScan ? m_virtualScanIcon.name()
                                                                         : 0;
-    drawQuad<KTexturedQuadEffect>(icon, IconPart);
+    drawQuad<KTexturedQuadEffect>(icon, iconPart);
 }
 
 void KMirrorBallPanoBoard::drawTooltip() const {

@@ -57,7 +57,7 @@ private:
 
     /// From the unit square of a part, placed on the board by `part`, to clip space.
     VqProjection toClip(const VqTransform& part) const { return m_ortho * m_placement * part; }
-    void fillFrame(const VqVector4f& colour) const;
+    void fillFrame(const VqVector4f& color) const;
     template <class Effect>
     void drawQuad(unsigned texture, const VqTransform& part) const;
 

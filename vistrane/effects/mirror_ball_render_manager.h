@@ -41,10 +41,10 @@ public:
     /// Any other number means perspective too.
     enum ProjectionMode : std::int32_t { Perspective = 0, Orthographic = 1 };
 
-    static constexpr int NoBall = -1;
+    static constexpr int noBall = -1;
     /// The size of the raw file of a panorama; see `KTexture`.
-    static constexpr int PanoramaWidth = 512;
-    static constexpr int PanoramaHeight = 256;
+    static constexpr int panoramaWidth = 512;
+    static constexpr int panoramaHeight = 256;
 
     KMirrorBallRenderManager() = default;
     virtual ~KMirrorBallRenderManager() = default;
@@ -108,7 +108,7 @@ public:
     /// Whether this was a click: on the ball that was pressed, and at the very same pixel.
     bool onMouseRelease() const { return selectedBall() && m_pointer == m_pressed; }
 
-    /// An index or `NoBall`. Unless `canDraw`, it clears the selection.
+    /// An index or `noBall`. Unless `canDraw`, it clears the selection.
     int getCurSelMirrorBall();
     void setCurSelMirrorBall(int index) { m_pointer.ball = index; }
     /// Without a selection these give zero, or the empty text.
@@ -145,14 +145,14 @@ protected:
 
 private:
     struct Pointer {
-        int ball = NoBall;
+        int ball = noBall;
         int x = -1;
         int y = -1;
 
         bool operator==(const Pointer&) const = default;
     };
 
-    static constexpr unsigned SphereDivisions = 20;
+    static constexpr unsigned sphereDivisions = 20;
 
     const MirrorBallRenderInfo* selectedBall() const;
     MirrorBallRenderInfo* findBall(std::uint64_t id, int dataSource);
@@ -164,7 +164,7 @@ private:
     void freeRenderTargets();
     static GLTexture createColorBuffer(int width, int height) { return makeRgbaTexture(width, height, nullptr); }
     static GLTexture createDepthStencilBuffer(int width, int height) { return makeDepthStencilTexture(width, height); }
-    ScopedTarget bindColorTarget(std::initializer_list<unsigned> colourTextures, unsigned depthTexture = 0) const;
+    ScopedTarget bindColorTarget(std::initializer_list<unsigned> colorTextures, unsigned depthTexture = 0) const;
     /// The framebuffer through which the host's depth is read.
     ScopedTarget bindDepthTarget(unsigned hostDepthTexture) const;
     void prepareOffscreenViewport() const;
@@ -186,7 +186,7 @@ private:
     GLTexture m_indexTexture;
     GLTexture m_colorTexture;
     GLTexture m_depthTexture;
-    KMirrorBall m_meshes{SphereDivisions, SphereDivisions};
+    KMirrorBall m_meshes{sphereDivisions, sphereDivisions};
     KEffectManager* m_effects = nullptr;
 
     std::vector<MirrorBallRenderInfo> m_balls;

@@ -41,8 +41,7 @@ private:
 
 /// Null unless every texture could be added.
 std::unique_ptr<alRenderTarget> makeTarget(alHardwareRenderer& renderer, const wchar_t* name, int width, int height,
-                                           std::initializer_list<const wchar_t*> colourNames,
-                                           const wchar_t* depthName) {
+                                           std::initializer_list<const wchar_t*> colorNames, const wchar_t* depthName) {
     dropGLErrors(); // The renderer would take one that the host left for its own.
     std::unique_ptr<alRenderTarget> target(renderer.createRenderTarget(name, width, height, false));
     const auto add = [&](const wchar_t* textureName, int kind) {
@@ -50,8 +49,8 @@ std::unique_ptr<alRenderTarget> makeTarget(alHardwareRenderer& renderer, const w
                                                 ImageFormat::RGBA8))
             target.reset();
     };
-    for (const wchar_t* colourName : colourNames)
-        add(colourName, AttachmentKind::Color);
+    for (const wchar_t* colorName : colorNames)
+        add(colorName, AttachmentKind::Color);
     add(depthName, AttachmentKind::DepthStencil);
     return target;
 }
@@ -81,12 +80,12 @@ void drawPoints(alHardwareRenderer& renderer, const wchar_t* programName, float 
 
 /// A quad over a whole target, in overlay coordinates.
 struct TargetQuad {
-    static constexpr float Depth = -10;
+    static constexpr float depth = -10;
     static constexpr std::array<VqVector2f, 4> texCoords{{{0, 1}, {0, 0}, {1, 0}, {1, 1}}};
 
     explicit TargetQuad(const alRenderTarget& target)
         : size(static_cast<float>(target.getWidth()), static_cast<float>(target.getHeight())),
-          corners{{{0, 0, Depth}, {0, size.y, Depth}, {size.x, size.y, Depth}, {size.x, 0, Depth}}} {}
+          corners{{{0, 0, depth}, {0, size.y, depth}, {size.x, size.y, depth}, {size.x, 0, depth}}} {}
 
     VqVector2f size;
     std::array<VqVector3f, 4> corners;
@@ -189,7 +188,7 @@ void PreviewImage::DeferredPass() {
         if (!m_camera->getFrustum().BoxInfrustumLazy(scan.getTransformedBounds()))
             continue;
         Levels levels;
-        getVisibleUmbrellaLeafNodeAndCalculateLOD(scan, Detail, levels);
+        getVisibleUmbrellaLeafNodeAndCalculateLOD(scan, detail, levels);
         loadPointData(scan, levels);
         if (scan.isLidarData())
             renderLIDARPoints(scan, levels);

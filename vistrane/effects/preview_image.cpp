@@ -21,8 +21,8 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-constexpr int LargestScale = 3;
-constexpr std::size_t RgbBits = 24;
+constexpr int largestScale = 3;
+constexpr std::size_t rgbBits = 24;
 
 } // namespace
 
@@ -61,7 +61,7 @@ void PreviewImage::clearRenderTargetFBO() {
 
 bool PreviewImage::startPreviewImage(int width, int height, int scale) {
     clear();
-    if (!m_renderer || scale < 1 || scale > LargestScale || std::min(width, height) < 1 ||
+    if (!m_renderer || scale < 1 || scale > largestScale || std::min(width, height) < 1 ||
         std::max(width, height) > std::numeric_limits<int>::max() / scale)
         return false;
     m_width = width;
@@ -92,7 +92,7 @@ void PreviewImage::frame(alVeyraCamera& camera, const VqBox& bounds, int width, 
     constexpr float fieldOfView = 45;
     camera.setSize(width, height);
     camera.zoomExtents(bounds);
-    camera.calcProjection(fieldOfView, width, height, NearPlane, FarPlane);
+    camera.calcProjection(fieldOfView, width, height, nearPlane, farPlane);
     camera.calcModelviewMat();
     camera.apply();
 }
@@ -132,31 +132,31 @@ void PreviewImage::loadPointData(const VoxelTreeRunTime& scan, const Levels& lev
 
 void PreviewImage::captureData() {
     clearJPEGData();
-    m_pixels.assign(RgbaBytes * renderWidth() * renderHeight(), 0);
+    m_pixels.assign(rgbaBytes * renderWidth() * renderHeight(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (!readRgba(0, 0, renderWidth(), renderHeight(), m_pixels.data()))
         return;
     m_pixels = shrink(m_pixels, m_width, m_height, m_scale);
-    MemJpegFromMem(m_pixels.data(), m_width, m_height, FourByteAlign(m_width * RgbBits), m_jpeg);
+    MemJpegFromMem(m_pixels.data(), m_width, m_height, FourByteAlign(m_width * rgbBits), m_jpeg);
 }
 
 PreviewImage::Bytes PreviewImage::shrink(const Bytes& rgba, int width, int height, int scale) {
-    const std::size_t sourceStride = RgbaBytes * width * scale;
+    const std::size_t sourceStride = rgbaBytes * width * scale;
     const auto meanOfSquare = [&](std::size_t first) {
         int sum = 0;
         for (int y = 0; y < scale; ++y)
             for (int x = 0; x < scale; ++x)
-                sum += rgba[first + y * sourceStride + x * RgbaBytes];
+                sum += rgba[first + y * sourceStride + x * rgbaBytes];
         return static_cast<unsigned char>(sum / (scale * scale));
     };
 
-    const std::size_t stride = FourByteAlign(width * RgbBits);
+    const std::size_t stride = FourByteAlign(width * rgbBits);
     Bytes rgb(stride * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (std::size_t channel = 0; channel < RgbBytes; ++channel)
-                rgb[y * stride + x * RgbBytes + channel] =
-                    meanOfSquare((y * sourceStride + x * RgbaBytes) * scale + channel);
+            for (std::size_t channel = 0; channel < rgbBytes; ++channel)
+                rgb[y * stride + x * rgbBytes + channel] =
+                    meanOfSquare((y * sourceStride + x * rgbaBytes) * scale + channel);
     return rgb;
 }
 

@@ -63,10 +63,10 @@ protected:
     using Bytes = std::vector<unsigned char>;
     using Levels = std::vector<VoxelRunTimeLod>;
 
-    static constexpr float NearPlane = 0.01f;
-    static constexpr float FarPlane = 1000;
+    static constexpr float nearPlane = 0.01f;
+    static constexpr float farPlane = 1000;
     /// Blocks are refined until their nodes span at most this many pixels.
-    static constexpr float Detail = 1;
+    static constexpr float detail = 1;
 
     /// Null when the file does not load.
     std::unique_ptr<VoxelTreeRunTime> openScan(const std::wstring& path) const;

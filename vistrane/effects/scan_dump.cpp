@@ -81,11 +81,11 @@ bool PreviewImage::dumpScanData(int width, int height, const std::wstring& scanP
         return true;
 
     Levels levels;
-    getVisibleUmbrellaLeafNodeAndCalculateLOD(&camera, *scan, Detail, levels);
+    getVisibleUmbrellaLeafNodeAndCalculateLOD(&camera, *scan, detail, levels);
     loadPointData(*scan, levels);
 
     const bool lidar = scan->isLidarData();
-    const DumpHeader header{std::bit_cast<std::array<double, 6>>(bounds),     width, height, NearPlane, FarPlane,
+    const DumpHeader header{std::bit_cast<std::array<double, 6>>(bounds),     width, height, nearPlane, farPlane,
                             lidar ? PointKind::Lidar : PointKind::Terrestrial};
     const auto writePoints = lidar ? writeLIDARPoints : writeTerrestialPoints;
     StagedFile staged(dumpPath);

@@ -28,8 +28,8 @@ struct BmpHeader {
     std::uint32_t compression = 0;
     std::uint32_t imageSize = 0; // Optional without compression.
     std::int32_t pixelsPerMetre[2] = {3780, 3780};
-    std::uint32_t coloursUsed = 0;
-    std::uint32_t importantColours = 0;
+    std::uint32_t colorsUsed = 0;
+    std::uint32_t importantColors = 0;
 };
 #pragma pack(pop)
 static_assert(sizeof(BmpHeader) == 54 && std::endian::native == std::endian::little);
@@ -39,7 +39,7 @@ std::size_t bmpFileSize(int width, int height) {
     if (width < 1 || height < 1)
         return 0;
     const std::size_t size = sizeof(BmpHeader) + paddedRgbStride(width) * static_cast<std::size_t>(height);
-    return size <= LargestImageFile ? size : 0;
+    return size <= largestImageFile ? size : 0;
 }
 
 void swapRedAndBlue(std::vector<unsigned char>& image, int width, std::size_t pixelBytes, std::size_t stride) {
@@ -74,7 +74,7 @@ bool Screenshot::capture(int width, int height, int x, int y) {
 bool Screenshot::readFramebuffer(int x, int y) {
     if (!glGetString(GL_VERSION)) // No context is current.
         return false;
-    Bytes pixels(RgbaBytes * m_width * m_height);
+    Bytes pixels(rgbaBytes * m_width * m_height);
     if (!readRgba(x, y, m_width, m_height, pixels.data()))
         return false;
     m_image32 = std::move(pixels);
@@ -95,22 +95,22 @@ void Screenshot::transform32BitImageTo24BitImage() {
     m_image24.assign(stride * m_height, 0);
     const unsigned char* source = m_image32.data();
     for (std::size_t row = 0; row < m_image24.size(); row += stride)
-        for (int x = 0; x < m_width; ++x, source += RgbaBytes)
-            std::memcpy(&m_image24[row + x * RgbBytes], source, RgbBytes);
+        for (int x = 0; x < m_width; ++x, source += rgbaBytes)
+            std::memcpy(&m_image24[row + x * rgbBytes], source, rgbBytes);
 }
 
 void Screenshot::invertVertical32BitImage() {
-    const auto stride = static_cast<std::ptrdiff_t>(RgbaBytes * m_width);
+    const auto stride = static_cast<std::ptrdiff_t>(rgbaBytes * m_width);
     for (auto low = m_image32.begin(), high = m_image32.end(); high - low > stride; low += stride, high -= stride)
         std::swap_ranges(low, low + stride, high - stride);
 }
 
 void Screenshot::swapRBchannel32BitImage() {
-    swapRedAndBlue(m_image32, m_width, RgbaBytes, RgbaBytes * m_width);
+    swapRedAndBlue(m_image32, m_width, rgbaBytes, rgbaBytes * m_width);
 }
 
 void Screenshot::swapRBchannel24BitImage() {
-    swapRedAndBlue(m_image24, m_width, RgbBytes, paddedRgbStride(m_width));
+    swapRedAndBlue(m_image24, m_width, rgbBytes, paddedRgbStride(m_width));
 }
 
 int Screenshot::createJPG(const unsigned char* rows, int width, int height, Bytes& out) {
