@@ -1,5 +1,4 @@
-#include "comparison.h"
-
+#include <bench/comparison.h>
 #include <bench/full_detail.h>
 #include <support/host.h>
 #include <vistrane/render/gl.h>

@@ -1,5 +1,4 @@
-#include "comparison.h"
-
+#include <bench/comparison.h>
 #include <support/host.h>
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/edit/tools/screen_select.h>

@@ -1,5 +1,4 @@
-#include "comparison.h"
-
+#include <bench/comparison.h>
 #include <support/random.h>
 #include <vistrane/geometry/plane.h>
 

@@ -1,5 +1,4 @@
-#include "comparison.h"
-
+#include <bench/comparison.h>
 #include <support/host.h>
 #include <vistrane/access/data_factory.h>
 #include <vistrane/access/placement.h>

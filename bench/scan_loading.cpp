@@ -1,5 +1,4 @@
-#include "comparison.h"
-
+#include <bench/comparison.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 

@@ -1,6 +1,5 @@
-#include "query_fixture.h"
-
 #include <support/file_bytes.h>
+#include <tests/access/query_fixture.h>
 #include <vistrane/access/amount_estimators.h>
 #include <vistrane/access/query/density_handles.h>
 #include <vistrane/filter/point_cloud_spatial_filter.h>

@@ -1,6 +1,5 @@
-#include "query_fixture.h"
-
 #include <support/file_bytes.h>
+#include <tests/access/query_fixture.h>
 #include <vistrane/edit/tools/plane_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
 #include <vistrane/platform/filters/box_filter.h>

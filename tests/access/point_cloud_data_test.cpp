@@ -1,5 +1,4 @@
-#include "query_fixture.h"
-
+#include <tests/access/query_fixture.h>
 #include <vistrane/access/traversal_data.h>
 
 namespace access_test {

@@ -1,5 +1,4 @@
-#include "query_fixture.h"
-
+#include <tests/access/query_fixture.h>
 #include <vistrane/access/query/density_handles.h>
 #include <vistrane/access/segment_utility.h>
 #include <vistrane/edit/clip_node.h>

@@ -1,4 +1,4 @@
-#include "query_fixture.h"
+#include <tests/access/query_fixture.h>
 
 #include <vistrane/platform/math/normals.h>
 

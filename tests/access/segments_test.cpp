@@ -1,6 +1,5 @@
-#include "query_fixture.h"
-
 #include <support/file_bytes.h>
+#include <tests/access/query_fixture.h>
 #include <vistrane/access/point_cloud_data.h>
 #include <vistrane/access/segment_utility.h>
 

@@ -1,5 +1,4 @@
-#include "edit_scene.h"
-
+#include <tests/edit/edit_scene.h>
 #include <vistrane/filter/multi_spatial_filter.h>
 
 #include <algorithm>

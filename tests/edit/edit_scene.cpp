@@ -1,4 +1,4 @@
-#include "edit_scene.h"
+#include <tests/edit/edit_scene.h>
 
 #include <vistrane/filter/geometry_volume_factory.h>
 #include <vistrane/voxel/raw_point_converter.h>

@@ -1,5 +1,4 @@
-#include "edit_scene.h"
-
+#include <tests/edit/edit_scene.h>
 #include <vistrane/platform/services/analytics.h>
 #include <vistrane/state/editing_records.h>
 

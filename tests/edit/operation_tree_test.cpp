@@ -1,5 +1,4 @@
-#include "edit_scene.h"
-
+#include <tests/edit/edit_scene.h>
 #include <vistrane/edit/annotated_selection.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/selection_records.h>

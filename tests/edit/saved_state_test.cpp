@@ -1,6 +1,5 @@
-#include "edit_scene.h"
-
 #include <support/saved_state.h>
+#include <tests/edit/edit_scene.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/state/editing_elements.h>

@@ -1,5 +1,4 @@
-#include "edit_scene.h"
-
+#include <tests/edit/edit_scene.h>
 #include <vistrane/platform/services/region_config.h>
 #include <vistrane/scene/limit_box.h>
 

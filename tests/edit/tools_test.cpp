@@ -1,5 +1,4 @@
-#include "edit_scene.h"
-
+#include <tests/edit/edit_scene.h>
 #include <vistrane/edit/tools/overlap.h>
 #include <vistrane/scene/face.h>
 #include <vistrane/scene/limit_box.h>

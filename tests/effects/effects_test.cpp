@@ -1,5 +1,4 @@
-#include "effects_fixture.h"
-
+#include <tests/effects/effects_fixture.h>
 #include <vistrane/effects/drawing_scopes.h>
 #include <vistrane/effects/image_effects.h>
 #include <vistrane/effects/mirror_ball.h>

@@ -1,5 +1,4 @@
-#include "effects_fixture.h"
-
+#include <tests/effects/effects_fixture.h>
 #include <vistrane/effects/lines.h>
 
 #include <array>

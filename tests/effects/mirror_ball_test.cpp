@@ -1,8 +1,7 @@
-#include "effects_fixture.h"
-
 #include <support/file_bytes.h>
 #include <support/matchers.h>
 #include <support/scratch_folder.h>
+#include <tests/effects/effects_fixture.h>
 #include <vistrane/effects/mirror_ball_render_manager.h>
 
 #include <numbers>

@@ -1,5 +1,4 @@
-#include "effects_fixture.h"
-
+#include <tests/effects/effects_fixture.h>
 #include <vistrane/effects/mirror_ball_pano_board.h>
 #include <vistrane/effects/mirror_ball_render_manager.h>
 #include <vistrane/render/skin_set.h>

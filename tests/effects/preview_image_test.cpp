@@ -1,7 +1,6 @@
-#include "effects_fixture.h"
-
 #include <support/file_bytes.h>
 #include <support/host.h>
+#include <tests/effects/effects_fixture.h>
 #include <vistrane/effects/preview_image.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/platform/files/write_hook.h>

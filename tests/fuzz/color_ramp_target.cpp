@@ -1,6 +1,5 @@
-#include "targets.h"
-
 #include <support/saved_state.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/scene/color_ramp.h>
 #include <vistrane/state/color_ramp_elements.h>
 

@@ -1,7 +1,6 @@
-#include "scene_work.h"
-#include "targets.h"
-
 #include <support/saved_state.h>
+#include <tests/fuzz/scene_work.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/state/editing_elements.h>
 
 namespace fuzz {

@@ -2,10 +2,9 @@
 //
 // Writes the target's seeds into FOLDER and hands over to libFuzzer. With a file as argument it repeats a finding.
 
-#include "mutations.h"
-#include "targets.h"
-
 #include <support/file_bytes.h>
+#include <tests/fuzz/mutations.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/platform/threads/parallel.h>
 
 #include <algorithm>

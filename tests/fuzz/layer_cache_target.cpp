@@ -1,7 +1,6 @@
-#include "scene_work.h"
-#include "targets.h"
-
 #include <support/file_bytes.h>
+#include <tests/fuzz/scene_work.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/voxel/bytes/compression.h>
 
 #include <algorithm>

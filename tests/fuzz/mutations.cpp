@@ -1,4 +1,4 @@
-#include "mutations.h"
+#include <tests/fuzz/mutations.h>
 
 #include <tinyxml2.h>
 

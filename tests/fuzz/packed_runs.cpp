@@ -1,4 +1,4 @@
-#include "packed_runs.h"
+#include <tests/fuzz/packed_runs.h>
 
 #include <support/file_bytes.h>
 

@@ -1,8 +1,7 @@
-#include "packed_runs.h"
-#include "scene_work.h"
-#include "targets.h"
-
 #include <support/file_bytes.h>
+#include <tests/fuzz/packed_runs.h>
+#include <tests/fuzz/scene_work.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/access/data_factory.h>
 #include <vistrane/access/segment_utility.h>
 #include <vistrane/filter/point_cloud_spatial_filter.h>

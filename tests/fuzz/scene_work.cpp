@@ -1,4 +1,4 @@
-#include "scene_work.h"
+#include <tests/fuzz/scene_work.h>
 
 #include <vistrane/access/data_factory.h>
 

@@ -2,7 +2,7 @@
 
 // What several targets do with an engine once their input is in it.
 
-#include "../edit/edit_scene.h"
+#include <tests/edit/edit_scene.h>
 
 #include <cstdint>
 

@@ -1,9 +1,8 @@
-#include "packed_runs.h"
-#include "targets.h"
-
 #include <support/file_bytes.h>
 #include <support/scratch_folder.h>
 #include <support/svo_builder.h>
+#include <tests/fuzz/packed_runs.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/state/scan_record.h>
 #include <vistrane/voxel/preview/svo_tree.h>
 

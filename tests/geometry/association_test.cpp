@@ -1,4 +1,4 @@
-#include "kernel_fixtures.h"
+#include <tests/geometry/kernel_fixtures.h>
 
 #include <algorithm>
 #include <set>

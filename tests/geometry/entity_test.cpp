@@ -1,5 +1,4 @@
-#include "kernel_fixtures.h"
-
+#include <tests/geometry/kernel_fixtures.h>
 #include <vistrane/geometry/bound_block.h>
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/line_impl.h>

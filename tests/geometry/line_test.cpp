@@ -1,5 +1,4 @@
-#include "kernel_fixtures.h"
-
+#include <tests/geometry/kernel_fixtures.h>
 #include <vistrane/geometry/curves/intersection_results.h>
 #include <vistrane/geometry/line.h>
 #include <vistrane/geometry/line_impl.h>

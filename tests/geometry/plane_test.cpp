@@ -1,5 +1,4 @@
-#include "kernel_fixtures.h"
-
+#include <tests/geometry/kernel_fixtures.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
 #include <vistrane/geometry/curves/polyline.h>
 #include <vistrane/geometry/line_impl.h>

@@ -1,5 +1,4 @@
-#include "kernel_fixtures.h"
-
+#include <tests/geometry/kernel_fixtures.h>
 #include <vistrane/geometry/locale_helper.h>
 #include <vistrane/geometry/plane.h>
 #include <vistrane/geometry/release_level.h>

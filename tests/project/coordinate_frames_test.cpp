@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include <tests/project/fixtures.h>
 
 namespace {
 

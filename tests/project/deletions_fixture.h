@@ -1,8 +1,7 @@
 #pragma once
 
-#include "fixtures.h"
-
 #include <support/scan_reader.h>
+#include <tests/project/fixtures.h>
 #include <vistrane/edit/tools/multi_plane_select.h>
 
 /// A project with rows of points along x that use every stored bit, and a host's ways to delete them.

@@ -1,6 +1,5 @@
-#include "deletions_fixture.h"
-
 #include <support/file_bytes.h>
+#include <tests/project/deletions_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 
 #include <future>

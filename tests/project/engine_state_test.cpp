@@ -1,5 +1,4 @@
-#include "fixtures.h"
-
+#include <tests/project/fixtures.h>
 #include <vistrane/project/point_lookup.h>
 #include <vistrane/project/project_configer.h>
 #include <vistrane/scene/limit_box.h>

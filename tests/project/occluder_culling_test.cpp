@@ -1,6 +1,5 @@
-#include "fixtures.h"
-
 #include <support/occluders.h>
+#include <tests/project/fixtures.h>
 #include <vistrane/project/occluder_target_ogl.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_renderer.h>

@@ -1,5 +1,4 @@
-#include "fixtures.h"
-
+#include <tests/project/fixtures.h>
 #include <vistrane/platform/filters/select_filter.h>
 #include <vistrane/platform/math/normals.h>
 #include <vistrane/project/point_lookup.h>

@@ -1,5 +1,4 @@
-#include "fixtures.h"
-
+#include <tests/project/fixtures.h>
 #include <vistrane/scene/limit_box.h>
 
 namespace {

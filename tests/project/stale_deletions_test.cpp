@@ -1,7 +1,6 @@
 // The layer values of scans, blocks and points can lag behind the deletion region. The files must not follow them.
 
-#include "deletions_fixture.h"
-
+#include <tests/project/deletions_fixture.h>
 #include <vistrane/edit/clip_node.h>
 #include <vistrane/filter/geometry_volume_factory.h>
 

@@ -1,5 +1,4 @@
-#include "fixtures.h"
-
+#include <tests/project/fixtures.h>
 #include <vistrane/project/visibility.h>
 #include <vistrane/scene/limit_box.h>
 

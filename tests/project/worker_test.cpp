@@ -1,5 +1,4 @@
-#include "fixtures.h"
-
+#include <tests/project/fixtures.h>
 #include <vistrane/platform/filters/select_filter.h>
 
 #include <future>

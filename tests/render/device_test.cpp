@@ -1,5 +1,4 @@
-#include "device_fixture.h"
-
+#include <tests/render/device_fixture.h>
 #include <vistrane/platform/math/normals.h>
 
 #include <set>

@@ -1,5 +1,4 @@
-#include "device_fixture.h"
-
+#include <tests/render/device_fixture.h>
 #include <vistrane/render/shape_render.h>
 #include <vistrane/render/skin_set.h>
 #include <vistrane/scene/camera.h>

@@ -1,6 +1,5 @@
-#include "device_fixture.h"
-
 #include <support/random.h>
+#include <tests/render/device_fixture.h>
 #include <vistrane/platform/math/normals.h>
 
 #include <algorithm>

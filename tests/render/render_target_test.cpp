@@ -1,7 +1,6 @@
-#include "device_fixture.h"
-
 #include <support/matchers.h>
 #include <support/scratch_folder.h>
+#include <tests/render/device_fixture.h>
 
 #include <climits>
 #include <fstream>

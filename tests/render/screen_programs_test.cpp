@@ -1,6 +1,5 @@
-#include "device_fixture.h"
-
 #include <support/random.h>
+#include <tests/render/device_fixture.h>
 
 namespace render_test {
 namespace {

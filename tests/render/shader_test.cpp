@@ -1,4 +1,4 @@
-#include "device_fixture.h"
+#include <tests/render/device_fixture.h>
 
 #include <algorithm>
 

@@ -1,5 +1,4 @@
-#include "scan_fixture.h"
-
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/voxel/scan_transformation.h>
 

@@ -1,5 +1,4 @@
-#include "scan_fixture.h"
-
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/filters/box_filter.h>
 #include <vistrane/state/scan_record.h>
 

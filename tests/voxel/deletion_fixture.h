@@ -1,8 +1,7 @@
 #pragma once
 
-#include "scan_fixture.h"
-
 #include <support/scan_reader.h>
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "deletion_fixture.h"
+#include <tests/voxel/deletion_fixture.h>
 
 #include <set>
 #include <thread>

@@ -1,5 +1,4 @@
-#include "deletion_fixture.h"
-
+#include <tests/voxel/deletion_fixture.h>
 #include <vistrane/platform/text/string.h>
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-#include "scan_fixture.h"
-
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/filters/spatial_filter.h>
 
 #include <support/host.h>

@@ -1,5 +1,4 @@
-#include "scan_fixture.h"
-
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/state/scan_record.h>
 #include <vistrane/voxel/bytes/checksum.h>

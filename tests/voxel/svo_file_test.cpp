@@ -1,5 +1,4 @@
-#include "svo_fixture.h"
-
+#include <tests/voxel/svo_fixture.h>
 #include <vistrane/platform/files/file_system.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/platform/files/write_hook.h>

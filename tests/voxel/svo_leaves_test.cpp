@@ -1,7 +1,6 @@
-#include "svo_fixture.h"
-
 #include <support/offscreen_context.h>
 #include <support/picture.h>
+#include <tests/voxel/svo_fixture.h>
 #include <vistrane/render/gl.h>
 #include <vistrane/render/hardware_renderer_ogl.h>
 #include <vistrane/render/hardware_shader.h>

@@ -1,5 +1,4 @@
-#include "svo_fixture.h"
-
+#include <tests/voxel/svo_fixture.h>
 #include <vistrane/geometry/allocation.h>
 #include <vistrane/geometry/plane.h>
 #include <vistrane/platform/files/write_hook.h>

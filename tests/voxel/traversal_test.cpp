@@ -1,5 +1,4 @@
-#include "scan_fixture.h"
-
+#include <tests/voxel/scan_fixture.h>
 #include <vistrane/access/point_cloud_data.h>
 #include <vistrane/platform/filters/box_filter.h>
 

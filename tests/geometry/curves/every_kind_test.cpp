@@ -1,7 +1,6 @@
 // What must hold for every kind of curve, in every state that its operations can leave it in.
 
-#include "shapes.h"
-
+#include <tests/geometry/curves/shapes.h>
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/curves/aug_polyline.h>
 

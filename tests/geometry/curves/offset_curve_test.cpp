@@ -1,4 +1,4 @@
-#include "shapes.h"
+#include <tests/geometry/curves/shapes.h>
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "shapes.h"
-
+#include <tests/geometry/curves/shapes.h>
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/curves/aug_polyline.h>
 

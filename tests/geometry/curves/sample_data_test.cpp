@@ -1,5 +1,4 @@
-#include "shapes.h"
-
+#include <tests/geometry/curves/shapes.h>
 #include <vistrane/geometry/numeric/point_fit.h>
 #include <vistrane/geometry/sample_data.h>
 
