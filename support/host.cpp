@@ -1,5 +1,6 @@
 #include <support/host.h>
 
+#include <support/require.h>
 #include <vistrane/platform/math/math.h>
 #include <vistrane/platform/text/string.h>
 #include <vistrane/render/hardware_renderer_ogl.h>
@@ -8,16 +9,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace support {
 namespace {
-
-void require(bool holds, const std::string& what) {
-    if (!holds)
-        throw std::runtime_error(what);
-}
 
 class TakesEverything : public PointManager {
     void reservePoints(std::uint32_t, std::uint32_t) override {}

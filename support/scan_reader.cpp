@@ -1,12 +1,12 @@
 #include <support/scan_reader.h>
 
 #include <support/file_bytes.h>
+#include <support/require.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numeric>
-#include <stdexcept>
 
 namespace support {
 
@@ -16,11 +16,6 @@ constexpr std::size_t pointCountOffset = 216, chunkCountOffset = 297, firstSlotO
 constexpr std::size_t blockRecordSize = 368, innerNodesOffset = 108, leafNodesOffset = 236;
 constexpr std::uint32_t nodeData = 1, blockRecords = 2, segmentData = 7, scanInfo = 10, timeStamps = 13;
 constexpr std::size_t unrecordedScanInfoBytes = 36;
-
-void require(bool holds, const std::string& otherwise) {
-    if (!holds)
-        throw std::runtime_error(otherwise);
-}
 
 std::size_t sumOfLevels(std::string_view record, std::size_t offset) {
     const auto counts = valueAt<std::array<std::uint32_t, 32>>(record, offset);

@@ -1,3 +1,4 @@
+#include <support/outline.h>
 #include <tests/edit/edit_scene.h>
 #include <vistrane/edit/tools/overlap.h>
 #include <vistrane/scene/face.h>
@@ -11,7 +12,8 @@ namespace edit_test {
 namespace {
 
 using enum FilterResult;
-using Polygon = std::vector<VqVector2d>;
+using support::encloses;
+using support::Outline;
 
 class Tools : public testing::Test, public Scene {
 protected:
@@ -21,7 +23,7 @@ protected:
     }
 
     /// A fan of triangles from the first corner, which sees all the others.
-    static std::vector<alRenderTriangle> fanOf(const Polygon& polygon) {
+    static std::vector<alRenderTriangle> fanOf(const Outline& polygon) {
         std::vector<alRenderTriangle> fan(polygon.size() - 2);
         for (std::size_t i = 0; i < fan.size(); ++i) {
             int vertex = 0;
@@ -31,13 +33,13 @@ protected:
         return fan;
     }
 
-    Tool rectangle(const Polygon& corners) {
+    Tool rectangle(const Outline& corners) {
         auto tool = onAllScans(std::make_unique<alRectanglePointSelect>(this));
         tool->setFromTriangleList(this, fanOf(corners).data(), 2);
         return tool;
     }
 
-    Tool lasso(const Polygon& outline) {
+    Tool lasso(const Outline& outline) {
         std::vector<alRenderTriangle> fan = fanOf(outline);
         std::vector<alRenderTriangle*> triangles;
         for (alRenderTriangle& triangle : fan)
@@ -54,23 +56,13 @@ protected:
     }
 };
 
-bool encloses(const Polygon& polygon, const VqVector2d& p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const VqVector2d &a = polygon[i], &b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x))
-            inside = !inside;
-    }
-    return inside;
-}
-
 TEST_F(Tools, RectangleAndLassoSelectWhatTheirOutlineEnclosesOnScreen) {
-    const Polygon oblong{{70, 55}, {125, 55}, {125, 90}, {70, 90}};
-    const Polygon star{{100, 75}, {60, 70}, {88, 62}, {98, 35}, {110, 64}, {141, 78}, {108, 86}, {95, 110}};
+    const Outline oblong{{70, 55}, {125, 55}, {125, 90}, {70, 90}};
+    const Outline star{{100, 75}, {60, 70}, {88, 62}, {98, 35}, {110, 64}, {141, 78}, {108, 86}, {95, 110}};
     for (const bool orthographic : {false, true}) {
         camera().setOrtho(orthographic);
         lookAtEverything();
-        for (const Polygon* outline : {&oblong, &star}) {
+        for (const Outline* outline : {&oblong, &star}) {
             SCOPED_TRACE(testing::Message() << "orthographic " << orthographic << ", corners " << outline->size());
             temp().clear();
             temp().addSelectionNode(*(outline == &oblong ? rectangle(oblong) : lasso(star)), Flag::Union);

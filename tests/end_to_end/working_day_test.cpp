@@ -3,6 +3,7 @@
 
 #include <support/host.h>
 #include <support/matchers.h>
+#include <support/outline.h>
 #include <support/saved_state.h>
 #include <support/scan_reader.h>
 #include <vistrane/access/data_factory.h>
@@ -32,9 +33,6 @@ namespace {
 
 using namespace support;
 
-/// Pixels, counted from the top left.
-using Outline = std::vector<VqVector2d>;
-
 constexpr int screenWidth = 200;
 constexpr int screenHeight = 150;
 constexpr int regionValue = 1;
@@ -42,22 +40,12 @@ constexpr int regionValue = 1;
 const VqVector3d geoReference(500'000, 4'000'000, 300);
 const VqTransform toGlobalFromWorld(VqRotationMatrix(VqVector3d(0, 0, 25)), {3, -2, 1});
 
+// In pixels from the top left.
 // The deletion cuts into the region, and reaches over the edge of what the clip leaves. No edge passes a point within
 // the tolerance of the selection volumes.
 const Outline regionOutline{{48, 53}, {101, 41}, {108, 96}, {83, 71}, {55, 103}};
 const Outline unclippedOutline{{11, 9}, {137, 13}, {126, 141}, {14, 138}};
 const Outline deletionOutline{{91, 47}, {171, 58}, {163, 117}, {112, 92}, {77, 111}};
-
-bool encloses(const Outline& outline, const VqVector2d& pixel) {
-    bool inside = false;
-    VqVector2d from = outline.back();
-    for (const VqVector2d& to : outline) {
-        if ((from.y > pixel.y) != (to.y > pixel.y))
-            inside ^= pixel.x < from.x + (pixel.y - from.y) / (to.y - from.y) * (to.x - from.x);
-        from = to;
-    }
-    return inside;
-}
 
 /// A point that a scan was built from, and what the day does to it.
 struct Fate {

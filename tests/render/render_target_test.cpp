@@ -1,9 +1,9 @@
+#include <support/file_bytes.h>
 #include <support/matchers.h>
 #include <support/scratch_folder.h>
 #include <tests/render/device_fixture.h>
 
 #include <climits>
-#include <fstream>
 #include <optional>
 
 namespace render_test {
@@ -179,8 +179,7 @@ TEST_F(RenderTarget, DumpsItsFirstTextureIfItHasOne) {
     alRenderTarget& small = target(4, 2, {AttachmentKind::Color});
     small._debugSetDiffuse();
     small._debugDump();
-    std::ifstream file("diffuse.raw", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator(file), {}), std::string(32, '\xFF'));
+    EXPECT_EQ(support::readFile("diffuse.raw"), std::string(32, '\xFF'));
     std::filesystem::current_path(previous);
 }
 

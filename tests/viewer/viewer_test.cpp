@@ -1,5 +1,6 @@
 // Runs the example viewer as a user does.
 
+#include <support/file_bytes.h>
 #include <support/picture.h>
 #include <support/scan_builder.h>
 #include <support/scratch_folder.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -29,10 +29,7 @@ struct Outcome {
 };
 
 struct Viewer : Test {
-    std::string read(const std::string& name) const {
-        std::ifstream file(folder / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string read(const std::string& name) const { return readFile(folder / name); }
 
     Picture picture(const std::string& name) const {
         const std::string bytes = read(name);
@@ -111,9 +108,9 @@ TEST_F(Viewer, WritesAPictureOfTheDemoWithoutArgumentsOrDisplay) {
 
 TEST_F(Viewer, SaysInOneLineWhatWentWrong) {
     buildWall("wall.scan");
-    std::ofstream(folder / "text.scan") << std::string(200'000, 'x');
+    writeFile(folder / "text.scan", std::string(200'000, 'x'));
     const std::string scan = read("wall.scan");
-    std::ofstream(folder / "cut.scan") << scan.substr(0, scan.size() / 2);
+    writeFile(folder / "cut.scan", scan.substr(0, scan.size() / 2));
     const std::pair<std::string, std::string> cases[] = {
         {"missing.scan", "missing.scan: no such file"},
         {"wall.scan text.scan", "text.scan: .*not a scan.*"},
