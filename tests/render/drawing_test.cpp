@@ -133,12 +133,12 @@ TEST_F(Drawing, GridHasBrighterAxesAndSurvivesAnySpacing) {
         }
         return greens;
     };
-    const VqVector4f greenPart(0, 100 / 255.0f, 0, 1);
-    renderer.drawGrid(10, 5, centred, greenPart);
+    const VqVector4f darkGreen(0, 100 / 255.0f, 0, 1);
+    renderer.drawGrid(10, 5, centred, darkGreen);
     EXPECT_THAT(column(), testing::ElementsAre(100, 100, 120, 120, 100, 100));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     for (const float spacing : {0.0f, -1.0f, 1e-7f, NAN}) {
-        renderer.drawGrid(10, spacing, centred, greenPart);
+        renderer.drawGrid(10, spacing, centred, darkGreen);
         EXPECT_THAT(column(), testing::ElementsAre(120, 120)) << spacing;
     }
 }

@@ -18,18 +18,12 @@ constexpr float softEdge = 0.7f;
 constexpr float crispEdge = 0.3f;
 constexpr float narrowestCrispLine = 3;
 
-VqProjection currentMatrix(GLenum name) {
-    std::array<double, 16> columns{};
-    glGetDoublev(name, columns.data());
-    return VqProjection::fromColumnMajor(columns.data());
-}
-
 VqProjection projectionAlone() {
-    return currentMatrix(GL_PROJECTION_MATRIX);
+    return VqProjection::fromColumnMajor(glMatrix(GL_PROJECTION_MATRIX).data());
 }
 
 VqProjection projectionWithModelView() {
-    return projectionAlone() * currentMatrix(GL_MODELVIEW_MATRIX);
+    return projectionAlone() * VqProjection::fromColumnMajor(glMatrix(GL_MODELVIEW_MATRIX).data());
 }
 
 } // namespace

@@ -7,12 +7,21 @@
 
 #include <GL/glew.h>
 
+#include <array>
+
 namespace Calvenor::Vistrane::Engine {
 
 inline GLint glInteger(GLenum name) {
     GLint value = 0;
     glGetIntegerv(name, &value);
     return value;
+}
+
+/// One of the fixed-function matrices, column by column.
+inline std::array<double, 16> glMatrix(GLenum name) {
+    std::array<double, 16> columns{};
+    glGetDoublev(name, columns.data());
+    return columns;
 }
 
 /// Whether an error was pending. Asking consumes it.

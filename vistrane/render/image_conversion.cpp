@@ -12,6 +12,10 @@ namespace {
 using ImageFormat::Element;
 using Rgba = std::array<float, 4>;
 
+/// The stored value that stands for 1 in a channel of that many bits.
+template <int bits>
+constexpr float fullScale = (1 << bits) - 1;
+
 template <class T>
 T load(const unsigned char* bytes, int index) {
     T value;
@@ -92,9 +96,9 @@ private:
     float readChannel(const unsigned char* pixel, int i) const {
         switch (m_element) {
         case Element::UInt8:
-            return pixel[i] * (1.0f / 255);
+            return pixel[i] * (1.0f / fullScale<8>);
         case Element::UInt16:
-            return load<std::uint16_t>(pixel, i) * (1.0f / 65535);
+            return load<std::uint16_t>(pixel, i) * (1.0f / fullScale<16>);
         case Element::Half:
             return load<half>(pixel, i);
         case Element::Float:
@@ -108,9 +112,9 @@ private:
 
     void writeChannel(float value, unsigned char* pixel, int i) const {
         if (m_element == Element::UInt8)
-            store(pixel, i, static_cast<std::uint8_t>(quantise(value, 255)));
+            store(pixel, i, static_cast<std::uint8_t>(quantise(value, fullScale<8>)));
         else if (m_element == Element::UInt16)
-            store(pixel, i, static_cast<std::uint16_t>(quantise(value, 65535)));
+            store(pixel, i, static_cast<std::uint16_t>(quantise(value, fullScale<16>)));
         else if (m_element == Element::Half)
             store(pixel, i, half(value));
         else
@@ -119,8 +123,8 @@ private:
 
     std::uint32_t pack(const Rgba& colour) const {
         if (m_format == ImageFormat::RGB10A2)
-            return quantise(colour[0], 1023) << 22 | quantise(colour[1], 1023) << 12 | quantise(colour[2], 1023) << 2 |
-                   quantise(colour[3], 3);
+            return quantise(colour[0], fullScale<10>) << 22 | quantise(colour[1], fullScale<10>) << 12 |
+                   quantise(colour[2], fullScale<10>) << 2 | quantise(colour[3], fullScale<2>);
         return (m_format == ImageFormat::RGBE8 ? rgbe8 : rgb9e5).pack(colour);
     }
 

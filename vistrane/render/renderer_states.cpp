@@ -9,14 +9,6 @@ namespace {
 
 constexpr double overlayDepth = 100;
 
-using ColumnMajor = std::array<double, 16>;
-
-ColumnMajor currentMatrix(GLenum name) {
-    ColumnMajor values{};
-    glGetDoublev(name, values.data());
-    return values;
-}
-
 void setEnabled(GLenum capability, bool enabled) {
     if (enabled)
         glEnable(capability);
@@ -146,7 +138,7 @@ void alHardwareRendererOGL::setMatrix(const VqProjection& matrix, int which) {
         glMatrixMode(GL_PROJECTION);
     else if (which == MatrixStack::ModelView)
         glMatrixMode(GL_MODELVIEW);
-    ColumnMajor values;
+    std::array<double, 16> values;
     matrix.toColumnMajor(values.data());
     glLoadMatrixd(values.data());
 }
@@ -154,8 +146,8 @@ void alHardwareRendererOGL::setMatrix(const VqProjection& matrix, int which) {
 void alHardwareRendererOGL::beginOverlayDrawing() {
     int x = 0, y = 0, width = 0, height = 0;
     getViewportParameters(x, y, width, height);
-    m_savedProjection = VqProjection::fromColumnMajor(currentMatrix(GL_PROJECTION_MATRIX).data());
-    m_savedModelView = VqTransform::fromColumnMajor(currentMatrix(GL_MODELVIEW_MATRIX).data());
+    m_savedProjection = VqProjection::fromColumnMajor(glMatrix(GL_PROJECTION_MATRIX).data());
+    m_savedModelView = VqTransform::fromColumnMajor(glMatrix(GL_MODELVIEW_MATRIX).data());
     m_depthTestWasOn = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
 
