@@ -1,5 +1,7 @@
 #include <support/scan_builder.h>
 
+#include <support/scan_blocks.h>
+#include <support/scan_layout.h>
 #include <vistrane/platform/text/string.h>
 #include <vistrane/platform/text/uuid.h>
 #include <vistrane/platform/threads/parallel.h>
@@ -7,10 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <numeric>
-#include <random>
 #include <stdexcept>
 
 namespace support {
@@ -18,187 +18,14 @@ namespace support {
 namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
+using namespace scan_blocks;
+using namespace scan_layout;
 
-constexpr std::size_t headerSize = 98'605;
-constexpr std::size_t firstSlotOffset = 301;
-constexpr std::size_t slotSize = 24;
-constexpr std::size_t blockRecordSize = 368;
 constexpr std::size_t mostBlockPoints = (1 << 19) - 1;
 constexpr std::uint32_t noBlock = 0xFFFFFFFF;
 constexpr std::uint16_t noSegment = 0xFFFF;
 
-enum ChunkId : std::uint32_t {
-    NodeData = 1,
-    BlockRecords = 2,
-    Umbrella = 3,
-    SegmentInfo = 6,
-    SegmentData = 7,
-    OtherInfo = 11,
-    TimeStamps = 13
-};
-
-using LevelCounts = std::array<std::uint32_t, 32>;
 using Millimetres = std::array<std::int64_t, 3>;
-using GridPosition = std::array<std::uint32_t, 3>; ///< Millimetres from the root cell's minimum.
-
-/// Values as they lie in memory, one after the other.
-class Bytes {
-public:
-    template <class... Values>
-    Bytes& put(const Values&... values) {
-        (m_bytes.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
-        return *this;
-    }
-    Bytes& putText(std::string text, std::size_t width) {
-        text.resize(width);
-        m_bytes += text;
-        return *this;
-    }
-    Bytes& append(const Bytes& other) {
-        m_bytes += other.m_bytes;
-        return *this;
-    }
-    void reserve(std::size_t size) { m_bytes.reserve(size); }
-    std::size_t size() const { return m_bytes.size(); }
-    void writeTo(std::ostream& file) const { file << m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-struct Item {
-    GridPosition position;
-    std::uint32_t index;
-};
-
-/// A cube of 2^`bits` millimetres and the points in it.
-struct Cell {
-    GridPosition minimum{};
-    int bits = 0;
-    std::span<Item> items;
-};
-
-struct Block {
-    Cell cell;
-    VqBox bounds{};
-    LevelCounts innerNodes{};
-    LevelCounts leafNodes{};
-    int levelCount = 0;
-    Bytes nodeWords{};
-    Bytes leaves{};
-    Bytes segments{};
-    Bytes timeStamps{};
-    std::vector<std::uint32_t> pointIndices{};
-    std::array<bool, 256> classes{};
-    std::map<std::uint16_t, VqBox> segmentBounds{};
-};
-
-/// Sorts the items by octant and returns the eight parts. Below a millimetre, where position no longer tells points
-/// apart, it deals them out evenly.
-std::array<std::span<Item>, 8> splitIntoOctants(std::span<Item> items, int bits, std::vector<Item>& scratch) {
-    std::size_t starts[9] = {};
-    if (bits > 0) {
-        const auto octantOf = [shift = bits - 1](const Item& item) {
-            const auto [x, y, z] = item.position;
-            return (x >> shift & 1) | (y >> shift & 1) << 1 | (z >> shift & 1) << 2;
-        };
-        scratch.assign(items.begin(), items.end());
-        for (const Item& item : scratch)
-            ++starts[octantOf(item) + 1];
-        std::partial_sum(starts, starts + 9, starts);
-        std::size_t next[8];
-        std::memcpy(next, starts, sizeof next);
-        for (const Item& item : scratch)
-            items[next[octantOf(item)]++] = item;
-    } else {
-        for (std::size_t octant = 0; octant <= 8; ++octant)
-            starts[octant] = items.size() * octant / 8;
-    }
-
-    std::array<std::span<Item>, 8> parts;
-    for (int octant = 0; octant < 8; ++octant)
-        parts[octant] = items.subspan(starts[octant], starts[octant + 1] - starts[octant]);
-    return parts;
-}
-
-/// The octree inside one block. Each node is stood for by one of its points, and a child that holds its parent's
-/// point keeps it: so the points that a level adds are those of its other nodes.
-class BlockOctree {
-public:
-    explicit BlockOctree(Block& block) : m_block(block) {
-        const std::span<Item> items = block.cell.items;
-        m_order.reserve(items.size());
-        std::vector<Node> level{nodeWithNewPoint(items)};
-        while (!level.empty())
-            level = addLevel(level);
-    }
-
-    /// Coarse to fine.
-    const std::vector<Item>& order() const { return m_order; }
-
-private:
-    struct Node {
-        std::span<Item> items;
-        std::uint32_t point; ///< A place in `m_order`.
-    };
-
-    Node nodeWithNewPoint(std::span<Item> items) {
-        m_order.push_back(items[items.size() / 2]);
-        return {items, static_cast<std::uint32_t>(m_order.size() - 1)};
-    }
-
-    std::vector<Node> addLevel(const std::vector<Node>& nodes) {
-        const int level = m_block.levelCount++;
-        const std::size_t firstNewPoint = m_order.size();
-        std::vector<Node> children;
-        for (const Node& node : nodes) {
-            if (node.items.size() == 1) {
-                ++m_block.leafNodes[level];
-                m_block.nodeWords.put(std::uint32_t{1u << 27 | node.point});
-            } else {
-                ++m_block.innerNodes[level];
-                const auto firstChild = static_cast<std::uint32_t>(children.size());
-                const std::uint32_t childMask = addChildren(node, m_block.cell.bits - level, children);
-                m_block.nodeWords.put(std::uint32_t{childMask << 19 | firstChild});
-            }
-        }
-        shuffleNewPoints(firstNewPoint, children);
-        return children;
-    }
-
-    std::uint32_t addChildren(const Node& node, int bits, std::vector<Node>& children) {
-        const std::uint32_t kept = m_order[node.point].index;
-        const auto parts = splitIntoOctants(node.items, bits, m_scratch);
-        std::uint32_t mask = 0;
-        for (int octant = 0; octant < 8; ++octant) {
-            const std::span<Item> part = parts[octant];
-            if (part.empty())
-                continue;
-            mask |= 1u << octant;
-            const bool keepsPoint = std::ranges::find(part, kept, &Item::index) != part.end();
-            children.push_back(keepsPoint ? Node{part, node.point} : nodeWithNewPoint(part));
-        }
-        return mask;
-    }
-
-    /// Drawing may stop within a level; the part that it draws should still cover the whole block.
-    void shuffleNewPoints(std::size_t first, std::vector<Node>& nodes) {
-        std::vector<Node*> owners;
-        for (Node& node : nodes)
-            if (node.point >= first)
-                owners.push_back(&node);
-        for (std::size_t i = 1; i < owners.size(); ++i) {
-            Node& other = *owners[m_random() % (i + 1)];
-            std::swap(m_order[owners[i]->point], m_order[other.point]);
-            std::swap(owners[i]->point, other.point);
-        }
-    }
-
-    Block& m_block;
-    std::vector<Item> m_order;
-    std::vector<Item> m_scratch;
-    std::minstd_rand m_random;
-};
 
 class ScanBuilder {
 public:
@@ -227,7 +54,7 @@ public:
 
 private:
     static int blockBitsOf(const ScanOptions& options) {
-        const auto width = static_cast<std::uint64_t>(std::llround(options.blockSize * 1000));
+        const auto width = static_cast<std::uint64_t>(std::llround(options.blockSize * millimetresPerMetre));
         if (!std::has_single_bit(width) || width > (options.lidar ? 1u << 18 : 1u << 12))
             throw std::invalid_argument("the block size must be a power of two millimetres that the points can hold");
         if (options.maxBlockPoints < 1 || options.maxBlockPoints > mostBlockPoints)
@@ -269,11 +96,13 @@ private:
     }
 
     static Millimetres millimetresOf(const VqVector3d& p) {
-        return {std::llround(p.x * 1000), std::llround(p.y * 1000), std::llround(p.z * 1000)};
+        return {std::llround(p.x * millimetresPerMetre), std::llround(p.y * millimetresPerMetre),
+                std::llround(p.z * millimetresPerMetre)};
     }
 
     VqVector3d metresOf(const GridPosition& p, std::int64_t plus = 0) const {
-        return VqVector3d(m_origin[0] + p[0] + plus, m_origin[1] + p[1] + plus, m_origin[2] + p[2] + plus) / 1000.0;
+        return VqVector3d(m_origin[0] + p[0] + plus, m_origin[1] + p[1] + plus, m_origin[2] + p[2] + plus) /
+               millimetresPerMetre;
     }
 
     VqBox boxOf(const Cell& cell) const {
@@ -291,7 +120,7 @@ private:
         } else {
             firstChild = m_umbrellaCounts[level + 1];
             const auto parts = splitIntoOctants(cell.items, cell.bits, scratch);
-            for (int octant = 0; octant < 8; ++octant) {
+            for (int octant = 0; octant < octantCount; ++octant) {
                 if (parts[octant].empty())
                     continue;
                 childMask |= 1 << octant;
@@ -306,10 +135,10 @@ private:
     }
 
     void encode(Block& block) const {
-        const BlockOctree octree(block);
-        block.leaves.reserve(16 * octree.order().size());
-        block.pointIndices.reserve(octree.order().size());
-        for (const Item& item : octree.order()) {
+        const std::vector<Item> order = buildOctree(block);
+        block.leaves.reserve(leafSize * order.size());
+        block.pointIndices.reserve(order.size());
+        for (const Item& item : order) {
             const ScanPoint point = m_source(item.index);
             const VqVector3d position = metresOf(item.position);
             block.pointIndices.push_back(item.index);
@@ -409,19 +238,19 @@ private:
                 ++count;
             }
         };
-        add(100, true);
-        add(101, m_options.maxIntensity);
-        add(102, m_options.minIntensity);
-        add(201, m_options.rangeImageWidth);
-        add(202, m_options.rangeImageHeight);
+        add(NormalizeIntensity, true);
+        add(MaxIntensity, m_options.maxIntensity);
+        add(MinIntensity, m_options.minIntensity);
+        add(RangeImageWidth, m_options.rangeImageWidth);
+        add(RangeImageHeight, m_options.rangeImageHeight);
         for (int angle = 0; angle < 4; ++angle)
-            add(203 + angle, m_options.rangeImageAngles[angle]);
-        add(301, m_options.lidar);
+            add(FirstRangeImageAngle + angle, m_options.rangeImageAngles[angle]);
+        add(HasLidarClassification, m_options.lidar);
         if (m_options.lidar) {
-            std::array<bool, 256> classes{};
+            ClassFlags classes{};
             for (const Block& block : m_blocks)
                 std::ranges::transform(classes, block.classes, classes.begin(), std::logical_or());
-            add(302, classes);
+            add(LidarClasses, classes);
         }
         return Bytes().put(count).append(entries);
     }
@@ -465,7 +294,7 @@ private:
     std::vector<Item> m_items;
     std::vector<Block> m_blocks;
     LevelCounts m_umbrellaCounts{};
-    std::array<Bytes, 32> m_umbrellaLevels;
+    std::array<Bytes, mostLevels> m_umbrellaLevels;
     std::ofstream m_file;
     Bytes m_slots;
     BuiltScan m_built;

@@ -1,6 +1,7 @@
 // The ready-made point sets of scan_builder.h.
 
 #include <support/scan_builder.h>
+#include <support/scan_layout.h>
 
 #include <vistrane/platform/math/normals.h>
 
@@ -13,6 +14,7 @@ namespace support {
 namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
+using scan_layout::millimetresPerMetre;
 
 /// SplitMix64: a sequence that depends only on its seed and index, the same with every standard library.
 class Random {
@@ -24,9 +26,9 @@ public:
 
     double wholeMillimetreBetween(double low, double high) {
         constexpr double slack = 1e-6;
-        const double first = std::ceil(low * 1000 - slack);
-        const double last = std::max(first, std::floor(high * 1000 + slack));
-        return (first + static_cast<double>(below(static_cast<std::uint64_t>(last - first) + 1))) / 1000;
+        const double first = std::ceil(low * millimetresPerMetre - slack);
+        const double last = std::max(first, std::floor(high * millimetresPerMetre + slack));
+        return (first + static_cast<double>(below(static_cast<std::uint64_t>(last - first) + 1))) / millimetresPerMetre;
     }
 
 private:

@@ -13,6 +13,7 @@
 namespace support {
 namespace {
 
+constexpr int octantCount = 8;
 constexpr std::size_t nodeSize = 13;
 constexpr std::size_t sliceSize = 65'535 * nodeSize;
 constexpr char emptyByte = '\xFF';
@@ -52,15 +53,15 @@ private:
         node.normal = 1 + index * 37 % 16'224;
         node.leaf = std::ranges::any_of(m_leavesBelow[index],
                                         [&](const SvoPath* leaf) { return std::ssize(*leaf) == node.depth; });
-        std::array<std::vector<const SvoPath*>, 8> below;
+        std::array<std::vector<const SvoPath*>, octantCount> below;
         for (const SvoPath* leaf : node.leaf ? std::vector<const SvoPath*>() : m_leavesBelow[index]) {
             below[(*leaf)[node.depth]].push_back(leaf);
             node.childMask |= 1 << (*leaf)[node.depth];
         }
 
-        const int first = node.leaf ? 0 : takeSlots(m_options.compact ? std::popcount(node.childMask) : 8);
+        const int first = node.leaf ? 0 : takeSlots(m_options.compact ? std::popcount(node.childMask) : octantCount);
         const int slice = node.leaf ? 0 : static_cast<int>(slices.size()) - 1;
-        for (int octant = 0, found = 0; octant < 8; ++octant) {
+        for (int octant = 0, found = 0; octant < octantCount; ++octant) {
             if (below[octant].empty())
                 continue;
             nodes.push_back({.cell = octantOf(node.cell, octant),
