@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 namespace bench {
 namespace {
@@ -23,6 +26,16 @@ void report(std::string_view what, double engine, double baseline, std::string_v
                 std::string(what).c_str(), engine, unitText.c_str(), baseline, unitText.c_str(), ratio, relation,
                 target, met ? "met" : "MISSED");
     std::fflush(stdout);
+}
+
+/// A line of the process's status, in MiB.
+double memoryStatus(std::string_view name) {
+    std::ifstream status("/proc/self/status");
+    double kibibytes = 0;
+    for (std::string word; status >> word;)
+        if (word == name)
+            status >> kibibytes;
+    return kibibytes / 1024;
 }
 
 /// The comparisons print themselves; the time a whole benchmark takes, set-up included, is of no interest.
@@ -59,6 +72,18 @@ Seconds timeBoth(const Action& engine, const Action& baseline, int runs) {
     return best;
 }
 
+double peakMemoryDuring(const Action& action) {
+    std::ofstream("/proc/self/clear_refs") << "5"; // Starts the peak afresh.
+    action();
+    return memoryStatus("VmHWM:");
+}
+
+double memoryRiseDuring(const Action& action) {
+    ::malloc_trim(0);
+    const double before = memoryStatus("VmRSS:");
+    return peakMemoryDuring(action) - before;
+}
+
 void expectCostAtMost(std::string_view what, double engine, double baseline, double target, std::string_view unit) {
     const double ratio = engine / baseline;
     report(what, engine, baseline, unit, ratio, "at most", target, ratio <= target);
@@ -79,6 +104,7 @@ void require(bool condition, std::string_view what) {
 bool add(const char* name, void (*body)()) {
     const auto run = [name, body](benchmark::State& state) {
         std::printf("%s\n", name);
+        ::malloc_trim(0); // What earlier benchmarks freed must not count as this one's.
         while (state.KeepRunning())
             body();
     };

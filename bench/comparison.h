@@ -29,6 +29,11 @@ struct Seconds {
 /// The shortest of several calls of each, taken in turns so that other load on the machine hits both alike.
 Seconds timeBoth(const Action& engine, const Action& baseline, int runs = 5);
 
+/// The most memory that the process holds resident while `action` runs, in MiB.
+double peakMemoryDuring(const Action& action);
+/// How far that lies above what the process needs before, in MiB.
+double memoryRiseDuring(const Action& action);
+
 /// Reports engine / baseline, which should not exceed `target`.
 void expectCostAtMost(std::string_view what, double engine, double baseline, double target,
                       std::string_view unit = "s");

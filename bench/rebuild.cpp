@@ -4,11 +4,8 @@
 #include <vistrane/platform/text/string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <string>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 using namespace support;
@@ -19,25 +16,6 @@ void copyAndFlush(const std::filesystem::path& from, const std::filesystem::path
     std::filesystem::copy_file(from, to);
     const int descriptor = ::open(to.c_str(), O_WRONLY);
     bench::require(::fsync(descriptor) == 0 && ::close(descriptor) == 0, "the copy is flushed");
-}
-
-/// A line of the process's status, in MiB.
-double memoryStatus(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    double kibibytes = 0;
-    for (std::string word; status >> word;)
-        if (word == name)
-            status >> kibibytes;
-    return kibibytes / 1024;
-}
-
-/// How far `action` lifts the resident memory, in MiB.
-double peakMemoryOf(const bench::Action& action) {
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5"; // Starts the peak afresh.
-    const double before = memoryStatus("VmRSS:");
-    action();
-    return memoryStatus("VmHWM:") - before;
 }
 
 void deleteOnePoint(VoxelContainer& block) {
@@ -73,7 +51,7 @@ VISTRANE_BENCHMARK(Rebuild) {
     constexpr double mebibytesPerPoint = 1.0 / 1024;
     prepare();
     bench::expectCostAtMost("peak memory of that rebuild / 1 KiB for each point of the largest block",
-                            peakMemoryOf(rebuild), largestBlock()->getPointCount() * mebibytesPerPoint, 1.0, "MiB");
+                            bench::memoryRiseDuring(rebuild), largestBlock()->getPointCount() * mebibytesPerPoint, 1.0, "MiB");
 }
 
 } // namespace
