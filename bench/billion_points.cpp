@@ -3,6 +3,7 @@
 #include "comparison.h"
 
 #include <support/host.h>
+#include <vistrane/platform/memory/free_memory.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,9 @@ constexpr double mebibyte = 1 << 20;
 /// A file of rolling hills whose blocks are the cells of one grid, however many points it has.
 struct Hills {
     explicit Hills(std::size_t pointCount)
-        : blockCount(buildScan(path, pointCount, landscape(scanWidth), {.maxBlockPoints = 500'000}).blocks.size()) {}
+        : blockCount(buildScan(path, pointCount, landscape(scanWidth), {.maxBlockPoints = 500'000}).blocks.size()) {
+        returnFreeMemory(); // What the builder used is not the engine's.
+    }
 
     /// Makes the next read of any of its points go to the disk.
     void dropFromPageCache() const {
@@ -86,7 +89,8 @@ VISTRANE_BENCHMARK(FirstPicture) {
 }
 
 VISTRANE_BENCHMARK(FlightMemory) {
-    constexpr int frames = 200;
+    constexpr int frames = 80;
+    constexpr double shareOfFlight = 0.4;
     constexpr double bytesPerPoint = sizeof(VoxelTerrestialPoint) + sizeof(std::uint16_t); // with its segment id
 
     const Hills hills(pointsPerScan);
@@ -98,7 +102,7 @@ VISTRANE_BENCHMARK(FlightMemory) {
     const auto flyTwice = [&] {
         for (int frame = 0; frame < 2 * frames; ++frame) {
             const std::uint64_t before = project.getAllocatedMemory();
-            flyTo(host, frame % frames / double{frames});
+            flyTo(host, shareOfFlight * (frame % frames) / frames);
             host.runFrame();
             releases += project.getAllocatedMemory() < before ? 1 : 0;
         }
@@ -115,7 +119,7 @@ VISTRANE_BENCHMARK(FlightMemory) {
 
 VISTRANE_BENCHMARK(FrameLatency) {
     constexpr int frames = 600;
-    constexpr double shareOfFlight = 0.05; // What this part shows fits in memory.
+    constexpr double shareOfFlight = 0.015; // What this part shows fits in memory.
     constexpr std::chrono::milliseconds drawingTime(4);
 
     const Hills hills(pointsPerScan);

@@ -1,6 +1,7 @@
 // Bringing points into memory, and giving the memory back.
 
 #include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/memory/free_memory.h>
 #include <vistrane/platform/services/timer.h>
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
@@ -148,6 +149,7 @@ std::uint64_t PointCloudProject::freeLRUCache() {
         if ((released >> log2OfMebibyte) >= mebibytesToFree)
             break;
     }
+    returnFreeMemory();
     return released;
 }
 
@@ -163,6 +165,7 @@ std::uint64_t PointCloudProject::freeAllCache(bool invalidateRegions) {
                 block->setRegionFlagInvalid();
         }
     }
+    returnFreeMemory();
     return used;
 }
 
