@@ -51,7 +51,8 @@ VISTRANE_BENCHMARK(Rebuild) {
     constexpr double mebibytesPerPoint = 1.0 / 1024;
     prepare();
     bench::expectCostAtMost("peak memory of that rebuild / 1 KiB for each point of the largest block",
-                            bench::memoryRiseDuring(rebuild), largestBlock()->getPointCount() * mebibytesPerPoint, 1.0, "MiB");
+                            bench::memoryRiseDuring(rebuild), largestBlock()->getPointCount() * mebibytesPerPoint, 1.0,
+                            "MiB");
 }
 
 } // namespace
