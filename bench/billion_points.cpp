@@ -1,6 +1,6 @@
 // A project of one billion points, with the default memory maximum and load limit.
 
-#include "comparison.h"
+#include <bench/comparison.h>
 
 #include <support/host.h>
 #include <vistrane/platform/memory/free_memory.h>

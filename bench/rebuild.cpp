@@ -1,4 +1,4 @@
-#include "comparison.h"
+#include <bench/comparison.h>
 
 #include <support/host.h>
 #include <vistrane/platform/text/string.h>
