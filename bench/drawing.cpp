@@ -67,8 +67,8 @@ void compareDrawing(const std::string& kind, const wchar_t* programName) {
 }
 
 VISTRANE_BENCHMARK(Drawing) {
-    compareDrawing<VoxelTerrestialPoint>("terrestrial", ShaderName::TerrestrialPoints);
-    compareDrawing<VoxelLidarPoint>("LiDAR", ShaderName::LidarPoints);
+    compareDrawing<VoxelTerrestialPoint>("terrestrial", ShaderName::terrestrialPoints);
+    compareDrawing<VoxelLidarPoint>("LiDAR", ShaderName::lidarPoints);
 }
 
 } // namespace

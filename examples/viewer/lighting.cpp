@@ -30,7 +30,7 @@ void coverViewport(alHardwareRenderer& renderer, alHardwareShader& program) {
 } // namespace
 
 bool drawLitPicture(alHardwareRenderer& renderer, const alViewport& viewport) {
-    auto* program = dynamic_cast<LightingShaderOGL*>(renderer.getShader(ShaderName::PointLighting));
+    auto* program = dynamic_cast<LightingShaderOGL*>(renderer.getShader(ShaderName::pointLighting));
     if (!program || !program->beginUse())
         return false;
 

@@ -139,7 +139,7 @@ TEST_F(Previews, LidarPointsAreTwoPixelsWideAndDeletedOnesShow) {
 
 TEST_F(Previews, ConsumeTheirScansAndSpreadTheBackgroundOverTheWholeHeight) {
     auto& lighting =
-        dynamic_cast<LightingShaderOGL&>(*host.getHardwareRenderer()->getShader(ShaderName::PointLighting));
+        dynamic_cast<LightingShaderOGL&>(*host.getHardwareRenderer()->getShader(ShaderName::pointLighting));
     lighting.beginUse();
     lighting.setVector4h(lighting.topColor, {1, 1, 1, 1});
     lighting.endUse();

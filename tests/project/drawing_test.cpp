@@ -259,7 +259,7 @@ TEST_F(DrawStatistics, LeaveOutABlockThatIsBeingLoaded) {
 
 TEST_F(DrawStatistics, AreZeroForAnUnknownViewAndUntouchedByAFailure) {
     PointCloudProject::DrawStats stats{1, 2, 3, 4};
-    host.getHardwareRenderer()->removeShader(ShaderName::LidarPoints);
+    host.getHardwareRenderer()->removeShader(ShaderName::lidarPoints);
     EXPECT_FALSE(host.project().drawPoints(host.view(), host.visible(), &stats));
     EXPECT_THAT(stats, FieldsAre(1, 2, 3, 4));
     EXPECT_TRUE(host.project().drawPoints(alCameraView(host.view()), host.visible(), &stats));

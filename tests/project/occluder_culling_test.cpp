@@ -288,7 +288,7 @@ TEST(OccluderTarget, HasItsLastGoodSizeAndIsHarmlessWithoutOne) {
         EXPECT_THAT(mappedShape(target), ElementsAre(1280, 0, 160, 120));
         target.Clear();
     }
-    host.getHardwareRenderer()->removeShader(ShaderName::Occlusion);
+    host.getHardwareRenderer()->removeShader(ShaderName::occlusion);
     EXPECT_FALSE(target.AcquireTarget(8, 8));
     EXPECT_FALSE(OccluderTargetOGLImp(nullptr).AcquireTarget(8, 8));
 }

@@ -49,12 +49,12 @@ TEST_F(Device, APendingErrorFailsOneInitializeOnly) {
 
 TEST_F(Device, AFailedInitializeLeavesItUninitialisedAndCanBeRepeated) {
     alHardwareRendererOGL second(gl.device(), gl.context());
-    second.createShader(ShaderName::Ramp, true);
+    second.createShader(ShaderName::ramp, true);
     EXPECT_FALSE(second.initialize());
     EXPECT_FALSE(second.isInitialized());
-    EXPECT_EQ(second.getShader(ShaderName::Text), nullptr);
+    EXPECT_EQ(second.getShader(ShaderName::text), nullptr);
 
-    second.removeShader(ShaderName::Ramp);
+    second.removeShader(ShaderName::ramp);
     EXPECT_TRUE(second.initialize());
     EXPECT_EQ(second.shaderSize(), 20);
 }

@@ -105,11 +105,11 @@ TEST_F(Drawing, TexturedShapesUseTheirPrograms) {
     renderer.drawIcon(square, squareUv, red, L"Icon");
     EXPECT_EQ(take().count, 48);
     EXPECT_EQ(last.count(redPixel), 32);
-    renderer.drawTexturedTriangle(square, squareUv, icon, ShaderName::FlatTexture);
+    renderer.drawTexturedTriangle(square, squareUv, icon, ShaderName::flatTexture);
     EXPECT_NEAR(take().count, 32, 4);
     EXPECT_EQ(last.at(7, 5), greenPixel);
 
-    alHardwareShader& flat = program(ShaderName::FlatTexture);
+    alHardwareShader& flat = program(ShaderName::flatTexture);
     flat.beginUse();
     flat.setSampler("tex", icon, true);
     renderer.drawTexturedTriangles(square, squareUv, 3, &flat);

@@ -162,7 +162,7 @@ protected:
     }
 
     void draw(const std::vector<Point>& points, const Settings& s) {
-        auto& p = program<PointShaderOGL>(GetParam() ? ShaderName::LidarPoints : ShaderName::TerrestrialPoints);
+        auto& p = program<PointShaderOGL>(GetParam() ? ShaderName::lidarPoints : ShaderName::terrestrialPoints);
         begin(p, s);
         p.setSampler(p.gradientTexture, gradient, true);
         for (const auto& [handle, value] : {std::pair(p.pointCloudColorType, s.mode),
@@ -289,7 +289,7 @@ TEST_P(PointPrograms, SplatsMatchTheModel) {
 TEST_P(PointPrograms, PreviewsShowEveryPointInItsOwnColour) {
     const Settings placed = randomSettings(0);
     const Settings plain{.transform = placed.transform, .offset = placed.offset, .scale = placed.scale};
-    auto& shader = program<PreviewShaderOGL>(GetParam() ? ShaderName::LidarPreview : ShaderName::TerrestrialPreview);
+    auto& shader = program<PreviewShaderOGL>(GetParam() ? ShaderName::lidarPreview : ShaderName::terrestrialPreview);
     EXPECT_TRUE(shader.alGetUniformHandles());
     const auto points = randomPoints();
     begin(shader, plain);

@@ -25,7 +25,7 @@ protected:
         const VqVector3d position(x + 0.5, y + 0.5, z);
         const std::uint32_t record[3]{};
         const VqVector4f visible(0, 0, 1, 0);
-        alHardwareShader& shader = program(ShaderName::TerrestrialPoints);
+        alHardwareShader& shader = program(ShaderName::terrestrialPoints);
         usePixelCoordinates(subject->getWidth(), subject->getHeight());
         subject->beginUsage();
         shader.beginUse();

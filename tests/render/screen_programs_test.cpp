@@ -123,8 +123,8 @@ TEST_F(ScreenPrograms, PointLightingFollowsItsFormulas) {
         SCOPED_TRACE(round);
         const bool phong = round % 2, blend = round >= 10;
         const Switches first = cases[round / 2 % 5], second = cases[(round / 2 + 2) % 5];
-        beginLight(phong ? ShaderName::PointPhongLighting : ShaderName::PointLighting);
-        auto& p = program<LightingShaderOGL>(phong ? ShaderName::PointPhongLighting : ShaderName::PointLighting);
+        beginLight(phong ? ShaderName::pointPhongLighting : ShaderName::pointLighting);
+        auto& p = program<LightingShaderOGL>(phong ? ShaderName::pointPhongLighting : ShaderName::pointLighting);
         for (const auto& [handle, value] : {std::pair(p.useLighting, first.lit),
                                             {p.doubleSided, first.doubleSided},
                                             {p.edgeLighting, first.edges},

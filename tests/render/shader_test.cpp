@@ -90,7 +90,7 @@ TEST_F(Shader, ASamplerKeepsTheUnitThatItsSourceChose) {
 }
 
 TEST_F(Shader, EndUseUnbindsTheKeptTexturesOnly) {
-    alHardwareShader& shader = program(ShaderName::FlatTexture);
+    alHardwareShader& shader = program(ShaderName::flatTexture);
     alHardwareTexture* loose = texture({red, red}, 2);
     shader.beginUse();
     EXPECT_FALSE(shader.setSampler("tex", nullptr, true) || shader.setSampler("absent", loose, true));

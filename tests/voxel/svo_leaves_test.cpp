@@ -124,7 +124,7 @@ struct SvoDrawing : Test, OneLeaf {
     }
 
     void registerProgram() {
-        const alHardwareShader& model = *renderer.getShader(ShaderName::TerrestrialPreview);
+        const alHardwareShader& model = *renderer.getShader(ShaderName::terrestrialPreview);
         alHardwareShader& program = *renderer.createShader(alSvoTree::previewShaderName, true);
         program.setShaders(model.getVertexShader().c_str(), model.getFragmentShader().c_str(), nullptr);
         std::wstring errors;

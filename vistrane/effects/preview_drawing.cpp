@@ -96,13 +96,13 @@ void copyDepth(alHardwareRenderer& renderer, const alRenderTarget& deferred) {
     renderer.setDepthState({renderer.getDefaultDepthState().compareFunc, true, true});
     renderer.setColorMask(ColorMask::Nothing);
     renderer.drawTexturedQuad(quad.corners.data(), quad.texCoords.data(), deferred.getDepthTexture(),
-                              ShaderName::DepthWrite);
+                              ShaderName::depthWrite);
     renderer.setColorMask(ColorMask::All);
 }
 
 /// Gives every point its own colour: all lighting is off.
 void shade(alHardwareRenderer& renderer, const alRenderTarget& deferred, const alCamera& camera) {
-    auto* program = dynamic_cast<LightingShaderOGL*>(renderer.getShader(ShaderName::PointLighting));
+    auto* program = dynamic_cast<LightingShaderOGL*>(renderer.getShader(ShaderName::pointLighting));
     if (!program || !program->beginUse())
         return;
     const TargetQuad quad(deferred);
@@ -200,12 +200,12 @@ void PreviewImage::DeferredPass() {
 
 void PreviewImage::renderLIDARPoints(const VoxelTreeRunTime& scan, const Levels& levels) {
     constexpr float pointSize = 2;
-    drawPoints<VoxelLidarPoint>(*m_renderer, ShaderName::LidarPreview, pointSize, scan, levels);
+    drawPoints<VoxelLidarPoint>(*m_renderer, ShaderName::lidarPreview, pointSize, scan, levels);
 }
 
 void PreviewImage::renderTerrestialPoints(const VoxelTreeRunTime& scan, const Levels& levels) {
     constexpr float pointSize = 1;
-    drawPoints<VoxelTerrestialPoint>(*m_renderer, ShaderName::TerrestrialPreview, pointSize, scan, levels);
+    drawPoints<VoxelTerrestialPoint>(*m_renderer, ShaderName::terrestrialPreview, pointSize, scan, levels);
 }
 
 void PreviewImage::RenderPass() {

@@ -52,7 +52,7 @@ alHardwareRenderer* OccluderTargetOGLImp::renderer() const {
 }
 
 bool OccluderTargetOGLImp::AcquireTarget(int width, int height) {
-    if (width < 1 || height < 1 || !renderer() || !renderer()->getShader(ShaderName::Occlusion))
+    if (width < 1 || height < 1 || !renderer() || !renderer()->getShader(ShaderName::occlusion))
         return false;
     if (!m_renderTarget)
         m_renderTarget = makeFeedbackTarget(*renderer(), width, height);
@@ -97,7 +97,7 @@ bool OccluderTargetOGLImp::SetShaderParams(int treeIndex, float pixelSize, float
                                            const float* nearPlane) {
     endShaderUse();
     alHardwareTexture* texture = getTextureForTreeIndex(treeIndex);
-    alHardwareShader* shader = texture ? renderer()->getShader(ShaderName::Occlusion) : nullptr;
+    alHardwareShader* shader = texture ? renderer()->getShader(ShaderName::occlusion) : nullptr;
     if (!shader || !shader->beginUse())
         return false;
     m_shader = shader;

@@ -86,7 +86,7 @@ bool drawPass(const std::vector<DrawItem>& items, const alHardwareRenderer& rend
     if (items.empty())
         return true;
     auto* program =
-        dynamic_cast<Program*>(renderer.getShader(isLidar ? ShaderName::LidarPoints : ShaderName::TerrestrialPoints));
+        dynamic_cast<Program*>(renderer.getShader(isLidar ? ShaderName::lidarPoints : ShaderName::terrestrialPoints));
     if (!program || !program->beginUse())
         return false;
 

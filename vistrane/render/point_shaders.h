@@ -51,13 +51,13 @@ public:
     UniformHandle parentIsInTempSelection = noUniform; ///< 1 all, 0 none, otherwise each point's own bit.
 };
 
-/// `ShaderName::TerrestrialPoints`. Its attribute "voxel_in" takes three unsigned integers.
+/// `ShaderName::terrestrialPoints`. Its attribute "voxel_in" takes three unsigned integers.
 class alVoxelShader12BYTESoffsetHardwareShaderOGL : public PointShaderOGL {
 public:
     using PointShaderOGL::PointShaderOGL;
 };
 
-/// `ShaderName::LidarPoints`. Its attributes are "xyz_in" (three floats), "color_in" (four bytes, not normalised)
+/// `ShaderName::lidarPoints`. Its attributes are "xyz_in" (three floats), "color_in" (four bytes, not normalised)
 /// and "misc_in" (one unsigned integer).
 class alLidarVoxelShader20BytesOGL : public PointShaderOGL {
 public:
@@ -87,13 +87,13 @@ public:
     UniformHandle lowerLeftOffset = noUniform;
 };
 
-/// `ShaderName::TerrestrialPreview`.
+/// `ShaderName::terrestrialPreview`.
 class TerrestrialPreviewImageShaderOGL : public PreviewShaderOGL {
 public:
     using PreviewShaderOGL::PreviewShaderOGL;
 };
 
-/// `ShaderName::LidarPreview`.
+/// `ShaderName::lidarPreview`.
 class LIDARPreviewImageShaderOGL : public PreviewShaderOGL {
 public:
     using PreviewShaderOGL::PreviewShaderOGL;
@@ -131,13 +131,13 @@ public:
     UniformHandle interpFactor4VS = noUniform; ///< The weight of the second set.
 };
 
-/// `ShaderName::PointLighting`.
+/// `ShaderName::pointLighting`.
 class alPointCloudHardwareShaderOGL : public LightingShaderOGL {
 public:
     using LightingShaderOGL::LightingShaderOGL;
 };
 
-/// `ShaderName::PointPhongLighting`.
+/// `ShaderName::pointPhongLighting`.
 class alPointCloudPhongHardwareShaderOGL : public LightingShaderOGL {
 public:
     using LightingShaderOGL::LightingShaderOGL;

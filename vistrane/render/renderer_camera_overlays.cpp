@@ -74,7 +74,7 @@ void alHardwareRendererOGL::drawDebugRenderTarget(alCamera* camera, alRenderTarg
     for (int i = 0; i < target->getNumTextures(); ++i) {
         const float left = static_cast<float>(i) * width, right = left + width;
         const std::array<Point, 4> tile{{{left, 0, 0}, {left, height, 0}, {right, height, 0}, {right, 0, 0}}};
-        drawTexturedQuad(tile.data(), upright.data(), target->getTexture(i), ShaderName::FlatTexture);
+        drawTexturedQuad(tile.data(), upright.data(), target->getTexture(i), ShaderName::flatTexture);
     }
     endOverlayDrawing();
 }

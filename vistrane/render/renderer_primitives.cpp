@@ -159,14 +159,14 @@ void alHardwareRendererOGL::drawTexturedTriangles(const Point* points, const Tex
 }
 
 void alHardwareRendererOGL::drawColorRampQuad(const Point* points, const float* rampCoords, alHardwareTexture* ramp) {
-    drawTextured(getShader(ShaderName::Ramp), ramp, {.points = points, .texCoords = rampCoords, .texComponents = 1},
+    drawTextured(getShader(ShaderName::ramp), ramp, {.points = points, .texCoords = rampCoords, .texComponents = 1},
                  GL_QUADS, 4);
 }
 
 void alHardwareRendererOGL::drawIcon(const Point* points, const TexCoord* texCoords, const Color& colour,
                                      const std::wstring& textureName) {
     if (alHardwareTexture* icon = getTexture(textureName))
-        drawTextured(getShader(ShaderName::LightIcon), icon, {points, repeated<4>(colour).data(), texCoords}, GL_QUADS,
+        drawTextured(getShader(ShaderName::lightIcon), icon, {points, repeated<4>(colour).data(), texCoords}, GL_QUADS,
                      4);
 }
 

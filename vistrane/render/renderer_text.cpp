@@ -78,7 +78,7 @@ alHardwareTexture* alHardwareRendererOGL::createTempTexture(const VqVector2f& si
 
 void alHardwareRendererOGL::drawTextRuns(int x, int y, const std::wstring& text, const std::vector<TextRun>& runs) {
     const VqVector2f size = getStringSize(text);
-    alHardwareShader* shader = getShader(ShaderName::Text);
+    alHardwareShader* shader = getShader(ShaderName::text);
     if (!shader || !fitsATexture(size))
         return;
     alHardwareTexture* texture = createTempTexture(size);

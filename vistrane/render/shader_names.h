@@ -6,25 +6,25 @@
 /// used: switching splats on or off replaces the first two.
 namespace Calvenor::Vistrane::Engine::ShaderName {
 
-inline constexpr wchar_t TerrestrialPoints[] = L"Voxel Shader 12BYTES offset";
-inline constexpr wchar_t LidarPoints[] = L"LIDAR Shader 20 Bytes";
-inline constexpr wchar_t Occlusion[] = L"Occlusion Shader";
-inline constexpr wchar_t OcclusionDebug[] = L"Occlusion Shader Debug";
-inline constexpr wchar_t TerrestrialPreview[] = L"Terrestrial Preview Image";
-inline constexpr wchar_t LidarPreview[] = L"LIDAR Preview Image";
-inline constexpr wchar_t Panorama[] = L"alPanoShader";
-inline constexpr wchar_t DeferredDirectionalLight[] = L"alDirectionalLightShaderDeferred";
-inline constexpr wchar_t DepthWrite[] = L"alDepthWriteShader";
-inline constexpr wchar_t FlatTexture[] = L"Flat Texture Shader";
-inline constexpr wchar_t Ramp[] = L"Ramp Shader";
-inline constexpr wchar_t MultipleTargets[] = L"MRT Shader";
-inline constexpr wchar_t PointLighting[] = L"point cloud shader";
-inline constexpr wchar_t PointPhongLighting[] = L"point cloud Phong shader";
-inline constexpr wchar_t SpotLight[] = L"alSpotShader";
-inline constexpr wchar_t OmniLight[] = L"alOmniShader";
-inline constexpr wchar_t DirectionalLight[] = L"alDirShader";
-inline constexpr wchar_t LightIcon[] = L"alLightIconShader";
-inline constexpr wchar_t Text[] = L"Text Shader";
-inline constexpr wchar_t Icon[] = L"Icon Shader v2";
+inline constexpr wchar_t terrestrialPoints[] = L"Voxel Shader 12BYTES offset";
+inline constexpr wchar_t lidarPoints[] = L"LIDAR Shader 20 Bytes";
+inline constexpr wchar_t occlusion[] = L"Occlusion Shader";
+inline constexpr wchar_t occlusionDebug[] = L"Occlusion Shader Debug";
+inline constexpr wchar_t terrestrialPreview[] = L"Terrestrial Preview Image";
+inline constexpr wchar_t lidarPreview[] = L"LIDAR Preview Image";
+inline constexpr wchar_t panorama[] = L"alPanoShader";
+inline constexpr wchar_t deferredDirectionalLight[] = L"alDirectionalLightShaderDeferred";
+inline constexpr wchar_t depthWrite[] = L"alDepthWriteShader";
+inline constexpr wchar_t flatTexture[] = L"Flat Texture Shader";
+inline constexpr wchar_t ramp[] = L"Ramp Shader";
+inline constexpr wchar_t multipleTargets[] = L"MRT Shader";
+inline constexpr wchar_t pointLighting[] = L"point cloud shader";
+inline constexpr wchar_t pointPhongLighting[] = L"point cloud Phong shader";
+inline constexpr wchar_t spotLight[] = L"alSpotShader";
+inline constexpr wchar_t omniLight[] = L"alOmniShader";
+inline constexpr wchar_t directionalLight[] = L"alDirShader";
+inline constexpr wchar_t lightIcon[] = L"alLightIconShader";
+inline constexpr wchar_t text[] = L"Text Shader";
+inline constexpr wchar_t icon[] = L"Icon Shader v2";
 
 } // namespace Calvenor::Vistrane::Engine::ShaderName
