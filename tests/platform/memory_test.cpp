@@ -3,7 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <latch>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -79,6 +82,27 @@ TEST(Buffer, AppendsItsOwnElementsAndRefusesSizesBeyond32Bits) {
         buffer.append(buffer[0]);
     EXPECT_THROW(buffer.reserve(std::size_t{1} << 32), std::bad_alloc);
     EXPECT_EQ(std::ranges::count(buffer, 7), 41);
+}
+
+/// The names that the library's dynamic symbol table defines, as `nm -D` lists them.
+std::vector<std::string> exportedNames() {
+    const std::unique_ptr<FILE, int (*)(FILE*)> listing(popen("nm -D --defined-only '" LIBRARY_FILE "'", "r"), pclose);
+    std::vector<std::string> names;
+    char line[4096];
+    while (listing && std::fgets(line, sizeof line, listing.get())) {
+        std::string name = line;
+        name.erase(0, name.find_last_of(' ') + 1);
+        name.erase(name.find_last_not_of('\n') + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Library, DefinesNoAllocationFunctionForTheHost) {
+    const std::vector<std::string> names = exportedNames();
+    EXPECT_THAT(names, testing::Contains(testing::HasSubstr("XoGeAllocArray"))) << "nm listed nothing useful";
+    for (const char* prefix : {"_Znw", "_Zna", "_Zdl", "_Zda"})
+        EXPECT_THAT(names, testing::Not(testing::Contains(testing::StartsWith(prefix))));
 }
 
 } // namespace
