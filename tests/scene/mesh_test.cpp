@@ -97,6 +97,39 @@ TEST(Face, AQuadSplitsAcrossAnEdge) {
     EXPECT_FALSE(cut->contains(&cut->getCenter()));
 }
 
+TEST(Face, ACornerBlendStopsAtItsEndsWhileItsTexturePositionsRunOn) {
+    alRenderVert a;
+    a.position = {1, 2, 3};
+    a.normal = {0, 0, 1};
+    a.uv1 = {0, 0};
+    a.uv2 = {1, 1};
+    alRenderVert b;
+    b.position = {5, 2, 3};
+    b.normal = {0, 1, 0};
+    b.uv1 = {2, 4};
+    b.uv2 = {3, 1};
+    const struct {
+        float t;
+        const alRenderVert& end;
+        VqVector2f uv1, uv2;
+    } cases[] = {{-0.5f, a, {-1, -2}, {0, 1}}, {0.25f, a, {0.5f, 1}, {1.5f, 1}}, {1.5f, b, {3, 6}, {4, 1}}};
+    for (const auto& [t, end, uv1, uv2] : cases) {
+        SCOPED_TRACE(t);
+        alRenderVert blend;
+        blend.flags = 6;
+        blend.lerp(a, b, t);
+        if (t < 0 || t > 1) {
+            EXPECT_EQ(blend.position, end.position);
+            EXPECT_EQ(blend.normal, end.normal);
+        } else {
+            EXPECT_EQ(blend.position, VqVector3d(2, 2, 3));
+        }
+        EXPECT_EQ(blend.uv1, uv1);
+        EXPECT_EQ(blend.uv2, uv2);
+        EXPECT_EQ(blend.flags, 6);
+    }
+}
+
 TEST(Mesh, ABoxHasOutwardFacesInAFixedOrder) {
     alMesh mesh;
     mesh.createBox({2, 4, 6}, 1, 0, -3);

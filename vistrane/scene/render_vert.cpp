@@ -17,8 +17,8 @@ void alRenderVert::lerp(const alRenderVert& a, const alRenderVert& b, float t) {
     normal = blend(a.normal, b.normal, t);
     vector3 = blend(a.vector3, b.vector3, t);
     vector4 = blend(a.vector4, b.vector4, t);
-    uv1 = blend(a.uv1, b.uv1, t);
-    uv2 = blend(a.uv2, b.uv2, t);
+    uv1 = VqVector2f::lerp(a.uv1, b.uv1, t);
+    uv2 = VqVector2f::lerp(a.uv2, b.uv2, t);
 }
 
 } // namespace Calvenor::Vistrane::Engine

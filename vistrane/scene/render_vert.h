@@ -8,7 +8,8 @@ namespace Calvenor::Vistrane::Engine {
 struct alRenderVert {
     static constexpr int selectedFlag = 1;
 
-    /// Becomes the blend of `a` (t = 0) and `b` (t = 1), keeping its own flags.
+    /// Becomes the blend of `a` (t = 0) and `b` (t = 1), keeping its own flags. Beyond the ends the position and the
+    /// 3-vectors are those of the nearer end, whereas the texture positions `uv1` and `uv2` run on along their line.
     void lerp(const alRenderVert& a, const alRenderVert& b, float t);
     void copyVertInfo(const alRenderVert* source) { *this = *source; }
     void setSelected(bool selected) { flags = selected ? flags | selectedFlag : flags & ~selectedFlag; }
