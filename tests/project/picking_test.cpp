@@ -41,9 +41,10 @@ Hits bruteForce(MovedScans& host, const Window& window, bool nearest) {
         if (x < window.x || x >= window.x + window.width || y < window.y || y >= window.y + window.height)
             continue;
         const auto& [red, green, blue] = point.source.color;
-        hits.emplace_back().set(x, y, true, screen->z, point.scan, point.block, point.index, point.position,
-                                point.rotation * VqVector3d(NormalUtils::normalForIndex(point.source.normal)),
-                                {red, green, blue, point.source.intensity});
+        hits.emplace_back().set(
+            x, y, true, screen->z, point.scan, point.block, point.index, point.position,
+            (point.rotation * VqVector3d(NormalUtils::normalForIndex(point.source.normal))).normalized(),
+            {red, green, blue, point.source.intensity});
         if (Hit& kept = byPixel[{y, x}]; screen->z < kept.m_depth)
             kept = hits.back();
     }
@@ -93,6 +94,26 @@ TEST(PixelPick, FindsAPointInItsOwnPixelEvenAtTheEdgeOfItsBlock) {
     host.runFrame();
     EXPECT_THAT(pick(host, {110, 75, 1, 1}, true), SizeIs(1));
     EXPECT_THAT(pick(host, {109, 75, 1, 1}, true), IsEmpty());
+}
+
+TEST(PixelPick, GivesUnitNormalsTurnedWithAScaledScan) {
+    for (const bool lidar : {false, true}) {
+        Host host;
+        std::vector<ScanPoint> points = gridPoints({}, {2, 2, 2}, 1);
+        for (ScanPoint& point : points)
+            point.normal = static_cast<std::uint16_t>(NormalUtils::indexForNormal(VqVector3d(1, 0, 0)));
+        host.addScan(points, {.lidar = lidar, .rotation = {0, 0, 90}, .scale = {2, 2, 2}});
+        host.lookAtEverything();
+        host.setDetail(1e-4f);
+        host.runFrame();
+
+        const VqVector3d stored(NormalUtils::normalForIndex(points[0].normal));
+        const VqVector3d turned(-stored.y, stored.x, stored.z); // A quarter turn about z.
+        const Hits hits = pick(host, wholeScreen, false);
+        ASSERT_THAT(hits, SizeIs(8));
+        for (const Hit& hit : hits)
+            EXPECT_THAT(hit.m_normal, IsNear(turned, 1e-6)) << lidar;
+    }
 }
 
 TEST(PixelPickThreads, KeepTheFirstOfEquallyNearPointsInALargeBlock) {

@@ -30,11 +30,14 @@ public:
         return m_block.visitPoints([&](auto points) { return visitor(points.first(std::min(count, points.size()))); });
     }
 
-    const VqTransform& toGlobal() const { return m_toGlobal; }
     VqVector3d scanPosition(const LoadedPoint auto& point) const {
         return RawPointConverter::rawPointToScanCoord(m_cellMinimum, point);
     }
     VqVector3d globalPosition(const LoadedPoint auto& point) const { return m_toGlobal * scanPosition(point); }
+    /// Turned with the scan, and of unit length whatever its scale.
+    VqVector3d globalNormal(const LoadedPoint auto& point) const {
+        return m_toGlobal.rotateOnly(VqVector3d(point.getNormal())).normalized();
+    }
     std::uint8_t region(const LoadedPoint auto& point) const {
         return m_inheritedRegion.value_or(point.getLayerInfo());
     }

@@ -154,9 +154,8 @@ private:
         const std::optional<Pixel> pixel = m_window.pixelOf(position);
         if (!pixel)
             return std::nullopt;
-        const VqVector3d normal = block.toGlobal().rotateOnly(VqVector3d(point.getNormal()));
         Hit hit;
-        hit.set(pixel->x, pixel->y, true, pixel->depth, position, normal, point.getRGBA());
+        hit.set(pixel->x, pixel->y, true, pixel->depth, position, block.globalNormal(point), point.getRGBA());
         return hit;
     }
 

@@ -62,9 +62,9 @@ struct IntersectionPixelInformation {
     double m_depth = 1.0; ///< 0 at the near plane, 1 at the far plane.
     int m_scanIndex = -1;
     int m_containerIndex = -1;
-    int m_pointIndex = -1;         ///< Its place among the block's loaded points.
-    VqVector3T<double> m_position; ///< In the global frame.
-    VqVector3T<double> m_normal;
+    int m_pointIndex = -1;             ///< Its place among the block's loaded points.
+    VqVector3T<double> m_position;     ///< In the global frame.
+    VqVector3T<double> m_normal;       ///< In the global frame, of unit length.
     VqVector4T<unsigned char> m_color; ///< Red, green, blue, intensity.
 
     void set(int x, int y, bool hit, double depth, int scan, int container, int point,
