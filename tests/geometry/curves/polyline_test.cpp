@@ -227,8 +227,10 @@ TEST(AugPolyline, LinkedToItsSourceItFollowsMovesAndDiesOfOtherChanges) {
     XoGeImpEllipArc3d source;
     const auto attach = [&] {
         auto sampled = make<XoGeImpAugPolyline3d>(&source, 0, 2, 0.01, 1);
-        source.link(sampled.get(), XoGeAssoc::samplePoints);
-        return sampled.get();
+        // The link keeps the polyline once the maker's hold ends.
+        XoGeImpAugPolyline3d* const linked = sampled.get();
+        source.link(linked, XoGeAssoc::samplePoints);
+        return linked;
     };
     const XoGeImpAugPolyline3d* sampled = attach();
     source.transformBy(skewTurn());
