@@ -6,6 +6,7 @@
 #include <vistrane/voxel/raw_point_converter.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -57,22 +58,31 @@ std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
 
-/// Returns whether any record has its delete flag set.
+/// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
+/// The points from `first` on that are already there keep their layer and flags; the others are appended, so that each
+/// new point is written once rather than zeroed first.
 template <LoadedPoint Point>
-bool unpackRecords(const std::byte* records, std::span<Point> points, bool hasIntensity,
-                   const LidarClassFlags& deletedClasses) {
+bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
+                   bool hasIntensity, const LidarClassFlags& deletedClasses) {
     const std::uint32_t keptColorBits = hasIntensity ? ~0u : ~ColorWord::Intensity::mask;
     const std::uint32_t addedColorBits = hasIntensity ? 0 : substituteIntensity;
     bool anyFlagged = false;
-    for (std::size_t index = 0; index < points.size(); ++index) {
-        const VoxelLeafNode record = recordAt(records, index);
-        Point& point = points[index];
+    const auto unpackInto = [&](Point& point, std::size_t index) {
+        const VoxelLeafNode record = recordAt(records, index - first);
         point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
         const bool flagged = record.getDeleteFlag();
         const bool ofDeletedClass = deletedClasses[record.getLidarClassification()];
         point.setFiltered(point.isFiltered() | flagged | ofDeletedClass); // No branch: flags come in any pattern.
         anyFlagged |= flagged;
-    }
+    };
+
+    const std::size_t kept = std::clamp(points.size(), first, end);
+    points.reserve(end);
+    points.resize(kept);
+    for (std::size_t index = first; index < kept; ++index)
+        unpackInto(points[index], index);
+    for (std::size_t index = kept; index < end; ++index)
+        unpackInto(points.emplace_back(), index);
     return anyFlagged;
 }
 
@@ -184,8 +194,7 @@ private:
     }
 
     void unpack(const std::byte* records, const LidarClassFlags& deletedClasses) {
-        resizeExactly(buffer(), m_end);
-        if (unpackRecords(records, newPoints(), m_scan.hasIntensity(), deletedClasses)) {
+        if (unpackRecords(records, buffer(), m_first, m_end, m_scan.hasIntensity(), deletedClasses)) {
             m_block.setHasPeristentDeletedPts(true);
             m_scan.setHasPeristentDeletedPts(true);
         }
