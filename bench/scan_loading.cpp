@@ -86,6 +86,18 @@ double bytesAllocated() {
     return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
+/// Loads every block level by level, as the viewer does, and weighs what the points take beside their records.
+void expectMemoryPerPoint(const std::string& kind, VoxelTreeRunTime& scan, std::size_t recordSize,
+                          std::size_t sideValuesSize) {
+    const double allocatedBefore = bytesAllocated();
+    for (int level = 0; level <= finestLevel; ++level)
+        loadEveryBlock(scan, level);
+    bench::require(scan.getAllocatedMemory() == pointCount * recordSize, "every point is loaded");
+    bench::expectCostAtMost("memory of a " + kind + " point / its record and side values",
+                            (bytesAllocated() - allocatedBefore) / pointCount,
+                            static_cast<double>(recordSize + sideValuesSize), 1.05, "B");
+}
+
 template <class BaselinePoint>
 void measure(const std::string& kind, const support::ScanOptions& options, double width) {
     const support::ScratchFolder folder;
@@ -117,14 +129,7 @@ void measure(const std::string& kind, const support::ScanOptions& options, doubl
     bench::expectSpeedAtLeast("load 20 million " + kind + " points / pread and unpack", engine, baseline, 0.7);
 
     release();
-    const double allocatedBefore = bytesAllocated();
-    for (int level = 0; level <= finestLevel; ++level)
-        loadEveryBlock(scan, level);
-    bench::require(scan.getAllocatedMemory() == pointCount * sizeof(BaselinePoint), "every point is loaded");
-    const std::size_t pointSize = sizeof(BaselinePoint) + (options.lidar ? 0 : sizeof(std::uint16_t));
-    bench::expectCostAtMost("memory of a " + kind + " point / its record and side values",
-                            (bytesAllocated() - allocatedBefore) / pointCount, static_cast<double>(pointSize), 1.05,
-                            "B");
+    expectMemoryPerPoint(kind, scan, sizeof(BaselinePoint), options.lidar ? 0 : sizeof(std::uint16_t));
 }
 
 } // namespace
@@ -135,4 +140,13 @@ VISTRANE_BENCHMARK(TerrestrialLoading) {
 
 VISTRANE_BENCHMARK(LidarLoading) {
     measure<Lidar>("LiDAR", {.lidar = true, .blockSize = 65.536}, 1000);
+}
+
+VISTRANE_BENCHMARK(TimeStampMemory) {
+    const support::ScratchFolder folder;
+    const support::BuiltScan built = support::buildScan(folder / "a.scan", pointCount, support::landscape(1000),
+                                                        {.lidar = true, .timeStamps = true, .blockSize = 65.536});
+    VoxelTreeRunTime scan(nullptr);
+    bench::require(scan.loadFromMedium(built.path) == VqCode::Success && scan.hasTimeStamp(), "the scan opens");
+    expectMemoryPerPoint("time-stamped LiDAR", scan, sizeof(Lidar), sizeof(double));
 }
