@@ -6,7 +6,18 @@
 #include <vistrane/render/render_target.h>
 #include <vistrane/scene/veyra_camera.h>
 
+#include <functional>
+
 namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// What the orbit camera answers, or `otherwise` when the viewport has another camera.
+template <class Result, class Member, class... Arguments>
+Result askOrbitCamera(alVeyraCamera* camera, Result otherwise, Member member, Arguments... arguments) {
+    return camera ? std::invoke(member, *camera, arguments...) : otherwise;
+}
+
+} // namespace
 
 alViewport::alViewport(VqEngineState* state, const std::wstring& name, int flags)
     : m_camera(std::make_unique<alVeyraCamera>()), m_state(state), m_name(name), m_flags(flags),
@@ -106,63 +117,51 @@ alVeyraCamera* alViewport::getOrbitCamera() const {
 }
 
 double alViewport::getCameraNearPlane() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera ? camera->getCameraNearPlane() : 0.0;
+    return askOrbitCamera(getOrbitCamera(), 0.0, &alVeyraCamera::getCameraNearPlane);
 }
 
 double alViewport::getCameraFarPlane() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera ? camera->getCameraFarPlane() : 0.0;
+    return askOrbitCamera(getOrbitCamera(), 0.0, &alVeyraCamera::getCameraFarPlane);
 }
 
 double alViewport::getCameraFieldOfView() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera ? camera->getCameraFieldOfView() : 0.0;
+    return askOrbitCamera(getOrbitCamera(), 0.0, &alVeyraCamera::getCameraFieldOfView);
 }
 
 double alViewport::getCameraVerticalFieldOfView() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera ? camera->getCameraVerticalFieldOfView() : 0.0;
+    return askOrbitCamera(getOrbitCamera(), 0.0, &alVeyraCamera::getCameraVerticalFieldOfView);
 }
 
 int alViewport::getUpAxis() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera ? camera->getUpAxis() : -1;
+    return askOrbitCamera(getOrbitCamera(), -1, &alVeyraCamera::getUpAxis);
 }
 
 bool alViewport::isCameraOrtho() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->isOrtho();
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::isOrtho);
 }
 
 bool alViewport::getLock() const {
-    const alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->getLock();
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::getLock);
 }
 
 bool alViewport::setCameraNearPlane(double nearPlane) {
-    alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->setCameraNearPlane(nearPlane);
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::setCameraNearPlane, nearPlane);
 }
 
 bool alViewport::setCameraFarPlane(double farPlane) {
-    alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->setCameraFarPlane(farPlane);
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::setCameraFarPlane, farPlane);
 }
 
 bool alViewport::setCameraFieldOfView(double degrees) {
-    alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->setCameraFieldOfView(degrees);
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::setCameraFieldOfView, degrees);
 }
 
 bool alViewport::setUpAxis(int upAxis) {
-    alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->setUpAxis(upAxis);
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::setUpAxis, upAxis);
 }
 
 bool alViewport::setLock(bool lock) {
-    alVeyraCamera* camera = getOrbitCamera();
-    return camera && camera->setLock(lock);
+    return askOrbitCamera(getOrbitCamera(), false, &alVeyraCamera::setLock, lock);
 }
 
 } // namespace Calvenor::Vistrane::Engine
