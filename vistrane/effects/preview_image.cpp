@@ -22,7 +22,6 @@ namespace Calvenor::Vistrane::Engine {
 namespace {
 
 constexpr int largestScale = 3;
-constexpr std::size_t rgbBits = 24;
 
 } // namespace
 
@@ -137,7 +136,7 @@ void PreviewImage::captureData() {
     if (!readRgba(0, 0, renderWidth(), renderHeight(), m_pixels.data()))
         return;
     m_pixels = shrink(m_pixels, m_width, m_height, m_scale);
-    MemJpegFromMem(m_pixels.data(), m_width, m_height, FourByteAlign(m_width * rgbBits), m_jpeg);
+    MemJpegFromMem(m_pixels.data(), m_width, m_height, paddedRgbStride(m_width), m_jpeg);
 }
 
 PreviewImage::Bytes PreviewImage::shrink(const Bytes& rgba, int width, int height, int scale) {
@@ -150,7 +149,7 @@ PreviewImage::Bytes PreviewImage::shrink(const Bytes& rgba, int width, int heigh
         return static_cast<unsigned char>(sum / (scale * scale));
     };
 
-    const std::size_t stride = FourByteAlign(width * rgbBits);
+    const std::size_t stride = paddedRgbStride(width);
     Bytes rgb(stride * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)

@@ -99,7 +99,7 @@ protected:
     /// Encodes the bound target. A failed read leaves no picture.
     void captureData();
 
-    /// From RGBA rows to RGB rows of `FourByteAlign` length, with the size of the **result** given. Means are
+    /// From RGBA rows to RGB rows of `paddedRgbStride` length, with the size of the **result** given. Means are
     /// truncated.
     static Bytes shrink2x2(const Bytes& rgba, int width, int height) { return shrink(rgba, width, height, 2); }
     static Bytes shrink3x3(const Bytes& rgba, int width, int height) { return shrink(rgba, width, height, 3); }
