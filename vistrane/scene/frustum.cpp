@@ -45,7 +45,6 @@ void alFrustum::setFrustum(const VqProjection& projection, const VqTransform& mo
 }
 
 void alFrustum::calcClippingPoints() {
-    constexpr int cornersPerEnd = 4;
     constexpr PlaneIndex sidesAtCorner[cornersPerEnd][2] = {
         {LeftPlane, TopPlane}, {RightPlane, TopPlane}, {RightPlane, BottomPlane}, {LeftPlane, BottomPlane}};
 
@@ -95,7 +94,7 @@ bool alFrustum::transformedBoxInFrustum(const VqBox& box, const VqTransform& tra
     return !box.isEmpty() && reachesInsideEveryPlane(corners);
 }
 
-bool alFrustum::reachesInsideEveryPlane(const std::array<VqVector3d, 8>& corners) const {
+bool alFrustum::reachesInsideEveryPlane(const std::array<VqVector3d, VqBox::cornerCount>& corners) const {
     constexpr double margin = 0.01;
     for (int plane = 0; plane < getPlaneCount(); ++plane) {
         const auto inside = [&](const VqVector3d& corner) { return signedDistance(plane, corner) > margin; };

@@ -58,9 +58,11 @@ public:
 
 private:
     void setPlane(int index, const XoGePlane& plane);
-    bool reachesInsideEveryPlane(const std::array<VqVector3T<double>, 8>& corners) const;
+    bool reachesInsideEveryPlane(const std::array<VqVector3T<double>, VqBox::cornerCount>& corners) const;
 
-    std::array<VqVector3T<double>, 8> m_corners;
+    static constexpr int cornersPerEnd = 4;
+
+    std::array<VqVector3T<double>, 2 * cornersPerEnd> m_corners;
     std::array<XoGePlane, maxPlanes> m_planes;
     std::array<VqVector4T<double>, maxPlanes> m_equations; ///< The planes again, in the form the tests read.
     VqVector3T<float> m_farOrigin;
