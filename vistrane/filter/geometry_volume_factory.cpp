@@ -26,7 +26,7 @@ using Volume = alTriangleSelectionVolume;
 using NewFilter = std::unique_ptr<GeometryVolumeFilter>;
 
 NewFilter makeRectangle(std::span<const Volume> volumes, GeoVolumeType type) {
-    if (volumes.size() >= 2)
+    if (volumes.size() >= RectangleSelectFilter::volumeCount)
         return std::make_unique<RectangleSelectFilter>(volumes.data(), type);
     auto nothing = std::make_unique<RectangleSelectFilter>();
     nothing->setGeoVolType(type);

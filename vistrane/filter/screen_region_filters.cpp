@@ -48,8 +48,8 @@ void ScreenRegionFilter::setTriangleSelectionVolume(int index, const alTriangleS
 RectangleSelectFilter::RectangleSelectFilter()
     : ScreenRegionFilter(TriangleVolumeSet(Shape::Convex), GeoVolumeType::Add) {}
 
-RectangleSelectFilter::RectangleSelectFilter(const alTriangleSelectionVolume volumes[2], GeoVolumeType type)
-    : ScreenRegionFilter(TriangleVolumeSet(Shape::Convex, {volumes, 2}), type) {}
+RectangleSelectFilter::RectangleSelectFilter(const alTriangleSelectionVolume volumes[volumeCount], GeoVolumeType type)
+    : ScreenRegionFilter(TriangleVolumeSet(Shape::Convex, {volumes, volumeCount}), type) {}
 
 VqSharedPtr<GeometryVolumeFilter> RectangleSelectFilter::cloneVolume() const {
     return makeShared<RectangleSelectFilter>(*this);

@@ -3,6 +3,8 @@
 #include <vistrane/filter/geometry_volume_filter.h>
 #include <vistrane/filter/triangle_volume_set.h>
 
+#include <cstddef>
+
 namespace Calvenor::Vistrane::Data {
 
 struct LassoGeometryVolumeFilterNode;
@@ -34,8 +36,11 @@ protected:
 /// A rectangle on the screen, as two triangles swept through the view.
 class RectangleSelectFilter : public ScreenRegionFilter {
 public:
+    /// The rectangle's two halves on either side of a diagonal.
+    static constexpr std::size_t volumeCount = 2;
+
     RectangleSelectFilter();
-    RectangleSelectFilter(const alTriangleSelectionVolume volumes[2], GeoVolumeType type);
+    RectangleSelectFilter(const alTriangleSelectionVolume volumes[volumeCount], GeoVolumeType type);
 
     VqSharedPtr<GeometryVolumeFilter> cloneVolume() const override;
     VqSharedPtr<AVqSpatialFilter> toAVqSpatialFilter() override;
