@@ -46,6 +46,40 @@ void addValue(XMLElement& parent, const std::string& name, auto number) {
     setAttribute(addChild(parent, name), valueAttribute, number);
 }
 
+void saveNodes(XMLElement& parent, const std::vector<alColorRampIndex>& nodes) {
+    const auto count = static_cast<int>(nodes.size());
+    addValue(parent, "NumColors", count);
+    XMLElement& colors = addChild(parent, "Colors");
+    for (int i = 0; i < count; ++i) {
+        const alColorRampIndex& node = nodes[i];
+        XMLElement& color = addChild(colors, "color_0" + textOf(i));
+        setAttribute(color, "r", node.r);
+        setAttribute(color, "g", node.g);
+        setAttribute(color, "b", node.b);
+        setAttribute(color, "solid", node.solid ? 1 : 0);
+        setAttribute(color, "t", node.t);
+    }
+}
+
+void saveLabels(XMLElement& parent, const GradientPreset& preset) {
+    addValue(parent, "NumLabels", preset.getNumLabels());
+    XMLElement& labels = addChild(parent, "Labels");
+    for (int i = 0; i < preset.getNumLabels(); ++i)
+        addValue(labels, "label_0" + textOf(i), preset.getLabelPos(i));
+}
+
+void saveRangesAndModes(XMLElement& parent, const GradientPreset& preset) {
+    addValue(parent, "LabelRounding", preset.getLabelRounding());
+    addValue(parent, "IntensityRangeStart", preset.getIntensityRangeStart());
+    addValue(parent, "IntensityRangeEnd", preset.getIntensityRangeEnd());
+    addValue(parent, "ElevationRangeStart", preset.getElevationRangeStart());
+    addValue(parent, "ElevationRangeEnd", preset.getElevationRangeEnd());
+    addValue(parent, "ElevationUpdateMode", static_cast<int>(preset.getElevationUpdateMode()));
+    addValue(parent, "RangeMax", preset.getRangeMaximum());
+    addValue(parent, "RangeMin", preset.getRangeMinimum());
+    addValue(parent, "DisplayMode", static_cast<int>(preset.getOutRangePointDisplayMode()));
+}
+
 /// Reads attributes, and remembers whether it had to refuse one. An absent element or attribute gives nothing.
 class AttributeReader {
 public:
@@ -120,33 +154,9 @@ bool alColorRamp::onSave(XMLElement* parent) const {
     addValue(*parent, "Interpolation", m_interpolation);
     addValue(*parent, "Width", getRampWidth());
     addChild(*parent, "Name").SetAttribute(valueAttribute, toUtf8(m_name).c_str());
-
-    addValue(*parent, "NumColors", getNumColors());
-    XMLElement& colors = addChild(*parent, "Colors");
-    for (int i = 0; i < getNumColors(); ++i) {
-        const alColorRampIndex& node = m_nodes[i];
-        XMLElement& color = addChild(colors, "color_0" + textOf(i));
-        setAttribute(color, "r", node.r);
-        setAttribute(color, "g", node.g);
-        setAttribute(color, "b", node.b);
-        setAttribute(color, "solid", node.solid ? 1 : 0);
-        setAttribute(color, "t", node.t);
-    }
-
-    addValue(*parent, "NumLabels", getNumLabels());
-    XMLElement& labels = addChild(*parent, "Labels");
-    for (int i = 0; i < getNumLabels(); ++i)
-        addValue(labels, "label_0" + textOf(i), getLabelPos(i));
-
-    addValue(*parent, "LabelRounding", getLabelRounding());
-    addValue(*parent, "IntensityRangeStart", getIntensityRangeStart());
-    addValue(*parent, "IntensityRangeEnd", getIntensityRangeEnd());
-    addValue(*parent, "ElevationRangeStart", getElevationRangeStart());
-    addValue(*parent, "ElevationRangeEnd", getElevationRangeEnd());
-    addValue(*parent, "ElevationUpdateMode", static_cast<int>(getElevationUpdateMode()));
-    addValue(*parent, "RangeMax", getRangeMax());
-    addValue(*parent, "RangeMin", getRangeMin());
-    addValue(*parent, "DisplayMode", static_cast<int>(getOutRangePointDisplayMode()));
+    saveNodes(*parent, m_nodes);
+    saveLabels(*parent, preset());
+    saveRangesAndModes(*parent, preset());
     addValue(*parent, "IsFixedStyle", isFixedStyle() ? 1 : 0);
     return true;
 }
