@@ -86,19 +86,20 @@ public:
     bool refusedNothing() const { return !m_refused; }
 
     std::optional<float> real(const XMLElement* element, const char* name = valueAttribute) {
-        const char* text = element ? element->Attribute(name) : nullptr;
-        const auto value = text ? number(text) : std::nullopt;
+        const auto value = number(element, name);
         return value ? std::optional(static_cast<float>(*value)) : std::nullopt;
     }
 
     std::optional<int> integer(const XMLElement* element) {
-        const char* text = element ? element->Attribute(valueAttribute) : nullptr;
-        const auto value = text ? number(text) : std::nullopt;
+        const auto value = number(element, valueAttribute);
         return value ? std::optional(VqMath::saturate<int>(*value)) : std::nullopt;
     }
 
 private:
-    std::optional<double> number(const char* text) {
+    std::optional<double> number(const XMLElement* element, const char* name) {
+        const char* text = element ? element->Attribute(name) : nullptr;
+        if (!text)
+            return std::nullopt;
         const auto value = parseNumber<double>(text);
         if (value && std::abs(*value) <= std::numeric_limits<float>::max())
             return value;
