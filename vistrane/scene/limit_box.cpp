@@ -10,6 +10,9 @@ namespace {
 
 constexpr int bottomFace = 0;
 constexpr int topFace = 1;
+/// A corner of the bottom face and the one of the top face straight above it.
+constexpr int bottomCornerUnderTop = 3;
+constexpr int topCornerOverBottom = 0;
 
 VqBox widenedWhereThin(const VqBox& box) {
     constexpr double thinnest = 0.015;
@@ -109,8 +112,8 @@ bool alLimitBox::contains(const VqVector3d& point, bool insideWhenHidden) const 
 float alLimitBox::getHeight() const {
     if (!hasAllFaces())
         return 0.0f;
-    const VqVector3d& below = getFaceAt(bottomFace)->getVertexAt(3)->position;
-    const VqVector3d& above = getFaceAt(topFace)->getVertexAt(0)->position;
+    const VqVector3d& below = getFaceAt(bottomFace)->getVertexAt(bottomCornerUnderTop)->position;
+    const VqVector3d& above = getFaceAt(topFace)->getVertexAt(topCornerOverBottom)->position;
     return static_cast<float>(below.distanceTo(above));
 }
 
