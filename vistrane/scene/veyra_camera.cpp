@@ -19,6 +19,15 @@ bool change(T& setting, T value) {
     return std::exchange(setting, value) != value;
 }
 
+/// Marks the process as gliding for as long as it lives.
+class ScopedGlide {
+public:
+    ScopedGlide() { InterPolatingFlag::setInterPolating(true); }
+    ~ScopedGlide() { InterPolatingFlag::setInterPolating(false); }
+    ScopedGlide(const ScopedGlide&) = delete;
+    ScopedGlide& operator=(const ScopedGlide&) = delete;
+};
+
 } // namespace
 
 alVeyraCamera::alVeyraCamera() {
@@ -232,12 +241,11 @@ void alVeyraCamera::setTo(const alVeyraCamera& target, bool animate) {
         constexpr double glideMilliseconds = 1000.0;
         VqTimer timer;
         timer.start();
-        setInterPolating(true);
+        const ScopedGlide gliding;
         for (double elapsed = 0.0; elapsed <= glideMilliseconds; elapsed = timer.elapsedMilliseconds()) {
             interpolate_R(target, static_cast<float>(elapsed / glideMilliseconds));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        setInterPolating(false);
     }
     setOrientation(target.m_orientation);
     setPosition(target.m_center);
