@@ -103,7 +103,7 @@ int KEffect::GetUniformVariableHandle(const char* name) const {
     return glGetUniformLocation(m_program.name(), name);
 }
 
-bool KEffect::findUniforms(std::initializer_list<std::pair<const char*, Uniform&>> uniforms) const {
+bool KEffect::findUniforms(std::span<const NamedUniform> uniforms) const {
     for (const auto& [name, uniform] : uniforms)
         uniform.location = GetUniformVariableHandle(name);
     return true;

@@ -4,6 +4,7 @@
 #include <vistrane/platform/math/projection.h>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
@@ -18,6 +19,9 @@ struct Uniform {
 
     int location = -1; ///< -1 until the effect is built.
 };
+
+/// A uniform with its name in the GLSL source.
+using NamedUniform = std::pair<const char*, Uniform&>;
 
 /// A screen effect: one GLSL program of the library's own, apart from the renderer's programs. Attribute 0 is the
 /// position; attribute 1, where there is one, the texture coordinate or the normal.
@@ -52,7 +56,8 @@ protected:
 
     int GetUniformVariableHandle(const char* name) const;
     /// Always true, since a driver may drop a uniform that has no effect.
-    bool findUniforms(std::initializer_list<std::pair<const char*, Uniform&>> uniforms) const;
+    bool findUniforms(std::span<const NamedUniform> uniforms) const;
+    bool findUniforms(std::initializer_list<NamedUniform> uniforms) const { return findUniforms(std::span(uniforms)); }
 
 private:
     using Shader = GLObject<GLKind::Shader>;

@@ -29,22 +29,21 @@ bool KDownsampleEffect::init() {
     return addShaders(screen_quad_330_vert, downsample_frag) && findUniforms({{"QUADTexture", texture}});
 }
 
+std::array<NamedUniform, 4> GaussianUniforms::named() {
+    return {{{"QUADTexture", texture},
+             {"FilterWidth", filterWidth},
+             {"FilterWidthScale", filterWidthScale},
+             {"FilterStrength", filterStrength}}};
+}
+
 bool KHorizontalGaussianEffect::init() {
-    return addShaders(screen_quad_330_vert, gaussian_horizontal_frag) &&
-           findUniforms({{"QUADTexture", texture},
-                         {"FilterWidth", filterWidth},
-                         {"FilterWidthScale", filterWidthScale},
-                         {"FilterStrength", filterStrength},
-                         {"PixelSizeX", pixelSize}});
+    return addShaders(screen_quad_330_vert, gaussian_horizontal_frag) && findUniforms(named()) &&
+           findUniforms({{"PixelSizeX", pixelSize}});
 }
 
 bool KVerticalGaussianEffect::init() {
-    return addShaders(screen_quad_330_vert, gaussian_vertical_frag) &&
-           findUniforms({{"QUADTexture", texture},
-                         {"FilterWidth", filterWidth},
-                         {"FilterWidthScale", filterWidthScale},
-                         {"FilterStrength", filterStrength},
-                         {"PixelSizeY", pixelSize}});
+    return addShaders(screen_quad_330_vert, gaussian_vertical_frag) && findUniforms(named()) &&
+           findUniforms({{"PixelSizeY", pixelSize}});
 }
 
 } // namespace Calvenor::Vistrane::Engine

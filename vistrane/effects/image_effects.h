@@ -5,6 +5,8 @@
 
 #include <vistrane/effects/effect.h>
 
+#include <array>
+
 namespace Calvenor::Vistrane::Engine {
 
 /// A cross-fade: the weighted sum of two textures, clamped and opaque.
@@ -79,6 +81,9 @@ struct GaussianUniforms {
     Uniform filterWidthScale; ///< Texels from one tap to the next.
     Uniform filterStrength;   ///< 0 weights the taps by a bell curve; towards 1 they all get its peak.
     Uniform pixelSize;        ///< One texel along the pass, in texture coordinates.
+
+    /// Each but `pixelSize` with its name in the GLSL that both passes share.
+    std::array<NamedUniform, 4> named();
 };
 
 class KHorizontalGaussianEffect : public KEffect, public GaussianUniforms {

@@ -4,6 +4,8 @@
 
 #include <vistrane/effects/effect.h>
 
+#include <array>
+
 namespace Calvenor::Vistrane::Engine {
 
 struct ThickLineUniforms {
@@ -14,6 +16,9 @@ struct ThickLineUniforms {
     Uniform lineSmooth;     ///< At scaled distance d from a border the alpha is 1 - `lineSmooth` ^ (d * d).
     Uniform lineColor;
     Uniform nearPlaneZ; ///< The distance of the near plane to clip at; not above 0 for none.
+
+    /// Each with its name in the GLSL that both line programs share.
+    std::array<NamedUniform, 7> named();
 };
 
 class KAAThickLineEffect : public KEffect, public ThickLineUniforms {

@@ -15,33 +15,33 @@ bool KMirrorBallPanoBoardFrameEffect::init() {
     return addShaders(board_frame_vert, board_frame_frag) && findUniforms({{"WVP", wvp}, {"FinalColor", finalColor}});
 }
 
+std::array<NamedUniform, 5> BallUniforms::named() {
+    return {{
+        {"WVP", wvp},
+        {"World", world},
+        {"OrthographicMode", orthographicMode},
+        {"Eye", eye},
+        {"ViewDir", viewDir},
+    }};
+}
+
 bool KMirrorBallGlowBalloonEffect::init() {
-    return addShaders(ball_glow_vert, ball_glow_frag) && findUniforms({{"WVP", wvp},
-                                                                       {"World", world},
-                                                                       {"OrthographicMode", orthographicMode},
-                                                                       {"Eye", eye},
-                                                                       {"ViewDir", viewDir},
-                                                                       {"Inflate", inflate},
-                                                                       {"GlowColor", glowColor},
-                                                                       {"GlowStrength", glowStrength}});
+    return addShaders(ball_glow_vert, ball_glow_frag) && findUniforms(named()) &&
+           findUniforms({{"Inflate", inflate}, {"GlowColor", glowColor}, {"GlowStrength", glowStrength}});
 }
 
 bool KMirrorBallHighlightEffect::init() {
-    return addShaders(ball_highlight_vert, ball_highlight_frag) && findUniforms({{"WVP", wvp},
-                                                                                 {"World", world},
-                                                                                 {"OrthographicMode", orthographicMode},
-                                                                                 {"Eye", eye},
-                                                                                 {"ViewDir", viewDir},
-                                                                                 {"ID", id},
-                                                                                 {"Alpha", alpha},
-                                                                                 {"MirrorBallColor", mirrorBallColor},
-                                                                                 {"SpecColor", specColor},
-                                                                                 {"SpecCoef", specCoef},
-                                                                                 {"SpecExpon", specExpon},
-                                                                                 {"LightVec", lightVec},
-                                                                                 {"GlossyMax", glossyMax},
-                                                                                 {"GlossyMin", glossyMin},
-                                                                                 {"GlossyDrop", glossyDrop}});
+    return addShaders(ball_highlight_vert, ball_highlight_frag) && findUniforms(named()) &&
+           findUniforms({{"ID", id},
+                         {"Alpha", alpha},
+                         {"MirrorBallColor", mirrorBallColor},
+                         {"SpecColor", specColor},
+                         {"SpecCoef", specCoef},
+                         {"SpecExpon", specExpon},
+                         {"LightVec", lightVec},
+                         {"GlossyMax", glossyMax},
+                         {"GlossyMin", glossyMin},
+                         {"GlossyDrop", glossyDrop}});
 }
 
 bool KMirrorBallFirstPassEffect::init() {

@@ -5,6 +5,8 @@
 
 #include <vistrane/effects/effect.h>
 
+#include <array>
+
 namespace Calvenor::Vistrane::Engine {
 
 /// The panorama: a texture as it is.
@@ -36,6 +38,9 @@ struct BallUniforms {
     Uniform wvp, world;
     Uniform orthographicMode; ///< 1 takes `viewDir` for the line of sight, 0 the line from `eye`.
     Uniform eye, viewDir;
+
+    /// Each with its name in the GLSL that both ball programs share.
+    std::array<NamedUniform, 5> named();
 };
 
 /// A shell that is clear where it faces the eye and brightest at its silhouette.
