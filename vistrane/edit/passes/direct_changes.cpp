@@ -60,6 +60,10 @@ void commitBlock(VoxelContainer& block, std::uint8_t target, const ValueSet& mov
     });
 }
 
+void commitBlocks(VoxelTreeRunTime& scan, std::uint8_t target, const ValueSet& movable) {
+    forEachBlock(scan, [&](VoxelContainer& block) { commitBlock(block, target, movable); });
+}
+
 bool isRenumbering(unsigned char from, unsigned char to) {
     return from != to && from != DELETION_LAYER && isPointLayerValue(to);
 }
@@ -77,15 +81,13 @@ void alPointSelectionManager::changeTempFlagToRegionId(PointCloudProject& projec
             continue;
         pushRegionToBlocks(*scan);
         setScanInTempSelectionFlagInvalid(*scan);
-        changeTempFlagToRegionId(scan, target);
+        commitBlocks(*scan, target, movable);
     }
 }
 
 void alPointSelectionManager::changeTempFlagToRegionId(VoxelTreeRunTime* scan, unsigned char value) {
-    if (!isPointLayerValue(value))
-        return;
-    const ValueSet movable = valuesGivingWayTo(value, m_regions);
-    forEachBlock(*scan, [&](VoxelContainer& block) { commitBlock(block, value, movable); });
+    if (isPointLayerValue(value))
+        commitBlocks(*scan, value, valuesGivingWayTo(value, m_regions));
 }
 
 void alPointSelectionManager::changeTempFlagToRegionId(VoxelContainer* container, unsigned char value) {
