@@ -26,6 +26,10 @@ constexpr int hueCount = 24;
 constexpr int shadeCount = 10;
 constexpr int firstGreyRow = firstPaletteRow + hueCount * shadeCount;
 
+/// A channel is full within four hues of its own, loses a quarter with each hue beyond, and is absent from eight away.
+constexpr int fullQuarters = 4;
+constexpr int hueDistanceWhereAbsent = 8;
+
 /// For each shade, a channel from absent to full in quarters. Five brightnesses, each saturated and washed out.
 constexpr std::array<std::array<float, 5>, shadeCount> channelLevels{{{0, 63, 127, 191, 255},
                                                                       {170, 191, 212, 234, 255},
@@ -40,10 +44,9 @@ constexpr std::array<std::array<float, 5>, shadeCount> channelLevels{{{0, 63, 12
 
 constexpr std::array<float, 6> greys{51, 80, 105, 130, 190, 255};
 
-/// A channel is full within four hues of its own, and absent from eight hues away.
 int quartersOfChannel(int hue, int channelHue) {
     const int apart = std::abs(hue - channelHue);
-    return std::clamp(8 - std::min(apart, hueCount - apart), 0, 4);
+    return std::clamp(hueDistanceWhereAbsent - std::min(apart, hueCount - apart), 0, fullQuarters);
 }
 
 VqVector3f paletteColor(int hue, int shade) {
