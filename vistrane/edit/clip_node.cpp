@@ -44,16 +44,11 @@ PointClipNode::PointClipNode(const std::vector<VqSharedPtr<GeometryVolumeFilter>
 
 template <class Test>
 FilterResult PointClipNode::combine(Test test) const {
-    FilterResult region = FilterResult::Outside;
-    for (const SpatialFilter& entry : m_entries) {
-        const bool adds = entry.volume->isGeoVolType(GeoVolumeType::Add);
-        if (region == insideIf(adds))
-            continue; // This entry could change nothing.
-        FilterResult result = test(*entry.volume);
-        if (result != FilterResult::Outside)
-            result = intersectionOf(result, test(*entry.limitPlanes));
-        region = adds ? unionOf(region, result) : differenceOf(region, result);
-    }
+    const auto adds = [](const SpatialFilter& entry) { return entry.volume->isGeoVolType(GeoVolumeType::Add); };
+    const FilterResult region = addedAndTakenAway(m_entries, adds, [&](const SpatialFilter& entry) {
+        const FilterResult result = test(*entry.volume);
+        return result == FilterResult::Outside ? result : intersectionOf(result, test(*entry.limitPlanes));
+    });
     return m_clipOutside ? region : complementOf(region);
 }
 

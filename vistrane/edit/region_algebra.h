@@ -23,4 +23,17 @@ constexpr FilterResult forPoint(FilterResult a) {
     return insideIf(a != FilterResult::Outside);
 }
 
+/// The region that `members` make from nothing, in order, each adding what it holds or, if `adds(member)` is false,
+/// taking it away. A member that could change nothing is not tested: `test(member)` is asked only where it counts.
+template <class Members, class Adds, class Test>
+FilterResult addedAndTakenAway(const Members& members, Adds adds, Test test) {
+    FilterResult region = FilterResult::Outside;
+    for (const auto& member : members) {
+        const bool adding = adds(member);
+        if (region != insideIf(adding))
+            region = adding ? unionOf(region, test(member)) : differenceOf(region, test(member));
+    }
+    return region;
+}
+
 } // namespace Calvenor::Vistrane::Engine

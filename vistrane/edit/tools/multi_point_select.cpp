@@ -81,13 +81,9 @@ void MultiPointSelect::updatePlaneSelectThickness(double thickness) {
 
 template <class Test>
 FilterResult MultiPointSelect::combine(Test test) const {
-    FilterResult result = FilterResult::Outside;
-    for (const auto& child : m_children) {
-        const bool adds = child->isSelectionTye(adding);
-        if (result != insideIf(adds)) // Otherwise this child could change nothing.
-            result = adds ? unionOf(result, test(*child)) : differenceOf(result, test(*child));
-    }
-    return result;
+    return addedAndTakenAway(
+        m_children, [](const auto& child) { return child->isSelectionTye(adding); },
+        [&](const auto& child) { return test(*child); });
 }
 
 FilterResult MultiPointSelect::checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const {
