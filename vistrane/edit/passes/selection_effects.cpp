@@ -76,6 +76,29 @@ void updateTempSelection(const OperationTree& selection, VoxelTreeRunTime& scan,
     forEachBlock(scan, [&](VoxelContainer& block) { updateTempSelection(selection, {block, bounds, filter}); });
 }
 
+/// The layer value of each place in one block: that of the first tree added that holds it, else unassigned.
+class LayerClaims {
+public:
+    explicit LayerClaims(const BlockVisit& visit) : m_visit(visit) {}
+
+    /// A tree that holds none of the block is dropped here, once.
+    void add(const OperationTree& tree, std::uint8_t value) {
+        if (BlockRegion part(tree, m_visit.block, m_visit.box); !part.isEmpty())
+            m_claims.emplace_back(std::move(part), value);
+    }
+
+    std::uint8_t layerAt(const VqVector3d& position) const {
+        for (const auto& [part, value] : m_claims)
+            if (part.contains(position))
+                return value;
+        return unassignedRegion;
+    }
+
+private:
+    const BlockVisit& m_visit;
+    std::vector<std::pair<BlockRegion, std::uint8_t>> m_claims;
+};
+
 /// Gives scans, blocks and points their layer value: deleted, else that of the first region that holds them, else
 /// unassigned.
 class LayerPass {
@@ -194,28 +217,23 @@ private:
         updatePoints(visit, narrowed ? verdict.crossing : regions);
     }
 
+    /// Only with `includeDeleted` are points tested against the deletion region, which then comes before every region.
+    LayerClaims claimsOn(const BlockVisit& visit, const Regions& regions) const {
+        LayerClaims claims(visit);
+        if (m_options.includeDeleted)
+            claims.add(m_deletion, deletedRegion);
+        for (const Region& region : regions)
+            claims.add(*region.tree, region.layerIndex);
+        return claims;
+    }
+
     void updatePoints(const BlockVisit& visit, const Regions& regions) const {
         VoxelContainer& block = visit.block;
         const std::size_t count = loadedCount(block);
         if (visit.first >= count)
             return;
 
-        std::vector<std::pair<BlockRegion, std::uint8_t>> claims;
-        const auto addClaim = [&](const OperationTree& tree, std::uint8_t value) {
-            if (BlockRegion part(tree, block, visit.box); !part.isEmpty())
-                claims.emplace_back(std::move(part), value);
-        };
-        if (m_options.includeDeleted)
-            addClaim(m_deletion, deletedRegion);
-        for (const Region& region : regions)
-            addClaim(*region.tree, region.layerIndex);
-        const auto layerAt = [&](const VqVector3d& position) {
-            for (const auto& [part, value] : claims)
-                if (part.contains(position))
-                    return value;
-            return unassignedRegion;
-        };
-
+        const LayerClaims claims = claimsOn(visit, regions);
         const std::vector<bool> cached =
             block.isLayerCacheActive() ? block.getLayerCache().validBits(visit.first, count) : std::vector<bool>();
         const auto isCached = [&](std::size_t offset) { return offset < cached.size() && cached[offset]; };
@@ -229,7 +247,7 @@ private:
             const VqVector3d position = locate(point);
             if (!visit.admits(position))
                 return;
-            const std::uint8_t value = layerAt(position);
+            const std::uint8_t value = claims.layerAt(position);
             point.setLayerInfo(value);
             if (value != deletedRegion) // A deletion is always decided afresh, so that an undo reaches every point.
                 cache.note(index);
