@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 // Both ways of counting first find which layer values occur in the selection, and then judge each value once.
 
@@ -15,6 +16,7 @@ namespace {
 
 /// Bit v is set when the selection holds a point of region v. Deleted points, and higher values, do not count.
 using ValueMask = std::uint64_t;
+static_assert(DELETION_LAYER <= std::numeric_limits<ValueMask>::digits);
 
 ValueMask maskOf(std::uint8_t value) {
     return value < DELETION_LAYER ? ValueMask{1} << value : 0;
