@@ -11,7 +11,7 @@ namespace {
 
 /// The corner of `box` that lies farthest along `direction`.
 VqVector3d farthestCorner(const VqBox& box, const VqVector3d& direction) {
-    return box.getCorner((direction.x > 0 ? 1 : 0) | (direction.y > 0 ? 2 : 0) | (direction.z > 0 ? 4 : 0));
+    return box.getCorner(cornerToward(direction));
 }
 
 // The search for a common point keeps the point of the half-spaces seen so far that is nearest to a reference. When

@@ -30,8 +30,7 @@ VqBox VqBox::getTransformed(const VqTransform& transform) const {
 bool VqBox::intersectWith(const XoGePlane& plane, double halfWidth) const {
     if (isEmpty())
         return false;
-    const XoGeVector3d normal = plane.normal();
-    const int highest = (normal.x > 0 ? 1 : 0) | (normal.y > 0 ? 2 : 0) | (normal.z > 0 ? 4 : 0);
+    const int highest = cornerToward(toVqVector(plane.normal()));
     const int lowest = cornerCount - 1 - highest;
     return plane.signedDistanceTo(toXoGePoint(getCorner(lowest))) <= halfWidth &&
            plane.signedDistanceTo(toXoGePoint(getCorner(highest))) >= -halfWidth;

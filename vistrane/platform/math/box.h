@@ -93,6 +93,12 @@ constexpr std::array<VqVector3d, VqBox::cornerCount> getCorners(const VqBox& box
             box.getCorner(4), box.getCorner(5), box.getCorner(6), box.getCorner(7)};
 }
 
+/// The number of the corner that lies farthest along `direction`, as `VqBox::getCorner` counts them. A zero
+/// component selects the minimum.
+constexpr int cornerToward(const VqVector3d& direction) {
+    return (direction.x > 0 ? 1 : 0) | (direction.y > 0 ? 2 : 0) | (direction.z > 0 ? 4 : 0);
+}
+
 /// A closed rectangle, empty by default.
 class VqBox2D {
 public:
