@@ -25,11 +25,17 @@ bool allHaveNormals(const Sides& sides) {
     });
 }
 
+/// Below this height, as a share of its longest side, a triangle counts as a line.
+constexpr double flatness = 1e-9;
+/// How many units in the last place of a corner's coordinates their rounding may have moved it.
+constexpr double roundingUlps = 16;
+
 /// Whether the triangle is higher than the rounding of its corners could make a line.
 bool hasArea(const Triangle& triangle) {
     const auto& [a, b, c] = triangle;
     const double longest = std::max({a.distanceTo(b), b.distanceTo(c), c.distanceTo(a)});
-    const double noise = std::max(1e-9 * longest, 16 * std::numeric_limits<double>::epsilon() * a.length());
+    const double noise =
+        std::max(flatness * longest, roundingUlps * std::numeric_limits<double>::epsilon() * a.length());
     return (b - a).cross(c - a).length() > noise * longest;
 }
 
