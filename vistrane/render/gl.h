@@ -54,6 +54,18 @@ private:
     GLint m_read = glInteger(GL_READ_FRAMEBUFFER_BINDING);
 };
 
+/// Binds a texture to a target of the active unit, and leaves the target with no texture when it goes.
+class ScopedTextureBinding {
+public:
+    ScopedTextureBinding(GLenum target, GLuint texture) : m_target(target) { glBindTexture(target, texture); }
+    ~ScopedTextureBinding() { glBindTexture(m_target, 0); }
+    ScopedTextureBinding(const ScopedTextureBinding&) = delete;
+    ScopedTextureBinding& operator=(const ScopedTextureBinding&) = delete;
+
+private:
+    GLenum m_target;
+};
+
 /// Saves the attribute groups in `mask` and brings them back.
 class ScopedAttributes {
 public:

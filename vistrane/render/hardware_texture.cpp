@@ -30,6 +30,18 @@ int storedLevels(const alImage& image) {
     return count;
 }
 
+/// Sets the filters and wraps of the bound texture that the record names, and how many levels it may sample.
+void applySampler(GLenum target, const alSamplerState& sampler, int levels) {
+    for (const auto& [name, value] :
+         {std::pair(GL_TEXTURE_MIN_FILTER, sampler.minFilter), std::pair(GL_TEXTURE_MAG_FILTER, sampler.magFilter),
+          std::pair(GL_TEXTURE_WRAP_S, sampler.wrapS), std::pair(GL_TEXTURE_WRAP_T, sampler.wrapT)}) {
+        if (value != 0)
+            glTexParameteri(target, name, static_cast<GLint>(value));
+    }
+    // Without this a mip filter on a short chain would sample black.
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, std::max(levels - 1, 0));
+}
+
 } // namespace
 
 alHardwareTextureOGL::~alHardwareTextureOGL() {
@@ -43,26 +55,18 @@ void alHardwareTextureOGL::clear() {
     m_initialized = false;
 }
 
-void alHardwareTextureOGL::beginFreshTexture(int levels) {
+ScopedTextureBinding alHardwareTextureOGL::beginFreshTexture() {
     clear();
     glGenTextures(1, &m_id);
-    glBindTexture(m_target, m_id);
-    for (const auto& [name, value] :
-         {std::pair(GL_TEXTURE_MIN_FILTER, m_sampler.minFilter), std::pair(GL_TEXTURE_MAG_FILTER, m_sampler.magFilter),
-          std::pair(GL_TEXTURE_WRAP_S, m_sampler.wrapS), std::pair(GL_TEXTURE_WRAP_T, m_sampler.wrapT)}) {
-        if (value != 0)
-            glTexParameteri(m_target, name, static_cast<GLint>(value));
-    }
-    // Without this a mip filter on a short chain would sample black.
-    glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, std::max(levels - 1, 0));
+    return {static_cast<GLenum>(m_target), m_id};
 }
 
 void alHardwareTextureOGL::allocateFlat(const GLPixelFormat& format) {
     const ScopedTightPixels noUnpackBuffer;
     m_target = GL_TEXTURE_2D;
-    beginFreshTexture(1);
+    const auto bound = beginFreshTexture();
+    applySampler(m_target, m_sampler, 1);
     glTexImage2D(m_target, 0, format.internal, m_width, m_height, 0, format.external, format.type, nullptr);
-    glBindTexture(m_target, 0);
 }
 
 void alHardwareTextureOGL::uploadLevels(const alImage& image, const GLPixelFormat& format) {
@@ -97,9 +101,9 @@ bool alHardwareTextureOGL::loadTextureFromMemory(const alImage& image, const alS
     m_target = targetFor(image);
     m_sampler = sampler;
 
-    beginFreshTexture(storedLevels(image));
+    const auto bound = beginFreshTexture();
+    applySampler(m_target, m_sampler, storedLevels(image));
     uploadLevels(image, *format);
-    glBindTexture(m_target, 0);
     m_initialized = true;
     return true;
 }
@@ -127,9 +131,8 @@ bool alHardwareTextureOGL::updateTexture(const alImage& image) {
     const auto format = GLPixelFormat::ofImage(m_format);
     if (!m_initialized || !format || !sameShape || refusesLevels || !image.holdsAllPixels())
         return false;
-    glBindTexture(m_target, m_id);
+    const ScopedTextureBinding bound(m_target, m_id);
     uploadLevels(image, *format);
-    glBindTexture(m_target, 0);
     return true;
 }
 

@@ -8,6 +8,7 @@ namespace Calvenor::Vistrane::Engine {
 
 class alHardwareRenderer;
 class alImage;
+class ScopedTextureBinding;
 struct GLPixelFormat;
 
 /// The bits of `alHardwareTexture::getTextureFlags`.
@@ -110,8 +111,8 @@ public:
 private:
     friend class alRenderTargetOGL;
 
-    /// Replaces the device's texture by one without storage, and leaves that bound.
-    void beginFreshTexture(int levels);
+    /// Replaces the device's texture by one without storage, which stays bound for as long as the answer lives.
+    [[nodiscard]] ScopedTextureBinding beginFreshTexture();
     void allocateFlat(const GLPixelFormat& format);
     void uploadLevels(const alImage& image, const GLPixelFormat& format);
 
