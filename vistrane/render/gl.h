@@ -66,6 +66,18 @@ private:
     GLenum m_target;
 };
 
+/// Enables a capability, and disables it when it goes, whatever it was before.
+class ScopedEnable {
+public:
+    explicit ScopedEnable(GLenum capability) : m_capability(capability) { glEnable(capability); }
+    ~ScopedEnable() { glDisable(m_capability); }
+    ScopedEnable(const ScopedEnable&) = delete;
+    ScopedEnable& operator=(const ScopedEnable&) = delete;
+
+private:
+    GLenum m_capability;
+};
+
 /// Saves the attribute groups in `mask` and brings them back.
 class ScopedAttributes {
 public:

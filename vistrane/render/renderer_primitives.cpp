@@ -79,10 +79,9 @@ void alHardwareRendererOGL::drawPoints(const Point* points, const Color* colours
 
 void alHardwareRendererOGL::drawStippledLine(const Point* points, const Color* colours, int factor, int pattern,
                                              int width) {
-    glEnable(GL_LINE_STIPPLE);
+    const ScopedEnable stipple(GL_LINE_STIPPLE);
     glLineStipple(factor, static_cast<GLushort>(pattern));
     drawLine(points, colours, width);
-    glDisable(GL_LINE_STIPPLE);
 }
 
 void alHardwareRendererOGL::drawCircle(VqVector3d axis, VqVector3d centre, double radius, const Color& colour,

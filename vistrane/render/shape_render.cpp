@@ -90,14 +90,13 @@ void EngineShapeRender::drawCylinder(float radius, float height, const Point& ce
     frame.lean(tilt, std::cos(azimuth), std::sin(azimuth));
     glTranslatef(0, 0, -height / 2);
     selectAlphaBlendFactors();
-    glEnable(GL_BLEND);
+    const ScopedEnable blending(GL_BLEND);
     glColor4fv(translucentYellow.data());
     if (GLUquadric* quadric = gluNewQuadric()) {
         gluQuadricNormals(quadric, GLU_SMOOTH);
         gluCylinder(quadric, radius, radius, height, smoothSegments, smoothSegments);
         gluDeleteQuadric(quadric);
     }
-    glDisable(GL_BLEND);
 }
 
 void EngineShapeRender::drawTorus(const Point& centre, const Point& axis, float ringRadius, float tubeRadius) {
@@ -121,12 +120,11 @@ void EngineShapeRender::drawCone(const Point& apex, const Point& axis, float rad
 
 void EngineShapeRender::drawSphere(const Point& centre, float radius, const Color& colour, int stacks, int slices) {
     const LocalFrame frame(centre);
-    glEnable(GL_BLEND);
+    const ScopedEnable blending(GL_BLEND);
     drawRevolved(stacks, slices, colour, [&](int i) {
         const float latitude = pi * i / stacks - pi / 2;
         return Ring{radius * std::cos(latitude), radius * std::sin(latitude)};
     });
-    glDisable(GL_BLEND);
 }
 
 } // namespace Calvenor::Vistrane::Engine
