@@ -25,6 +25,19 @@ constexpr bool isCharacter(char32_t c) {
     return c <= lastCharacter && !inRange(c, highSurrogates, 2 * surrogateRange);
 }
 
+// A byte that is no part of a well-formed character is kept as a lone low surrogate, so that any byte string comes
+// back from wide text unchanged. Such a byte is never below 0x80, which is a character of its own.
+constexpr char32_t firstStrayByte = 0x80;
+constexpr char32_t strayByteCount = 0x80;
+
+constexpr wchar_t escapedStrayByte(unsigned char byte) {
+    return static_cast<wchar_t>(lowSurrogates + byte);
+}
+
+constexpr bool isEscapedStrayByte(char32_t c) {
+    return inRange(c, lowSurrogates + firstStrayByte, strayByteCount);
+}
+
 /// Takes one well-formed character off the front, or nothing.
 std::optional<char32_t> takeCharacter(std::string_view& utf8) {
     const auto lead = static_cast<unsigned char>(utf8.front());
@@ -66,7 +79,7 @@ std::wstring toWide(std::string_view utf8) {
         if (const auto c = takeCharacter(utf8)) {
             text += static_cast<wchar_t>(*c);
         } else {
-            text += static_cast<wchar_t>(lowSurrogates + static_cast<unsigned char>(utf8.front()));
+            text += escapedStrayByte(static_cast<unsigned char>(utf8.front()));
             utf8.remove_prefix(1);
         }
     }
@@ -78,7 +91,7 @@ std::string toUtf8(std::wstring_view text) {
     utf8.reserve(text.size());
     for (const wchar_t wide : text) {
         const auto c = static_cast<char32_t>(wide);
-        if (inRange(c, lowSurrogates + 0x80, 0x80))
+        if (isEscapedStrayByte(c))
             utf8 += static_cast<char>(c - lowSurrogates);
         else
             appendCharacter(utf8, isCharacter(c) ? c : replacementCharacter);
