@@ -18,7 +18,8 @@ using Body = std::function<void(std::size_t, std::size_t)>;
 
 // ThreadSanitizer cannot see the synchronisation inside a packaged TBB, so it gets threads that it understands.
 void runPieces(std::size_t count, std::size_t, const Body& body) {
-    const std::size_t pieces = std::min<std::size_t>(count, 4);
+    constexpr std::size_t threadCount = 4;
+    const std::size_t pieces = std::min(count, threadCount);
     std::vector<std::future<void>> running;
     for (std::size_t i = 0; i < pieces; ++i)
         running.push_back(
