@@ -12,6 +12,9 @@ namespace {
 using ImageFormat::Element;
 using Rgba = std::array<float, 4>;
 
+/// How much red, green and blue each give to the brightness of a grey channel.
+constexpr std::array<float, 3> greyWeights{0.3f, 0.59f, 0.11f};
+
 /// The stored value that stands for 1 in a channel of that many bits.
 template <int bits>
 constexpr float fullScale = (1 << bits) - 1;
@@ -87,7 +90,7 @@ public:
         if (m_element == Element::Other)
             return store(pixel, 0, pack(colour));
         if (m_channels == 1)
-            colour[0] = 0.3f * colour[0] + 0.59f * colour[1] + 0.11f * colour[2];
+            colour[0] = greyWeights[0] * colour[0] + greyWeights[1] * colour[1] + greyWeights[2] * colour[2];
         for (int i = 0; i < m_channels; ++i)
             writeChannel(colour[i], pixel, i);
     }
@@ -122,7 +125,7 @@ private:
     }
 
     std::uint32_t pack(const Rgba& colour) const {
-        if (m_format == ImageFormat::RGB10A2)
+        if (m_format == ImageFormat::RGB10A2) // [red:10][green:10][blue:10][alpha:2]
             return quantise(colour[0], fullScale<10>) << 22 | quantise(colour[1], fullScale<10>) << 12 |
                    quantise(colour[2], fullScale<10>) << 2 | quantise(colour[3], fullScale<2>);
         return (m_format == ImageFormat::RGBE8 ? rgbe8 : rgb9e5).pack(colour);
