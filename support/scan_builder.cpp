@@ -154,12 +154,22 @@ private:
         }
     }
 
-    static std::array<std::uint64_t, 2> leafOf(const ScanPoint& p, const GridPosition& at, const GridPosition& cell) {
-        const auto bits = [](std::uint64_t value, int first) { return value << first; };
-        return {bits(at[0] - cell[0], 0) | bits(at[1] - cell[1], 18) | bits(at[2] - cell[2], 36) |
-                    bits(p.lidarClass, 54) | bits(p.spareBits & 1, 62) | bits(p.deleted, 63),
-                bits(p.intensity, 0) | bits(p.color[2], 8) | bits(p.color[1], 16) | bits(p.color[0], 24) |
-                    bits(p.normal & 0x3FFF, 32) | bits(p.primitiveClass & 0xF, 46) | bits(p.spareBits >> 1, 50)};
+    static LeafWords leafOf(const ScanPoint& p, const GridPosition& at, const GridPosition& cell) {
+        LeafWords words{};
+        leaf::x.writeTo(words, at[0] - cell[0]);
+        leaf::y.writeTo(words, at[1] - cell[1]);
+        leaf::z.writeTo(words, at[2] - cell[2]);
+        leaf::lidarClass.writeTo(words, p.lidarClass);
+        leaf::firstSpareBit.writeTo(words, p.spareBits);
+        leaf::deleted.writeTo(words, p.deleted);
+        leaf::intensity.writeTo(words, p.intensity);
+        leaf::blue.writeTo(words, p.color[2]);
+        leaf::green.writeTo(words, p.color[1]);
+        leaf::red.writeTo(words, p.color[0]);
+        leaf::normal.writeTo(words, p.normal);
+        leaf::primitiveClass.writeTo(words, p.primitiveClass);
+        leaf::laterSpareBits.writeTo(words, p.spareBits >> 1);
+        return words;
     }
 
     /// A chunk is its `head`, followed by the named members of every block.

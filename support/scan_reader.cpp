@@ -25,18 +25,17 @@ std::size_t sumOfLevels(std::string_view record, std::size_t offset) {
     return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
 }
 
-ScanPoint decodeLeaf(const std::array<std::uint64_t, 2>& words, const VqVector3d& cellMinimum) {
-    const auto bits = [&](int word, int first, int width) { return words[word] >> first & ((1u << width) - 1); };
-    const auto byte = [&](int word, int first) { return static_cast<std::uint8_t>(bits(word, first, 8)); };
-    return {.position =
-                cellMinimum + VqVector3d(bits(0, 0, 18), bits(0, 18, 18), bits(0, 36, 18)) / millimetresPerMetre,
-            .color = {byte(1, 24), byte(1, 16), byte(1, 8)},
-            .intensity = byte(1, 0),
-            .normal = static_cast<std::uint16_t>(bits(1, 32, 14)),
-            .lidarClass = byte(0, 54),
-            .primitiveClass = static_cast<std::uint8_t>(bits(1, 46, 4)),
-            .spareBits = static_cast<std::uint16_t>(bits(0, 62, 1) | bits(1, 50, 14) << 1),
-            .deleted = bits(0, 63, 1) != 0};
+ScanPoint decodeLeaf(const LeafWords& words, const VqVector3d& cellMinimum) {
+    const auto read = [&](const LeafField& field) { return field.readFrom(words); };
+    const auto byte = [&](const LeafField& field) { return static_cast<std::uint8_t>(read(field)); };
+    return {.position = cellMinimum + VqVector3d(read(leaf::x), read(leaf::y), read(leaf::z)) / millimetresPerMetre,
+            .color = {byte(leaf::red), byte(leaf::green), byte(leaf::blue)},
+            .intensity = byte(leaf::intensity),
+            .normal = static_cast<std::uint16_t>(read(leaf::normal)),
+            .lidarClass = byte(leaf::lidarClass),
+            .primitiveClass = static_cast<std::uint8_t>(read(leaf::primitiveClass)),
+            .spareBits = static_cast<std::uint16_t>(read(leaf::firstSpareBit) | read(leaf::laterSpareBits) << 1),
+            .deleted = read(leaf::deleted) != 0};
 }
 
 std::vector<ScanPoint> decodeBlocks(std::string_view records, std::string_view nodes) {
@@ -48,8 +47,7 @@ std::vector<ScanPoint> decodeBlocks(std::string_view records, std::string_view n
         const std::size_t leaves = sumOfLevels(records, leafNodesOffset);
         at += nodeWordSize * (sumOfLevels(records, innerNodesOffset) + leaves);
         for (std::size_t leaf = 0; leaf < leaves; ++leaf, at += leafSize)
-            points.push_back(
-                decodeLeaf(valueAt<std::array<std::uint64_t, 2>>(nodes, at), valueAt<VqVector3d>(records, 0)));
+            points.push_back(decodeLeaf(valueAt<LeafWords>(nodes, at), valueAt<VqVector3d>(records, 0)));
     }
     require(at == nodes.size(), "wrong size of the node data");
     return points;
