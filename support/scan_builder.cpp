@@ -22,6 +22,17 @@ using namespace scan_blocks;
 using namespace scan_layout;
 
 constexpr std::size_t mostBlockPoints = (1 << 19) - 1;
+/// In millimetres.
+constexpr std::uint64_t widestTerrestrialBlock = 1u << 12;
+constexpr std::uint64_t widestLidarBlock = 1u << 18;
+constexpr std::size_t pointsPerTask = 1 << 16;
+
+// Fields of the header.
+constexpr std::size_t magicWidth = 8;
+constexpr std::uint32_t majorVersion = 3;
+constexpr std::uint32_t hasTimeStampsFlag = 0x100;
+constexpr std::size_t idWidth = 38; ///< {8-4-4-4-12}
+constexpr std::size_t coordinateSystemWidth = 32;
 constexpr std::uint32_t noBlock = 0xFFFFFFFF;
 constexpr std::uint16_t noSegment = 0xFFFF;
 
@@ -55,7 +66,7 @@ public:
 private:
     static int blockBitsOf(const ScanOptions& options) {
         const auto width = static_cast<std::uint64_t>(std::llround(options.blockSize * millimetresPerMetre));
-        if (!std::has_single_bit(width) || width > (options.lidar ? 1u << 18 : 1u << 12))
+        if (!std::has_single_bit(width) || width > (options.lidar ? widestLidarBlock : widestTerrestrialBlock))
             throw std::invalid_argument("the block size must be a power of two millimetres that the points can hold");
         if (options.maxBlockPoints < 1 || options.maxBlockPoints > mostBlockPoints)
             throw std::invalid_argument("a block holds from 1 to 524,287 points");
@@ -70,7 +81,7 @@ private:
         // Counting from the first point keeps the numbers small before the minimum is known.
         const Millimetres anchor = millimetresOf(m_source(0).position);
         constexpr std::int64_t reach = std::int64_t{1} << 29;
-        parallelFor(count, 1 << 16, [&](std::size_t begin, std::size_t end) {
+        parallelFor(count, pointsPerTask, [&](std::size_t begin, std::size_t end) {
             for (std::size_t index = begin; index < end; ++index) {
                 const Millimetres position = millimetresOf(m_source(index).position);
                 m_items[index].index = static_cast<std::uint32_t>(index);
@@ -273,10 +284,13 @@ private:
         }
         const ScanOptions& o = m_options;
         Bytes bytes;
-        bytes.putText("CVOCT", 8).put(3u, o.minorVersion, o.translation, o.rotation, o.scale, VqVector3d());
-        bytes.put(cells, bounds, o.timeStamps ? 0x100u : 0u, o.lidar ? 1u : 0u, std::uint64_t{m_items.size()});
+        bytes.putText("CVOCT", magicWidth)
+            .put(majorVersion, o.minorVersion, o.translation, o.rotation, o.scale, VqVector3d());
+        bytes.put(cells, bounds, o.timeStamps ? hasTimeStampsFlag : 0u, o.lidar ? 1u : 0u,
+                  std::uint64_t{m_items.size()});
         bytes.put(o.hasRGB, o.hasNormals, o.hasIntensity);
-        bytes.putText(o.id.empty() ? toUtf8(VqUUID().toLegacyString()) : o.id, 38).putText(o.coordinateSystem, 32);
+        bytes.putText(o.id.empty() ? toUtf8(VqUUID().toLegacyString()) : o.id, idWidth)
+            .putText(o.coordinateSystem, coordinateSystemWidth);
         return bytes.put(static_cast<std::uint32_t>(m_slots.size() / slotSize)).append(m_slots);
     }
 
