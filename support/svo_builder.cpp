@@ -14,9 +14,18 @@ namespace support {
 namespace {
 
 constexpr int octantCount = 8;
-constexpr std::size_t nodeSize = 13;
-constexpr std::size_t sliceSize = 65'535 * nodeSize;
+constexpr std::uint64_t nodeSize = svoNodeSize;
+constexpr std::uint64_t sliceSize = svoSlotsPerSlice * nodeSize;
 constexpr char emptyByte = '\xFF';
+
+// A node's descriptor: [spare:8][normal:14][spare:1][leaf:1][child mask:8]. The spare bits hold a pattern.
+constexpr std::uint32_t descriptorSpareBits = 0xA5000200;
+constexpr int leafShift = 8;
+constexpr int normalShift = 10;
+
+// The header's flags.
+constexpr std::uint32_t compactFlag = 0x08;
+constexpr std::uint32_t compressedFlag = 0x40;
 
 template <class... Values>
 std::string bytesOf(const Values&... values) {
@@ -71,8 +80,8 @@ private:
             m_leavesBelow.push_back(std::move(below[octant]));
         }
 
-        constexpr std::uint32_t spareBits = 0xA5000200;
-        const std::uint32_t descriptor = spareBits | node.normal << 10 | node.leaf << 8 | node.childMask;
+        const std::uint32_t descriptor =
+            descriptorSpareBits | node.normal << normalShift | node.leaf << leafShift | node.childMask;
         slices[node.slice].replace(node.slot * nodeSize, nodeSize,
                                    bytesOf(descriptor, node.color, std::uint8_t(slice >> 16), std::uint8_t(slice >> 8),
                                            std::uint8_t(slice), std::uint16_t(first)));
@@ -93,7 +102,8 @@ private:
 };
 
 std::string header(const SvoOptions& options, std::int64_t leafCount) {
-    const std::uint32_t flags = options.otherFlags | (options.compact ? 0x08 : 0) | (options.compressed ? 0x40 : 0);
+    const std::uint32_t flags =
+        options.otherFlags | (options.compact ? compactFlag : 0) | (options.compressed ? compressedFlag : 0);
     return "ALSVO" + bytesOf(4, 1, options.position, options.rotation, options.scale, options.bounds, 1,
                              VqVector3d(1, 2, 3), leafCount, 7, -0.5, 0.75, flags);
 }

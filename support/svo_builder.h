@@ -24,11 +24,15 @@ using SvoPath = std::vector<std::uint8_t>;
 /// Repeatable, and not necessarily distinct.
 std::vector<SvoPath> randomSvoLeaves(int count, int depth, unsigned seed = 1);
 
+/// A full slice of a file holds this many slots, of a node each.
+constexpr int svoSlotsPerSlice = 65'535;
+constexpr std::uint64_t svoNodeSize = 13;
+
 struct SvoOptions {
     bool compact = false;
     bool compressed = false;
     /// A slice is closed before it would use more than this, so that a small tree has several. At least 9.
-    int slotsPerSlice = 65'535;
+    int slotsPerSlice = svoSlotsPerSlice;
     /// Leaves what follows a plain slice's last used slot as a hole in the file, which is quicker for many slices.
     bool holes = false;
 
@@ -64,7 +68,9 @@ struct BuiltSvo {
     static constexpr std::uint64_t extensionOffset = 524'481;
 
     /// Where a node lies in a file that is not compressed.
-    std::uint64_t offsetOf(const BuiltSvoNode& node) const { return sliceOffsets[node.slice] + 13ull * node.slot; }
+    std::uint64_t offsetOf(const BuiltSvoNode& node) const {
+        return sliceOffsets[node.slice] + svoNodeSize * node.slot;
+    }
 
     std::wstring path;
     std::vector<BuiltSvoNode> nodes; ///< Breadth first.
