@@ -17,6 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A new file's mode before the umask.
+constexpr mode_t newFileMode = 0666;
+/// A replacement's mode until it has the target's, so that no one else can open it before the target lets them.
+constexpr mode_t ownerOnlyMode = 0600;
+
 /// The file that `path` stands for, also when the last link leads to one that does not exist yet.
 fs::path followLinks(fs::path path) {
     constexpr int mostLinks = 40;
@@ -40,7 +45,8 @@ fs::path createBeside(const fs::path& target) {
         return {};
 
     fs::path staged = unusedNameBeside(target);
-    const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    const int descriptor =
+        ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? ownerOnlyMode : newFileMode);
     if (descriptor < 0)
         return {};
     if (replacing) {
