@@ -90,31 +90,36 @@ VISTRANE_BENCHMARK(FirstPicture) {
 
 VISTRANE_BENCHMARK(FlightMemory) {
     constexpr int frames = 80;
+    // The cache gives back a fixed amount at a time, so the peaks of successive flights go round a cycle, here four
+    // flights long. Each side of the comparison covers one cycle.
+    constexpr int flightsCompared = 4;
     constexpr double shareOfFlight = 0.4;
     constexpr double bytesPerPoint = sizeof(VoxelTerrestialPoint) + sizeof(std::uint16_t); // with its segment id
 
     const Hills hills(pointsPerScan);
+    // The builder's threads keep freed pages of their own, and earlier benchmarks leave some: neither is the engine's.
+    const double withoutEngine = bench::residentMemory();
     Host host(Graphics::Without, screenWidth, screenHeight);
     placeSideBySide(host, hills);
     PointCloudProject& project = host.project();
 
     int releases = 0;
-    const auto flyTwice = [&] {
-        for (int frame = 0; frame < 2 * frames; ++frame) {
+    const auto fly = [&] {
+        for (int frame = 0; frame < flightsCompared * frames; ++frame) {
             const std::uint64_t before = project.getAllocatedMemory();
             flyTo(host, shareOfFlight * (frame % frames) / frames);
             host.runFrame();
             releases += project.getAllocatedMemory() < before ? 1 : 0;
         }
     };
-    const double first = bench::peakMemoryDuring(flyTwice);
-    const double later = bench::peakMemoryDuring(flyTwice);
+    const double first = bench::peakMemoryDuring(fly) - withoutEngine;
+    const double later = bench::peakMemoryDuring(fly) - withoutEngine;
     bench::require(releases >= 8, "the flights load far more than the maximum");
 
     const double allowed = (project.getMaximumMemory() + project.getMaxPointsLoad() * 1e6 * bytesPerPoint) / mebibyte;
-    bench::expectCostAtMost("peak resident memory in flight / the maximum plus what one pass may load",
+    bench::expectCostAtMost("peak resident memory of the engine in flight / the maximum plus what one pass may load",
                             std::max(first, later), allowed, 1.15, "MiB");
-    bench::expectCostAtMost("peak of the third and fourth flight / of the first two", later, first, 1.05, "MiB");
+    bench::expectCostAtMost("peak of flights 5 to 8 / of flights 1 to 4", later, first, 1.05, "MiB");
 }
 
 VISTRANE_BENCHMARK(FrameLatency) {

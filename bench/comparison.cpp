@@ -72,6 +72,11 @@ Seconds timeBoth(const Action& engine, const Action& baseline, int runs) {
     return best;
 }
 
+double residentMemory() {
+    ::malloc_trim(0);
+    return memoryStatus("VmRSS:");
+}
+
 double peakMemoryDuring(const Action& action) {
     std::ofstream("/proc/self/clear_refs") << "5"; // Starts the peak afresh.
     action();
@@ -79,8 +84,7 @@ double peakMemoryDuring(const Action& action) {
 }
 
 double memoryRiseDuring(const Action& action) {
-    ::malloc_trim(0);
-    const double before = memoryStatus("VmRSS:");
+    const double before = residentMemory();
     return peakMemoryDuring(action) - before;
 }
 

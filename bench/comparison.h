@@ -29,6 +29,8 @@ struct Seconds {
 /// The shortest of several calls of each, taken in turns so that other load on the machine hits both alike.
 Seconds timeBoth(const Action& engine, const Action& baseline, int runs = 5);
 
+/// The memory that the process holds resident now, in MiB, after giving freed pages back.
+double residentMemory();
 /// The most memory that the process holds resident while `action` runs, in MiB.
 double peakMemoryDuring(const Action& action);
 /// How far that lies above what the process needs before, in MiB.
