@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,16 @@ void placeSideBySide(Host& host, const Hills& hills) {
         bench::require(host.project().addScan(scan.release()), "the scan is added");
     }
     host.lookAtEverything();
+}
+
+/// What the process has had read from the disk so far, page cache aside.
+double bytesFromDisk() {
+    std::ifstream io("/proc/self/io");
+    double bytes = 0;
+    for (std::string word; io >> word;)
+        if (word == "read_bytes:")
+            io >> bytes;
+    return bytes;
 }
 
 /// A low flight along each row of scans in turn; `progress` runs from 0 to below 1.
@@ -146,13 +157,16 @@ VISTRANE_BENCHMARK(FrameLatency) {
         return seconds[frames * 99 / 100];
     };
     const auto draw = [&] { std::this_thread::sleep_for(drawingTime); };
+    const double readBefore = bytesFromDisk();
     const double streaming = slowestPercentile([&] {
         hills.dropFromPageCache();
         draw();
     });
+    const double streamed = bytesFromDisk() - readBefore;
     slowestPercentile([&] { host.finishPointLoading(); }); // Loads what the hurried flight left out.
     const std::uint64_t loaded = host.project().getAllocatedMemory();
     const double settled = slowestPercentile(draw);
+    bench::require(streamed > loaded / 2, "most of what the frames show comes from the disk while they are timed");
     bench::require(loaded > 0 && host.project().getAllocatedMemory() == loaded, "the last flight loads nothing");
     bench::expectCostAtMost("99th percentile of cull and hand-over while streaming / with everything loaded", streaming,
                             settled, 3.0);
