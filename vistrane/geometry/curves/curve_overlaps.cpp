@@ -162,9 +162,8 @@ private:
 
 bool areSeparatePartsOfOneOffset(const XoGeImpCurve3d* a, const XoGeImpCurve3d* b) {
     const auto baseOf = [](const XoGeImpCurve3d* curve) {
-        return curve->belongsToKind(XoGeEntityType::OffsetCurve3d, false)
-                   ? static_cast<const XoGeImpOffsetCurve3d*>(curve)->baseCurve()
-                   : nullptr;
+        const XoGeImpOffsetCurve3d* offset = asOffsetCurve(curve);
+        return offset ? offset->baseCurve() : nullptr;
     };
     return baseOf(a) && baseOf(a) == baseOf(b) && !a->interval().overlaps(b->interval());
 }
