@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -131,7 +132,7 @@ void searchClosestPoints(const Side& a, const Side& b, XoGeImpPointOnCurve3d& on
 /// The Newton step towards a minimum of the distance. It is solved for arc lengths, so that curves of very different
 /// speeds weigh alike.
 NmVector stepTowardsClosest(const XoGeImpPointOnCurve3d& onA, const XoGeImpPointOnCurve3d& onB) {
-    constexpr double singular = 1.1102230246251565e-15;
+    constexpr double singular = 5.0 * std::numeric_limits<double>::epsilon();
     const std::array points{&onA, &onB};
     std::array<double, 2> speeds;
     NmMatrix hessian(2);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,7 @@ XoGeRange partNearCurve(const XoGeImpLinearEnt3d& line, const XoGeRange& lineRan
 class Party {
 public:
     Party(const XoGeImpCurve3d* curve, const XoGeRange& range) : point(curve), m_range(range) {
-        constexpr double samePeriod = 1.1102230246251565e-15;
+        constexpr double samePeriod = 5.0 * std::numeric_limits<double>::epsilon();
         double period = 0.0;
         m_hasSeam = curve->isPeriodic(period, false) && std::abs(period - range.length()) <= samePeriod;
     }
