@@ -19,16 +19,6 @@ double turnAfter(double from, double angle) {
     return from + (beyond < 0.0 ? beyond + fullTurn : beyond);
 }
 
-/// The jet of center + cos(x) a + sin(x) b.
-XoGeCurveJet ellipseJet(const XoGePoint3d& center, const XoGeVector3d& a, const XoGeVector3d& b, double angle) {
-    const double x = XoGeImpEllipArc3d::normalizeAngle(angle);
-    const double cosine = std::cos(x);
-    const double sine = std::sin(x);
-    const XoGeVector3d radial = a * cosine + b * sine;
-    const XoGeVector3d tangent = b * cosine - a * sine;
-    return {center + radial, {tangent, -radial, -tangent}};
-}
-
 } // namespace
 
 bool wrapAngleIntoRange(double lo, double hi, double& angle, double tol) {
@@ -176,18 +166,28 @@ bool XoGeImpEllipArc3d::isEqualTo(const XoGeImpEntity3d* other, const XoGeTolera
            minorVector().isEqualTo(arc.minorVector() * sign, tol);
 }
 
+XoGeCurveJet XoGeImpEllipArc3d::jetAt(double param) const {
+    const double x = normalizeAngle(param + m_refAngle);
+    const double cosine = std::cos(x);
+    const double sine = std::sin(x);
+    const XoGeVector3d a = majorVector();
+    const XoGeVector3d b = minorVector();
+    const XoGeVector3d radial = a * cosine + b * sine;
+    const XoGeVector3d tangent = b * cosine - a * sine;
+    return {m_center + radial, {tangent, -radial, -tangent}};
+}
+
 XoGePoint3d XoGeImpEllipArc3d::pointAt(double param) const {
-    return ellipseJet(m_center, majorVector(), minorVector(), param + m_refAngle).point;
+    return jetAt(param).point;
 }
 
 XoGePoint3d XoGeImpEllipArc3d::pointAt(double param, int numDeriv, XoGeVector3dArray& derivatives) const {
-    return ellipseJet(m_center, majorVector(), minorVector(), param + m_refAngle).writeTo(numDeriv, derivatives);
+    return jetAt(param).writeTo(numDeriv, derivatives);
 }
 
 void XoGeImpEllipArc3d::evaluate(int, XoGePointEvalCache& cache, bool) const {
     // One sine and cosine give all orders, so they are all stored.
-    ellipseJet(m_center, majorVector(), minorVector(), cache.parameter() + m_refAngle)
-        .writeTo(XoGePointEvalCache::highestOrder, cache);
+    jetAt(cache.parameter()).writeTo(XoGePointEvalCache::highestOrder, cache);
 }
 
 void XoGeImpEllipArc3d::samplePoints(double fromParam, double toParam, double approxEps, XoGeImpPointOnCurve3d&,
@@ -206,7 +206,7 @@ void XoGeImpEllipArc3d::samplePoints(double fromParam, double toParam, double ap
     // Each sample follows from the one before by a rotation.
     const double cosine = std::cos((toParam - fromParam) / steps);
     const double sine = std::sin((toParam - fromParam) / steps);
-    const XoGeCurveJet start = ellipseJet(m_center, majorVector(), minorVector(), fromParam + m_refAngle);
+    const XoGeCurveJet start = jetAt(fromParam);
     XoGeVector3d tangent = start.derivatives[0];
     XoGeVector3d radial = -start.derivatives[1];
     for (int i = 0; i <= steps; ++i) {

@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+struct XoGeCurveJet;
+
 /// A circle, an ellipse or an arc of one: center + a cos(x) U + b sin(x) V, where x is the parameter plus a reference
 /// angle. The parameter runs counter-clockwise about U x V. "Major" and "minor" only name the first and the second
 /// axis: either radius may be the larger.
@@ -153,6 +155,8 @@ private:
 
     XoGeVector3d majorVector() const { return m_majorAxis * m_majorRadius; }
     XoGeVector3d minorVector() const { return m_minorAxis * m_minorRadius; }
+    /// The point and its first three derivatives at a parameter.
+    XoGeCurveJet jetAt(double param) const;
     void setBounds(double lower, double upper);
     /// Takes the principal axes of the image under the matrix, and keeps each parameter with its point.
     void mapShape(const XoGeMatrix3d& matrix);
