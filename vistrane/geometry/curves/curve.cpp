@@ -8,9 +8,10 @@
 
 namespace {
 
-/// `param` moved by the smallest doubling of 1e-20 that changes it.
+/// `param` moved by the smallest doubling of `firstStep` that changes it.
 double nudged(double param, double sense) {
-    double step = sense * 1e-20;
+    constexpr double firstStep = 1e-20;
+    double step = sense * firstStep;
     while (std::isfinite(param) && param + step == param)
         step *= 2.0;
     return param + step;
