@@ -201,8 +201,8 @@ bool XoGeImpCompositeCurve3d::OffsetBuilder::addConnectingSegment(const Corner& 
 XoGeImpCurve3d* XoGeImpCompositeCurve3d::OffsetBuilder::addArc(const Corner& corner, const XoGeVector3d& heading,
                                                                double angle) {
     const double radius = std::abs(m_distance);
-    auto arc = XoGeMake<XoGeImpEllipArc3d>(&m_source, corner.point, corner.sideIn, heading, radius, radius, 0.0, angle);
-    m_source.setTypeCodeOf(*arc, XoGeEntityType::CircArc3d);
+    auto arc = makeFor<XoGeImpEllipArc3d>(m_source, XoGeEntityType::CircArc3d, corner.point, corner.sideIn, heading,
+                                          radius, radius, 0.0, angle);
     return m_curves.emplace_back(std::move(arc)).get();
 }
 

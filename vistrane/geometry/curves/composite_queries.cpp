@@ -219,8 +219,8 @@ bool XoGeImpCompositeCurve3d::breakIntoPieces(XoGeVoidPointerArray& curves, XoGe
         } else if (curve->interval() == part.range) {
             add(curve, 0);
         } else {
-            auto trimmed = XoGeMake<XoGeImpOffsetCurve3d>(this, curve, XoGeVector3d::zeroVector, 0.0, false);
-            setTypeCodeOf(*trimmed, XoGeEntityType::OffsetCurve3d);
+            auto trimmed = makeFor<XoGeImpOffsetCurve3d>(*this, XoGeEntityType::OffsetCurve3d, curve,
+                                                         XoGeVector3d::zeroVector, 0.0, false);
             trimmed->setInterval(part.range, false);
             add(trimmed.release(), 1);
         }

@@ -2,6 +2,7 @@
 
 #include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/ellip_arc.h>
+#include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/curves/offset_curve.h>
 #include <vistrane/geometry/curves/sampled_intersection.h>
 
@@ -29,8 +30,8 @@ ClosingArc makeClosingArc(const XoGeImpCurve3d& curve, const XoGeImpCurve3d& off
     double angle = toEnd.angleAround(toStart, toEnd.crossProduct(tangent));
     if (angle == 0.0)
         angle = (toEnd - toStart).length() / radius;
-    auto arc = XoGeMake<XoGeImpEllipArc3d>(&curve, corner, toEnd, tangent, radius, radius, 0.0, angle);
-    curve.setTypeCodeOf(*arc, XoGeEntityType::CircArc3d);
+    auto arc = makeFor<XoGeImpEllipArc3d>(curve, XoGeEntityType::CircArc3d, corner, toEnd, tangent, radius, radius, 0.0,
+                                          angle);
     return {std::move(arc), backwards};
 }
 
@@ -54,8 +55,8 @@ void removeSeam(XoGeIntersectionResults& results, const XoGePoint3d& seam, const
 XoGeImpEntity3d* XoGeImpCurve3d::offsetCurve(double distance, const XoGeVector3d& planeNormal,
                                              XoGeDoubleArray* rangeStarts, XoGeDoubleArray* rangeEnds, int,
                                              const XoGeTolerance& tol) const {
-    auto offset = XoGeMake<XoGeImpOffsetCurve3d>(this, this, planeNormal, distance, true);
-    setTypeCodeOf(*offset, XoGeEntityType::OffsetCurve3d);
+    auto offset =
+        makeFor<XoGeImpOffsetCurve3d>(*this, XoGeEntityType::OffsetCurve3d, this, planeNormal, distance, true);
     return closeOffset(offset.release(), rangeStarts, rangeEnds, tol);
 }
 
@@ -73,8 +74,7 @@ XoGeImpCurve3d* XoGeImpCurve3d::closeOffset(XoGeImpOffsetCurve3d* offset, XoGeDo
     XoGeVoidPointerArray pieces;
     pieces.append(static_cast<XoGeImpCurve3d*>(offset));
     pieces.append(static_cast<XoGeImpCurve3d*>(closing.arc.get()));
-    auto closed = XoGeMake<XoGeImpCompositeCurve3d>(this, pieces, false);
-    setTypeCodeOf(*closed, XoGeEntityType::CompositeCurve3d);
+    auto closed = makeFor<XoGeImpCompositeCurve3d>(*this, XoGeEntityType::CompositeCurve3d, pieces, false);
 
     if (wantsRanges) {
         for (XoGeDoubleArray* params : {rangeStarts, rangeEnds})

@@ -120,15 +120,11 @@ void splitByInterval(const XoGeImpCurve3d& curve, double param, XoGeImpCurve3d*&
 }
 
 XoGeImpPosition3d* makePositionFor(const XoGeImpEntity3d& maker, const XoGePoint3d& point) {
-    auto position = XoGeMake<XoGeImpPosition3d>(&maker, point);
-    maker.setTypeCodeOf(*position, XoGeEntityType::Position3d);
-    return position.release();
+    return makeFor<XoGeImpPosition3d>(maker, XoGeEntityType::Position3d, point).release();
 }
 
 XoGeImpLinearEnt3d* makeSegmentFor(const XoGeImpEntity3d& maker, const XoGePoint3d& start, const XoGePoint3d& end) {
-    auto segment = XoGeMake<XoGeImpLinearEnt3d>(&maker, start, end, true, true);
-    maker.setTypeCodeOf(*segment, XoGeEntityType::LineSeg3d);
-    return segment.release();
+    return makeFor<XoGeImpLinearEnt3d>(maker, XoGeEntityType::LineSeg3d, start, end, true, true).release();
 }
 
 bool findDegenerateType(const XoGeImpCurve3d& curve, XoGeEntityType& degenerateType, const XoGeTolerance& tol) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <utility>
 
 /// A point of a curve with the derivatives of orders 1 to 3.
 struct XoGeCurveJet {
@@ -63,7 +64,14 @@ XoGeRange mirroredRange(const XoGeRange& range, double sum);
 XoGeImpCurve3d* copyWithInterval(const XoGeImpCurve3d& curve, const XoGeRange& interval);
 /// `splitAtParameter` by two copies with narrower intervals; both are null outside the interval.
 void splitByInterval(const XoGeImpCurve3d& curve, double param, XoGeImpCurve3d*& piece1, XoGeImpCurve3d*& piece2);
-/// New entities, made on behalf of `maker` and 2-D when it is.
+/// A new entity, made on behalf of `maker` with the form `type3d`, or with its 2-D counterpart when `maker` is 2-D.
+template <typename Entity, typename... Arguments>
+XoGeOwned<Entity> makeFor(const XoGeImpEntity3d& maker, XoGeEntityType type3d, Arguments&&... arguments) {
+    auto made = XoGeMake<Entity>(&maker, std::forward<Arguments>(arguments)...);
+    maker.setTypeCodeOf(*made, type3d);
+    return made;
+}
+/// The same for a position and a segment, which the caller owns.
 XoGeImpPosition3d* makePositionFor(const XoGeImpEntity3d& maker, const XoGePoint3d& point);
 XoGeImpLinearEnt3d* makeSegmentFor(const XoGeImpEntity3d& maker, const XoGePoint3d& start, const XoGePoint3d& end);
 /// `isDegenerate` by type, from the form that makes the entity.

@@ -181,8 +181,8 @@ bool XoGeImpOffsetCurve3d::breakIntoPieces(XoGeVoidPointerArray& curves, XoGeInt
 
     for (int i = 0; i < curves.length(); ++i) {
         const auto* piece = static_cast<const XoGeImpCurve3d*>(curves[i]);
-        auto offset = XoGeMake<XoGeImpOffsetCurve3d>(this, piece, rule.normal, rule.distance, false);
-        setTypeCodeOf(*offset, XoGeEntityType::OffsetCurve3d);
+        auto offset = makeFor<XoGeImpOffsetCurve3d>(*this, XoGeEntityType::OffsetCurve3d, piece, rule.normal,
+                                                    rule.distance, false);
         if (!rule.sameDirection)
             offset->reverseDirection();
         offset->transformBy(rule.transform);

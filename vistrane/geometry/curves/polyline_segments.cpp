@@ -91,8 +91,8 @@ private:
 
 XoGeImpCompositeCurve3d* XoGeImpPolyline3d::toSegmentComposite() const {
     const std::vector<Segment> segments = segmentsOf(*this);
-    auto composite = XoGeMake<XoGeImpCompositeCurve3d>(this, curvesOf(segments), false);
-    setTypeCodeOf(*composite, XoGeEntityType::CompositeCurve3d);
+    auto composite =
+        makeFor<XoGeImpCompositeCurve3d>(*this, XoGeEntityType::CompositeCurve3d, curvesOf(segments), false);
     return composite.release();
 }
 
