@@ -126,6 +126,20 @@ double settleByBracketing(SightedDistance& distance, double t, double a, double 
     return t;
 }
 
+/// `projClosestParamOnPiece` on a distance that the caller binds to the curve once for all its pieces.
+double closestParamOnPiece(SightedDistance& distance, double a, double b, double eps) {
+    const XoGeVector3d offsetA = distance.at(a).offset();
+    const double slopeA = distance.slope();
+    const XoGeVector3d offsetB = distance.at(b).offset();
+    const double slopeB = distance.slope();
+    if (offsetA.dotProduct(offsetB) > eps && slopeA * slopeB > -eps)
+        return offsetA.length() <= offsetB.length() ? a : b;
+
+    const XoGeRange piece(a, b);
+    double t = piece.middle();
+    return settleByNewton(distance, t, piece, eps) ? t : settleByBracketing(distance, t, a, b, eps);
+}
+
 } // namespace
 
 double squaredDistanceSlope(XoGeCurveTargetData& data, double t) {
@@ -215,16 +229,7 @@ XoGePoint3d XoGeImpCurve3d::closestPointAlong(const XoGePoint3d& point, const Xo
 double XoGeImpCurve3d::projClosestParamOnPiece(const XoGePoint3d& point, double a, double b,
                                                const XoGeVector3d& direction, double eps) const {
     SightedDistance distance(this, point, direction);
-    const XoGeVector3d offsetA = distance.at(a).offset();
-    const double slopeA = distance.slope();
-    const XoGeVector3d offsetB = distance.at(b).offset();
-    const double slopeB = distance.slope();
-    if (offsetA.dotProduct(offsetB) > eps && slopeA * slopeB > -eps)
-        return offsetA.length() <= offsetB.length() ? a : b;
-
-    const XoGeRange piece(a, b);
-    double t = piece.middle();
-    return settleByNewton(distance, t, piece, eps) ? t : settleByBracketing(distance, t, a, b, eps);
+    return closestParamOnPiece(distance, a, b, eps);
 }
 
 void XoGeImpCurve3d::closestBoundPointAlong(const XoGePoint3d& point, const XoGeVector3d& direction,
@@ -243,7 +248,7 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGePoint3d& point, const XoGe
     for (int i = 1; i < stops.length(); ++i) {
         const auto cut = [&](int index) { return std::lerp(stops[i - 1], stops[i], double(index) / pieces); };
         for (int piece = 0; piece < pieces; ++piece)
-            offer(projClosestParamOnPiece(point, cut(piece), cut(piece + 1), direction, tol.equalPoint));
+            offer(closestParamOnPiece(distance, cut(piece), cut(piece + 1), tol.equalPoint));
     }
     std::ranges::for_each(stops, offer);
 }
