@@ -1,11 +1,11 @@
 #include <vistrane/geometry/plane_impl.h>
 
 #include <vistrane/geometry/closest_pair.h>
+#include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/numeric/function.h>
 
 #include <cmath>
-#include <vector>
 
 // In every pair below, the first point lies on the plane and the second on the other entity.
 
@@ -110,18 +110,13 @@ void offerCurve(const XoGeImpPlanarEnt& plane, const XoGeImpCurve3d& curve, XoGe
         return;
     }
 
-    XoGeVoidPointerArray pieces;
-    XoGeIntArray isNew;
-    if (!curve.breakIntoPieces(pieces, isNew, nullptr)) {
+    const XoGeCurvePieces pieces = piecesOf(curve, nullptr);
+    if (!pieces.broken) {
         offerSmoothCurve(plane, curve, closest, tol);
         return;
     }
-    std::vector<XoGeOwned<XoGeImpCurve3d>> made;
-    for (int index = 0; index < pieces.length(); ++index)
-        if (isNew[index])
-            made.emplace_back(static_cast<XoGeImpCurve3d*>(pieces[index]));
-    for (void* piece : pieces)
-        offerCurve(plane, *static_cast<XoGeImpCurve3d*>(piece), closest, tol);
+    for (int index = 0; index < pieces.curves.length(); ++index)
+        offerCurve(plane, pieces[index], closest, tol);
 }
 
 /// Calls `visit(onEdge, onOther)` with the closest points of each edge of `bounded` and the other plane.

@@ -34,20 +34,14 @@ double overlapOfOffsets(const Corner& corner, const XoGeImpPointOnCurve3d& prevE
 /// How many simple pieces of a curve a parameter is from its start: the whole ones and the share of the next.
 double piecesBefore(const XoGeImpCurve3d& curve, double param, const XoGeImpCompositeCurve3d& chain, int firstPiece) {
     const XoGeRange before(curve.interval().lower(), param);
-    XoGeVoidPointerArray parts;
-    XoGeIntArray isNew;
-    if (!curve.breakIntoPieces(parts, isNew, &before))
+    const XoGeCurvePieces parts = piecesOf(curve, &before);
+    if (!parts.broken)
         return (param - before.lower()) / curve.interval().length();
-    if (parts.isEmpty())
+    if (parts.curves.isEmpty())
         return 0.0;
 
-    const int whole = parts.length() - 1;
-    const double share = static_cast<XoGeImpCurve3d*>(parts.last())->interval().length() /
-                         chain.piece(firstPiece + whole)->interval().length();
-    for (int i = 0; i < parts.length(); ++i)
-        if (isNew[i])
-            XoGeImpObject::deleteIfUnreferenced(static_cast<XoGeImpCurve3d*>(parts[i]));
-    return whole + share;
+    const int whole = parts.curves.length() - 1;
+    return whole + parts[whole].interval().length() / chain.piece(firstPiece + whole)->interval().length();
 }
 
 /// The global parameter of a parameter on a curve that went into the chain from `firstPiece` on.

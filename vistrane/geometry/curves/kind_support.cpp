@@ -127,6 +127,16 @@ XoGeImpLinearEnt3d* makeSegmentFor(const XoGeImpEntity3d& maker, const XoGePoint
     return makeFor<XoGeImpLinearEnt3d>(maker, XoGeEntityType::LineSeg3d, start, end, true, true).release();
 }
 
+XoGeCurvePieces piecesOf(const XoGeImpCurve3d& curve, const XoGeRange* range) {
+    XoGeCurvePieces pieces;
+    XoGeIntArray isNew;
+    pieces.broken = curve.breakIntoPieces(pieces.curves, isNew, range);
+    for (int i = 0; i < pieces.curves.length(); ++i)
+        if (isNew[i])
+            pieces.made.emplace_back(static_cast<XoGeImpCurve3d*>(pieces.curves[i]));
+    return pieces;
+}
+
 bool findDegenerateType(const XoGeImpCurve3d& curve, XoGeEntityType& degenerateType, const XoGeTolerance& tol) {
     XoGeImpEntity3d* entity = nullptr;
     if (!curve.isDegenerate(entity, tol))

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <utility>
+#include <vector>
 
 /// A point of a curve with the derivatives of orders 1 to 3.
 struct XoGeCurveJet {
@@ -74,6 +75,16 @@ XoGeOwned<Entity> makeFor(const XoGeImpEntity3d& maker, XoGeEntityType type3d, A
 /// The same for a position and a segment, which the caller owns.
 XoGeImpPosition3d* makePositionFor(const XoGeImpEntity3d& maker, const XoGePoint3d& point);
 XoGeImpLinearEnt3d* makeSegmentFor(const XoGeImpEntity3d& maker, const XoGePoint3d& start, const XoGePoint3d& end);
+/// The simple curves that `breakIntoPieces` gives, with the new ones held until this goes.
+struct XoGeCurvePieces {
+    /// False, with no curves, for a curve that is simple itself.
+    bool broken = false;
+    XoGeVoidPointerArray curves;
+    std::vector<XoGeOwned<XoGeImpCurve3d>> made;
+
+    const XoGeImpCurve3d& operator[](int index) const { return *static_cast<const XoGeImpCurve3d*>(curves[index]); }
+};
+XoGeCurvePieces piecesOf(const XoGeImpCurve3d& curve, const XoGeRange* range);
 /// `isDegenerate` by type, from the form that makes the entity.
 bool findDegenerateType(const XoGeImpCurve3d& curve, XoGeEntityType& degenerateType, const XoGeTolerance& tol);
 bool hasCollapsedToPoint(const XoGeImpCurve3d& curve, const XoGeTolerance& tol = XoGeTolerance::standard);
