@@ -47,7 +47,7 @@ std::optional<int> findNearerPoint(const VoxelContainer& container, const VqVect
     std::optional<int> nearest;
     container.visitPoints([&](auto points) {
         for (int index = 0; index < std::ssize(points); ++index) {
-            const double candidate = (block.globalPosition(points[index]) - position).lengthSquared();
+            const double candidate = (block.position(points[index]) - position).lengthSquared();
             if (candidate < squaredDistance) {
                 squaredDistance = candidate;
                 nearest = index;

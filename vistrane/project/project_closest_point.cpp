@@ -57,7 +57,7 @@ struct CalcPointDistancesFunctor {
     Candidate operator()(std::size_t begin, std::size_t end) const {
         Candidate best;
         for (std::size_t index = begin; index < end; ++index) {
-            const VqVector3d position = block.globalPosition(points[index]);
+            const VqVector3d position = block.position(points[index]);
             const double distance = distanceOf(position);
             if (distance < best.distance && frustum.pointInFrustum(position) && block.passesScanFilters(points[index]))
                 best = {distance, index};
@@ -117,7 +117,7 @@ bool search(const PointCloudProject& project, const alView& view, const std::vec
                 return;
             closest = candidate;
             if (out)
-                *out = block.globalPosition(points[candidate.index]);
+                *out = block.position(points[candidate.index]);
         });
         if (closest.exists() && !out)
             break;

@@ -136,7 +136,7 @@ public:
 
 private:
     bool isHit(const PlacedBlock& block, const LoadedPoint auto& point) const {
-        return m_window.pixelOf(block.globalPosition(point)) && block.isShown(point, m_regions);
+        return m_window.pixelOf(block.position(point)) && block.isShown(point, m_regions);
     }
 
     /// The parallel part. Each point has a mark of its own, so the loop needs no lock and the outcome no luck.
@@ -150,12 +150,12 @@ private:
     }
 
     std::optional<Hit> describe(const PlacedBlock& block, const LoadedPoint auto& point) const {
-        const VqVector3d position = block.globalPosition(point);
+        const VqVector3d position = block.position(point);
         const std::optional<Pixel> pixel = m_window.pixelOf(position);
         if (!pixel)
             return std::nullopt;
         Hit hit;
-        hit.set(pixel->x, pixel->y, true, pixel->depth, position, block.globalNormal(point), point.getRGBA());
+        hit.set(pixel->x, pixel->y, true, pixel->depth, position, block.normal(point), point.getRGBA());
         return hit;
     }
 

@@ -57,7 +57,7 @@ bool touchesBlock(const VqSpatialFilter& filter, const VoxelContainer& container
     return level == Level::Point &&
            anyOfFirstPoints(container, count, [&](const PlacedBlock& block, const auto& point) {
                return block.region(point) != deletedRegion &&
-                      filter.checkPoint(block.globalPosition(point)) != FilterResult::Outside &&
+                      filter.checkPoint(block.position(point)) != FilterResult::Outside &&
                       block.passesScanFilters(point);
            });
 }
