@@ -4,6 +4,8 @@
 #include <vistrane/render/render_target.h>
 #include <vistrane/scene/camera.h>
 
+#include <iterator>
+
 using namespace Calvenor::Vistrane::Engine;
 
 namespace {
@@ -24,7 +26,8 @@ void coverViewport(alHardwareRenderer& renderer, alHardwareShader& program) {
     renderer.setMatrix({}, MatrixStack::Projection);
     renderer.setMatrix({}, MatrixStack::ModelView);
     renderer.setDepthState({.compareFunc = constants.compareFunctions.always});
-    renderer.drawPrimitive(static_cast<int>(constants.primitiveTypes.triangleFan), corners, {attribute}, 4);
+    renderer.drawPrimitive(static_cast<int>(constants.primitiveTypes.triangleFan), corners, {attribute},
+                           static_cast<int>(std::size(corners)));
 }
 
 } // namespace

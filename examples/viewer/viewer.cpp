@@ -25,6 +25,15 @@ constexpr double farFromOrigin = 1000;
 // How near to the centre of its orbit the camera may come and how far it may go, in metres.
 constexpr double nearestOrbit = 0.01;
 constexpr double farthestOrbit = 1e7;
+/// The near plane is this many times nearer to the eye than the centre of the orbit is.
+constexpr double nearPlaneDivisor = 100;
+
+/// A project whose height is less than this share of its width is flat, and is framed from higher up.
+constexpr double flatHeightShare = 0.2;
+// Where `frameProject` puts the eye, in degrees.
+constexpr double framingAzimuth = -15;
+constexpr double framingElevation = 15;
+constexpr double flatFramingElevation = 50;
 
 constexpr ViewportColor dusk({0.26f, 0.31f, 0.38f, 1.0f}, {0.08f, 0.09f, 0.11f, 1.0f});
 
@@ -91,9 +100,9 @@ void Viewer::frameProject() {
 
     const VqBox& bounds = getBoundingBox();
     const VqVector3d size = bounds.getSize();
-    const bool isFlat = size.z < 0.2 * std::max(size.x, size.y);
-    m_azimuth = -15;
-    m_elevation = isFlat ? 50 : 15;
+    const bool isFlat = size.z < flatHeightShare * std::max(size.x, size.y);
+    m_azimuth = framingAzimuth;
+    m_elevation = isFlat ? flatFramingElevation : framingElevation;
     alVeyraCamera& camera = *m_viewport.getOrbitCamera();
     camera.setCenter(bounds.getCenter());
     camera.setDistance(distanceToSee(bounds, orientationFrom(m_azimuth, m_elevation), camera));
@@ -143,7 +152,7 @@ void Viewer::placeCamera() {
     alVeyraCamera& camera = *m_viewport.getOrbitCamera();
     const double distance = camera.getDistance();
     camera.setOrientation(orientationFrom(m_azimuth, m_elevation).toQuaternion());
-    camera.setCameraNearPlane(distance / 100);
+    camera.setCameraNearPlane(distance / nearPlaneDivisor);
     camera.setCameraFarPlane(2 * distance + getBoundingBox().getSize().length());
 
     const int width = m_viewport.getWidth();
