@@ -137,6 +137,7 @@ TEST_F(DeleteFlags, EachFailedWriteIsReportedAndCanBeMadeUpFor) {
 }
 
 TEST_F(DeleteFlags, AKilledPassHidesNoPointThatIsNotFlagged) {
+    const NoWorkerThreads forkable(1);
     int step = 0;
     for (bool killed = true; killed; ++step) {
         buildAndOpen(true);

@@ -3,6 +3,7 @@
 #include <support/scan_reader.h>
 #include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
+#include <vistrane/platform/threads/parallel.h>
 
 #include <algorithm>
 #include <csignal>
@@ -74,7 +75,12 @@ protected:
         return support::asMultiset(marked);
     }
 
-    /// Runs `work` in a process that is killed before its write number `step`. False when it had fewer.
+    /// A forked child inherits every lock that another thread held at the fork, and would wait on it for ever. A test
+    /// that forks holds one of these from its first line, so that no worker thread is ever started beside it.
+    using NoWorkerThreads = Foundation::ParallelismLimit;
+
+    /// Runs `work` in a process that is killed before its write number `step`. False when it had fewer. The caller
+    /// holds `NoWorkerThreads`.
     static bool killedAtWrite(int step, const std::function<void()>& work) {
         const pid_t child = ::fork();
         if (child == 0) {

@@ -223,6 +223,7 @@ TEST_F(Rebuild, EachFailedWriteLeavesTheScanAndNothingElse) {
 }
 
 TEST_F(Rebuild, AKillAtAnyWriteLeavesTheOldScanOrTheNewOne) {
+    const NoWorkerThreads forkable(1);
     buildAndOpen(true);
     deletePoints(isFirstOrLowInLast);
     int step = 0;
