@@ -23,6 +23,9 @@ constexpr std::size_t recordSize = sizeof(VoxelLeafNode);
 /// The fourth colour byte of every point of a scan that has no intensities.
 constexpr unsigned char substituteIntensity = 1;
 
+/// The fourth colour byte of a point coloured by its segment, in a scan that has intensities.
+constexpr unsigned char fullIntensity = ColorWord::Intensity::maximum;
+
 /// The caller's file, or else the scan's own, open for as long as this lives.
 class SourceFile {
 public:
@@ -219,7 +222,7 @@ private:
     }
 
     void colorBySegment() {
-        const unsigned char intensity = m_scan.hasIntensity() ? 255 : substituteIntensity;
+        const unsigned char intensity = m_scan.hasIntensity() ? fullIntensity : substituteIntensity;
         const std::span<Point> points = newPoints();
         for (std::size_t index = 0; index < m_sideValues.size(); ++index)
             points[index].setRGBA({EngineLinks::segmentColor(m_sideValues[index]), intensity});

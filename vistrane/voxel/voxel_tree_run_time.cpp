@@ -21,6 +21,9 @@ namespace {
 /// Serialises changes to the filter lists of all scans.
 VqMutex scanFilterMutex;
 
+/// A normalised intensity runs from 0 to this.
+constexpr unsigned char brightestIntensity = std::numeric_limits<unsigned char>::max();
+
 template <class Test>
 FilterResult testOnAll(const std::vector<VqSharedPtr<VqSpatialFilter>>& filters, Test test) {
     FilterResult result = FilterResult::Inside;
@@ -50,13 +53,15 @@ void VoxelTreeRunTime::setProjectDirectory(const std::wstring& path) {
 
 unsigned char VoxelTreeRunTime::getNormalizedIntensity(float intensity) const {
     const float range = getMaxIntensity() - getMinIntensity();
-    return range == 0 ? 255 : VqMath::saturate<unsigned char>((intensity - getMinIntensity()) / range * 255);
+    return range == 0 ? brightestIntensity
+                      : VqMath::saturate<unsigned char>((intensity - getMinIntensity()) / range * brightestIntensity);
 }
 
 float VoxelTreeRunTime::getOriginalIntensity(unsigned short normalized) const {
-    if (normalized > 255)
+    if (normalized > brightestIntensity)
         return 0;
-    return (getMaxIntensity() - getMinIntensity()) * static_cast<float>(normalized) / 255 + getMinIntensity();
+    return (getMaxIntensity() - getMinIntensity()) * static_cast<float>(normalized) / brightestIntensity +
+           getMinIntensity();
 }
 
 std::uint64_t VoxelTreeRunTime::getTotalAmountOfPoints() const {
