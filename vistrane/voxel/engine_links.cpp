@@ -29,6 +29,11 @@ namespace EngineLinks {
 
 namespace {
 
+/// Neighbouring segments take entries of the region palette this far apart, so that their colours differ clearly.
+constexpr int segmentPaletteStep = 3;
+/// The entries of the region palette, from the first, that segment colours wrap around in.
+constexpr int segmentPaletteEntries = 255;
+
 const PointCloudProject* projectOf(const VqEngineState* state) {
     return state ? state->getPointCloudProject() : nullptr;
 }
@@ -63,8 +68,8 @@ bool showsSegments(const VqEngineState* state) {
 }
 
 VqVector3T<unsigned char> segmentColor(std::uint16_t segment) {
-    // Every third entry, so that neighbouring segments differ clearly.
-    return VqVector3T<unsigned char>(PointRegionManager::getDefaultRegionColorForIndex((segment + 1) * 3 % 255));
+    const int entry = (segment + 1) * segmentPaletteStep % segmentPaletteEntries;
+    return VqVector3T<unsigned char>(PointRegionManager::getDefaultRegionColorForIndex(entry));
 }
 
 VqVector3d globalToWorld(const VqEngineState* state, const VqVector3d& point) {
