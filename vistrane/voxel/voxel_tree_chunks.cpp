@@ -156,9 +156,8 @@ bool VoxelTreeRunTime::writeLidarClassificationList() {
 
 bool VoxelTreeRunTime::writeLidarClassificationListHelper(VqMemoryMapFile& file) {
     static_assert(sizeof(LidarClassFlags) == lidarClassCount, "a flag is stored as one byte");
-    const auto chunk = findChunk(ChunkId::OtherInfo);
-    const auto entry = chunk ? ScanFile::findOtherInfoEntry(file, *chunk, OtherInfoKey::LidarClasses) : std::nullopt;
-    return entry && entry->statedSize == lidarClassCount && ScanFile::liesApart(m_chunkTable, ChunkId::OtherInfo) &&
+    const auto entry = ScanFile::findLidarClassList(file, m_chunkTable);
+    return entry && ScanFile::liesApart(m_chunkTable, ChunkId::OtherInfo) &&
            file.writeAt(entry->valueOffset, m_otherInfo.lidarClasses.data(), lidarClassCount);
 }
 

@@ -204,6 +204,12 @@ std::optional<OtherInfoEntry> findOtherInfoEntry(const VqMemoryMapFile& file, co
     return found;
 }
 
+std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table) {
+    const auto chunk = findChunk(table, ChunkId::OtherInfo);
+    const auto entry = chunk ? findOtherInfoEntry(file, *chunk, OtherInfoKey::LidarClasses) : std::nullopt;
+    return entry && entry->statedSize == lidarClassCount ? entry : std::nullopt;
+}
+
 bool appendChunk(VqMemoryMapFile& file, ChunkId id, std::span<const std::byte> bytes, std::uint64_t recordedSize) {
     const auto header = std::make_unique<OctreeFileHeader>();
     const OctreeFileChunk slot{.id = id, .offset = file.size(), .size = recordedSize};

@@ -81,6 +81,9 @@ struct OtherInfoEntry {
 };
 std::optional<OtherInfoEntry> findOtherInfoEntry(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
                                                  OtherInfoKey key);
+/// The entry of the LiDAR class list in the table's other information, when it has a flag byte for every class. Only
+/// such a list may be overwritten.
+std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table);
 
 /// Adds a chunk to a scan file that is open for writing. The count of slots is written last, so the file is sound
 /// after every step. False for a file that is no scan file, for a full table and for a failed write.

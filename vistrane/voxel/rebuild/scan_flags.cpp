@@ -33,9 +33,7 @@ bool VoxelTreeRunTime::changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelConta
         !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) { return (block->*change)(file); }))
         return false;
 
-    const auto chunk = hasLidarClassificationList() ? findChunk(ChunkId::OtherInfo) : std::nullopt;
-    const auto list = chunk ? ScanFile::findOtherInfoEntry(*file, *chunk, OtherInfoKey::LidarClasses) : std::nullopt;
-    const bool storesClassList = list && list->statedSize == lidarClassCount;
+    const bool storesClassList = hasLidarClassificationList() && ScanFile::findLidarClassList(*file, m_chunkTable);
     return (!storesClassList || writeLidarClassificationListHelper(*file)) && file->flush();
 }
 
