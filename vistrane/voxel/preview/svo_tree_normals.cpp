@@ -12,6 +12,9 @@ namespace {
 
 using Step = SvoWalk::Step;
 
+/// The byte steps for a unit of a normal's component, which makes -1 to 1 into 0 to 254.
+constexpr float byteStepsPerUnit = 127;
+
 int blendedNormal(int storedIndex, const VqVector3f& normal) {
     return NormalUtils::indexForNormal(storedIndex == 0 ? normal
                                                         : (NormalUtils::normalForIndex(storedIndex) + normal) * 0.5f);
@@ -107,7 +110,9 @@ bool alSvoTree::insertNormalIntoTree(const VqVector3f& normal, const VqVector3f&
 }
 
 VqVector4ub alSvoTree::decodeNormal(const VqVector3f& normal) {
-    const auto toByte = [](float component) { return VqMath::saturate<std::uint8_t>((component + 1) * 127); };
+    const auto toByte = [](float component) {
+        return VqMath::saturate<std::uint8_t>((component + 1) * byteStepsPerUnit);
+    };
     return {toByte(normal.x), toByte(normal.y), toByte(normal.z), 0};
 }
 
