@@ -7,6 +7,7 @@
 #include <vistrane/project/occluder_target.h>
 #include <vistrane/project/point_cloud_project.h>
 #include <vistrane/scene/frustum.h>
+#include <vistrane/voxel/screen_levels.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
 #include <algorithm>
@@ -33,12 +34,7 @@ struct FeedbackPixel {
     int scanIndex() const { return scanNumber - 1; }
     int blockIndex() const { return VqMath::saturate<int>(blockNumberHigh * blockNumberBase + blockNumberLow - 1); }
 
-    int level(float sizeThreshold) const {
-        int halvings = 0;
-        for (float size = projectedSize; size > sizeThreshold && halvings < LodRecord::maxLevel; size /= 2)
-            ++halvings;
-        return halvings;
-    }
+    int level(float sizeThreshold) const { return halvingsDownTo(projectedSize, sizeThreshold, LodRecord::maxLevel); }
 
     std::uint16_t scanNumber;
     std::uint16_t blockNumberLow;

@@ -17,11 +17,7 @@ std::optional<int> ScreenLevels::levelOf(const VoxelContainer& block, int most) 
     const double radius = block.getTransformedNodeRadius();
     if (!m_frustum.sphereInFrustum(center, radius))
         return std::nullopt;
-    int level = 0;
-    for (float size = std::abs(columnOf(center + m_side * radius) - columnOf(center));
-         size > m_threshold && level < most; size *= 0.5f)
-        ++level;
-    return level;
+    return halvingsDownTo(std::abs(columnOf(center + m_side * radius) - columnOf(center)), m_threshold, most);
 }
 
 float ScreenLevels::columnOf(const VqVector3d& point) const {

@@ -9,6 +9,15 @@ namespace Calvenor::Vistrane::Engine {
 
 class VoxelContainer;
 
+/// How many times `size` has to be halved until it is no more than `limit`, but no more often than `most`; 0 for NaN.
+/// Levels of detail follow from sizes in a picture by this rule, and the depth of a preview tree's cut from widths.
+[[nodiscard]] inline int halvingsDownTo(float size, float limit, int most) {
+    int halvings = 0;
+    for (; size > limit && halvings < most; size *= 0.5f)
+        ++halvings;
+    return halvings;
+}
+
 /// Gives blocks a level of detail from their size in one camera's picture.
 class ScreenLevels {
 public:

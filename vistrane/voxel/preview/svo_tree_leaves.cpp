@@ -7,6 +7,7 @@
 #include <vistrane/voxel/preview/svo_tree.h>
 #include <vistrane/voxel/preview/svo_walk.h>
 #include <vistrane/voxel/raw_point_converter.h>
+#include <vistrane/voxel/screen_levels.h>
 
 #include <algorithm>
 #include <array>
@@ -20,13 +21,6 @@ namespace {
 /// The cut unloads all slices as soon as it has loaded one more than this.
 constexpr int cutSliceLimit = 99;
 constexpr float previewPointSize = 2.0f;
-
-int halvingsDownTo(float width, float limit) {
-    int halvings = 0;
-    for (; width > limit && halvings < SvoWalk::maxDepth; width *= 0.5f)
-        ++halvings;
-    return halvings;
-}
 
 /// By name, since the host's program may be of any class.
 void setUniforms(alHardwareShader& program, const alSvoTree& tree, alHardwareTexture* normalTable) {
@@ -63,7 +57,9 @@ void drawLeaf(alSVORenderLeafNode& leaf, int levelsToHoldBack, alHardwareShader&
 } // namespace
 
 void alSvoTree::preLoadNodes(float minLeafSize, int maxDepth) {
-    m_maxDepth = minLeafSize > 0 ? halvingsDownTo(static_cast<float>(m_bounds.getSize().x), minLeafSize) : maxDepth;
+    m_maxDepth = minLeafSize > 0
+                     ? halvingsDownTo(static_cast<float>(m_bounds.getSize().x), minLeafSize, SvoWalk::maxDepth)
+                     : maxDepth;
     SvoWalk(*this, cutSliceLimit).depthFirst([&](const SvoWalk::Step& step) {
         const bool splits = step.cell.getSize().x > minLeafSize && !step.node.isLeaf() && step.depth != m_maxDepth;
         if (!splits)
