@@ -66,15 +66,18 @@ void decompressBuffer(const void* source, std::uint32_t sourceLength, void* dest
 
 std::string encodeBase64(const void* data, std::uint64_t byteCount) {
     constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Three bytes make a group of 24 bits, the first byte on top, which four digits of 6 bits spell from the top down.
+    constexpr std::uint64_t groupBytes = 3;
+    constexpr std::uint64_t groupDigits = 4;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::string text;
-    text.reserve((byteCount + 2) / 3 * 4);
-    for (std::uint64_t first = 0; first < byteCount; first += 3) {
-        const std::uint64_t present = std::min<std::uint64_t>(byteCount - first, 3);
+    text.reserve((byteCount + groupBytes - 1) / groupBytes * groupDigits);
+    for (std::uint64_t first = 0; first < byteCount; first += groupBytes) {
+        const std::uint64_t present = std::min(byteCount - first, groupBytes);
         std::uint32_t group = 0;
         for (std::uint64_t i = 0; i < present; ++i)
             group |= bytes[first + i] << (16 - 8 * i);
-        for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t i = 0; i < groupDigits; ++i)
             text += i <= present ? alphabet[group >> (18 - 6 * i) & 63] : '=';
     }
     return text;
