@@ -117,6 +117,45 @@ struct ListedScan {
     const VoxelTreeRunTime* scan;
 };
 
+/// The target's picture for one view, released again however the listing ends.
+class AcquiredPicture {
+public:
+    AcquiredPicture(IOccluderTarget& target, int width, int height)
+        : m_target(target), m_acquired(target.AcquireTarget(width, height)) {}
+    ~AcquiredPicture() {
+        if (m_acquired)
+            m_target.ReleaseTarget();
+    }
+    AcquiredPicture(const AcquiredPicture&) = delete;
+    AcquiredPicture& operator=(const AcquiredPicture&) = delete;
+
+    explicit operator bool() const { return m_acquired; }
+
+private:
+    IOccluderTarget& m_target;
+    bool m_acquired;
+};
+
+/// The pixels of the picture, readable for as long as this lives; null when they cannot be read.
+class MappedPicture {
+public:
+    explicit MappedPicture(IOccluderTarget& target) : m_target(target) {
+        pixels = target.Map(rowPitch, depthPitch, width, height);
+    }
+    ~MappedPicture() { m_target.UnMap(); }
+    MappedPicture(const MappedPicture&) = delete;
+    MappedPicture& operator=(const MappedPicture&) = delete;
+
+    const void* pixels = nullptr;
+    int rowPitch = 0;
+    int depthPitch = 0;
+    int width = 0;
+    int height = 0;
+
+private:
+    IOccluderTarget& m_target;
+};
+
 /// Whether anything was drawn.
 bool drawOccluders(IOccluderTarget& target, const CameraViewParams& camera, std::span<const ListedScan> scans) {
     const VqVector4f nearPlane = nearPlaneOf(camera);
@@ -146,16 +185,16 @@ bool listDrawnBlocks(PointCloudProject& project, const alView& view, int viewInd
     CameraViewParams camera;
     view.getCameraParameters(camera);
     IOccluderTarget& target = *project.getOccluderTarget();
-    if (!target.AcquireTarget(camera.viewportWidth / feedbackReduction, camera.viewportHeight / feedbackReduction))
+    const AcquiredPicture picture(target, camera.viewportWidth / feedbackReduction,
+                                  camera.viewportHeight / feedbackReduction);
+    if (!picture)
         return false;
 
     if (drawOccluders(target, camera, scans)) {
-        int rowPitch = 0, depthPitch = 0, width = 0, height = 0;
-        const void* image = target.Map(rowPitch, depthPitch, width, height);
-        project.processFeedbackImage(image, width, height, rowPitch, camera.pointSize, viewIndex, visible);
-        target.UnMap();
+        const MappedPicture image(target);
+        project.processFeedbackImage(image.pixels, image.width, image.height, image.rowPitch, camera.pointSize,
+                                     viewIndex, visible);
     }
-    target.ReleaseTarget();
     return true;
 }
 
