@@ -177,8 +177,11 @@ public:
                 XoGeImpObject::deleteIfUnreferenced(std::exchange(*std::ranges::find(m_curves, curve), nullptr));
             break;
         case 7:
+            // Through the base: for a final class the compiler may call the destructor and then the test's own
+            // operator delete, which the hooks never see, instead of the library's deleting destructor.
             if (!m_points.empty())
-                delete std::exchange(m_points[m_random.integer(0, int(m_points.size()) - 1)], nullptr);
+                delete static_cast<XoGeImpEntity3d*>(
+                    std::exchange(m_points[m_random.integer(0, int(m_points.size()) - 1)], nullptr));
             std::erase(m_points, nullptr);
             break;
         default:
