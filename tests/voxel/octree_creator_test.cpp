@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace Calvenor::Vistrane::ImportExport;
 using namespace support;
@@ -28,7 +29,7 @@ struct OctreeCreator : Test {
             records.push_back({.position = position, .segment = index, .timeStamp = static_cast<double>(index)});
             ++index;
         }
-        Creator creator(records, L"a_12", folderName, box, 0.001, 0.002, std::move(cancel));
+        Creator creator(records, L"a_12", folderName, box, millimetreLeafSize, std::move(cancel));
         return creator.build() && creator.writeTempFiles(summary);
     }
 
@@ -39,13 +40,17 @@ struct OctreeCreator : Test {
         return kept;
     }
 
-    /// Follows the stored node words down from `word`, and counts how often each record is a leaf whose cell holds it.
+    /// Follows the stored node words down from `word`, and counts how often each record is a leaf whose cell holds it,
+    /// or lies in a cell of the leaf size that holds it.
     void checkSubtree(const std::string& file, std::size_t level, std::size_t levelStart, std::size_t word,
-                      const VqBox& box, std::vector<int>& reached) const {
+                      const VqBox& box, VqBox smallest, std::vector<int>& reached) const {
+        const VqVector3d size = box.getSize();
+        if (smallest.isEmpty() && std::max({size.x, size.y, size.z}) <= millimetreLeafSize)
+            smallest = box;
         const auto bits = valueAt<std::uint32_t>(file, 4 * (levelStart + word));
         std::size_t index = bits & 0x7FFFF;
         if (bits >> 27) {
-            reached.at(index) += box.contains(records.at(index).position);
+            reached.at(index) += (smallest.isEmpty() ? box : smallest).contains(records.at(index).position);
             return;
         }
         const std::size_t nextStart = levelStart + summary.innerNodes[level] + summary.leafNodes[level];
@@ -53,7 +58,7 @@ struct OctreeCreator : Test {
             VqBox half(box.getCenter(), 0.0);
             half.updateBounds(box.getCorner(octant));
             if (bits >> (19 + octant) & 1)
-                checkSubtree(file, level + 1, nextStart, index++, half, reached);
+                checkSubtree(file, level + 1, nextStart, index++, half, smallest, reached);
         }
     }
 
@@ -64,7 +69,7 @@ struct OctreeCreator : Test {
         ASSERT_EQ(nodes.size(), summary.nodeDataSize);
         ASSERT_EQ(records.size(), summary.pointCount);
         std::vector<int> reached(records.size());
-        checkSubtree(nodes, 0, 0, 0, box, reached);
+        checkSubtree(nodes, 0, 0, 0, box, {}, reached);
         EXPECT_THAT(reached, Each(1));
         for (std::size_t index = 0; index < records.size(); ++index) {
             const auto leaf = valueAt<std::uint64_t>(nodes, nodes.size() - 16 * (records.size() - index));
@@ -112,11 +117,15 @@ TEST_F(OctreeCreator, OnePointIsOneLeaf) {
     EXPECT_EQ(valueAt<std::uint32_t>(readFile(folder / "a_12.temp07"), 0), 1u << 27);
 }
 
-TEST_F(OctreeCreator, KeepsThePointNearestToTheCentreOfASmallestCell) {
-    // The smallest cells are 1/512 m wide.
-    ASSERT_TRUE(create({{0, 0, 0}, {0.001, 0.001, 0.001}, {0.002, 0, 0}, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}}, metre));
-    EXPECT_THAT(keptPoints(), UnorderedElementsAre(1, 2, AnyOf(3, 4)));
-    EXPECT_EQ(summary.levelCount, 10u);
+TEST_F(OctreeCreator, KeepsEveryPointAndDealsOutThoseAtOnePosition) {
+    // Cells of 1/2048 m are the first of the leaf size. Nine points at one position take two levels below them.
+    std::vector<VqVector3d> positions{{0, 0, 0}, {0.001, 0.001, 0.001}, {0.002, 0, 0}, {0.0025, 0, 0}};
+    positions.insert(positions.end(), 9, {0.5, 0.5, 0.5});
+    ASSERT_TRUE(create(positions, metre));
+    std::vector<int> every(positions.size());
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_THAT(keptPoints(), UnorderedElementsAreArray(every));
+    EXPECT_EQ(summary.levelCount, 14u);
     expectSoundFiles(metre);
 }
 
@@ -126,7 +135,8 @@ TEST_F(OctreeCreator, NeverMergesPointsThatLieApart) {
     EXPECT_THAT(keptPoints(), UnorderedElementsAre(0, 1, 2));
     expectSoundFiles(slab);
 
-    EXPECT_FALSE(create({{2, 0, 0}, {3, 0, 0}}, metre)) << "no cell parts two points beyond the same side";
+    ASSERT_TRUE(create({{2, 0, 0}, {3, 0, 0}}, metre)) << "two points beyond the same side are dealt out";
+    EXPECT_THAT(keptPoints(), UnorderedElementsAre(0, 1));
 }
 
 TEST_F(OctreeCreator, WritesNothingWhenItCannotFinish) {

@@ -1,6 +1,7 @@
 #include <tests/voxel/deletion_fixture.h>
 #include <vistrane/platform/text/string.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -71,6 +72,79 @@ TEST_F(Rebuild, KeepsEveryStoredBitOfTheSurvivors) {
         EXPECT_THAT(block(1).getPointBounds().getMin(), IsNear(VqVector3d(8.6, 0.1, 0.6), 1e-9));
         ASSERT_TRUE(block(1).loadLevel(finestLevel, nullptr, true));
         EXPECT_EQ(block(1).getLoadedPointCount(), 7u * 3 * 2);
+    }
+}
+
+/// 16,000 points on a grid of `spacing` millimetres, each stored at the millimetre nearest to its place. After every
+/// `twinEvery`-th comes a second point at its position, with another colour and time stamp, or every fourth time with
+/// the same values.
+std::vector<ScanPoint> denseGrid(double spacing, int twinEvery) {
+    std::vector<ScanPoint> grid;
+    for (ScanPoint point : gridPoints({}, {40, 20, 20}, 0.001)) {
+        for (int axis = 0; axis < 3; ++axis)
+            point.position[axis] = 0.1 + std::round(std::round(point.position[axis] * 1000) * spacing) / 1000;
+        grid.push_back(point);
+        const auto index = static_cast<int>(point.timeStamp);
+        if (twinEvery == 0 || index % twinEvery != 0)
+            continue;
+        if (index % (4 * twinEvery) != 0) {
+            point.color = {point.color[2], 7, point.color[0]};
+            point.timeStamp += 0.5;
+        }
+        grid.push_back(point);
+    }
+    return grid;
+}
+
+/// What the engine's loader reads of each point, in an order that does not depend on theirs.
+std::vector<std::array<std::int64_t, 9>> asLoaded(std::span<const ScanPoint> points, bool lidar) {
+    std::vector<std::array<std::int64_t, 9>> keys;
+    for (const ScanPoint& p : points)
+        keys.push_back({std::llround(p.position.x * 1000), std::llround(p.position.y * 1000),
+                        std::llround(p.position.z * 1000), p.color[0], p.color[1], p.color[2], p.intensity, p.normal,
+                        lidar ? p.lidarClass : 0});
+    std::ranges::sort(keys);
+    return keys;
+}
+
+TEST_F(Rebuild, KeepsEverySurvivorOfADenseBlock) {
+    struct Case {
+        const char* grid;
+        double spacing;
+        int twinEvery;
+        std::size_t survivors;
+    };
+    const Where isDeleted = [](const ScanPoint& point) { return point.timeStamp == 8001; };
+    for (const auto& [grid, spacing, twinEvery, survivors] :
+         {Case{"1 mm", 1.0, 0, 15'999}, Case{"1.5 mm", 1.5, 0, 15'999}, Case{"1 mm and twins", 1.0, 9, 17'777}}) {
+        for (const bool lidar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << grid << (lidar ? ", LiDAR" : ", terrestrial"));
+            points = denseGrid(spacing, twinEvery);
+            buildAndOpen(lidar);
+            ASSERT_EQ(scan->getAmountOfVoxelContainers(), 1);
+            deletePoints(isDeleted);
+            ASSERT_EQ(rebuild(), VqCode::Success);
+            EXPECT_EQ(stored(), without(isDeleted));
+
+            Points kept = points;
+            std::erase_if(kept, isDeleted);
+            ASSERT_EQ(kept.size(), survivors);
+            ASSERT_EQ(scan->reloadScan(), VqCode::Success);
+            EXPECT_EQ(scan->getTotalAmountOfPoints(), survivors);
+            ASSERT_TRUE(block(0).loadLevel(finestLevel, nullptr, true));
+            Points loaded;
+            block(0).visitPoints([&](auto found) {
+                for (const auto& point : found) {
+                    const VqVector4ub color = point.getRGBA();
+                    loaded.push_back({.position = VoxelTreeRawPointConverter::rawPointToScanCoord(&block(0), point),
+                                      .color = {color.x, color.y, color.z},
+                                      .intensity = color.w,
+                                      .normal = static_cast<std::uint16_t>(point.getNormalIndex()),
+                                      .lidarClass = point.getLidarClassification()});
+                }
+            });
+            EXPECT_EQ(asLoaded(loaded, lidar), asLoaded(kept, lidar));
+        }
     }
 }
 

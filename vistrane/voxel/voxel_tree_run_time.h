@@ -324,8 +324,8 @@ public:
     /// Reads records until `getHasPeristentDeletedPts` is right for the whole file. False when a read fails.
     bool lookForDeleteFlags();
     /// Rewrites the scan's file without its deleted points and its preview image; reload the scan after `Success`.
-    /// A surviving point keeps all its stored values, but in a block that loses points, survivors that share a cell of
-    /// at most 2 mm become one. `keepBackup` keeps the old file with ".orig" appended, replacing an earlier one.
+    /// Every surviving point stays with all its stored values, points at one position too. `keepBackup` keeps the old
+    /// file with ".orig" appended, replacing an earlier one.
     /// `allPointsRemoved` is only ever set.
     ///
     /// The file is replaced in one step, so any other result leaves it as it was: `NothingToRemove`,

@@ -20,10 +20,6 @@ namespace {
 
 using ImportExport::BasicOctreeImportPoint;
 
-/// Survivors within one cell of the larger size become one point. In metres.
-constexpr double rebuildLeafSize = 0.001;
-constexpr double rebuildMergeSize = 0.002;
-
 std::size_t countFlagged(std::span<const VoxelLeafNode> records) {
     return std::ranges::count_if(records, &VoxelLeafNode::getDeleteFlag);
 }
@@ -311,8 +307,9 @@ bool VoxelContainer::generateVoxelTempFiles(VqMemoryMapFile* file, const std::ws
     summary.svoBounds = m_cell;
     for (const BasicOctreeImportPoint& point : survivors)
         summary.addPoint(point);
-    ImportExport::VoxelOctreeCreator<BasicOctreeImportPoint> creator(survivors, stem, folder, m_cell, rebuildLeafSize,
-                                                                     rebuildMergeSize, {});
+    // Every survivor is kept, those that share a stored position too: they may differ in any other value.
+    ImportExport::VoxelOctreeCreator<BasicOctreeImportPoint> creator(survivors, stem, folder, m_cell,
+                                                                     ImportExport::millimetreLeafSize, {});
     return creator.build() && creator.writeTempFiles(summary);
 }
 

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::uint32_t deepestInsertion = 8;
 constexpr std::uint32_t shuffleSeed = 8'675'309;
-/// No point this far from the centre of a leaf, in square metres, can stand for it.
-constexpr double squaredDistanceLimit = 9999.0;
 
 /// A number up to `last`, each as likely as any other. The standard distributions differ between libraries.
 std::uint32_t drawUpTo(std::uint32_t last, std::mt19937& random) {
@@ -101,9 +99,9 @@ int VoxelHelperNode::childMask() const {
 template <class ImportPoint>
 VoxelOctreeCreator<ImportPoint>::VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem,
                                                     const std::wstring& folder, const VqBox& box, double leafSize,
-                                                    double secondSize, Cancel cancel)
-    : m_records(records), m_files(folder, stem), m_leafSize(std::max(leafSize, secondSize)),
-      m_cancel(std::move(cancel)), m_root(std::make_unique<Cell>()) {
+                                                    Cancel cancel)
+    : m_records(records), m_files(folder, stem), m_leafSize(leafSize), m_cancel(std::move(cancel)),
+      m_root(std::make_unique<Cell>()) {
     m_root->box = box;
 }
 
@@ -169,37 +167,26 @@ bool VoxelOctreeCreator<ImportPoint>::splitLeaves() {
     return false;
 }
 
-// Points can share a cell that is narrow in x and still lie far apart: in a box that is no cube, or outside the box.
-// Twice the leaf size leaves room for a point that rounding has put just beyond a side.
 template <class ImportPoint>
-bool VoxelOctreeCreator<ImportPoint>::holdsOnlyNeighbours(const Cell& cell) const {
-    VqBox spread;
-    for (const std::uint32_t index : cell.points)
-        spread.updateBounds(m_records[index].position);
-    const VqVector3d size = spread.getSize();
-    return std::max({size.x, size.y, size.z}) <= 2 * m_leafSize;
+bool VoxelOctreeCreator<ImportPoint>::hasLeafSize(const Cell& cell) const {
+    const VqVector3d size = cell.box.getSize();
+    return std::max({size.x, size.y, size.z}) <= m_leafSize;
 }
 
+// Within a leaf's size, position no longer tells points apart: they are dealt out in turn, so that each level parts
+// them eightfold. A point beyond a side of the box stays in the cell at that side, and is dealt out there.
 template <class ImportPoint>
 bool VoxelOctreeCreator<ImportPoint>::splitLeaf(Cell& cell) {
-    if (hasLeafSize(cell) && holdsOnlyNeighbours(cell))
-        return keepNearestToCentre(cell);
     if (cell.depth == finestLevel)
         return false;
+    const bool dealsOut = hasLeafSize(cell);
     cell.isLeaf = false;
-    for (const std::uint32_t index : std::exchange(cell.points, {}))
-        cell.childAt(cell.octantOf(m_records[index].position)).points.push_back(index);
+    int turn = 0;
+    for (const std::uint32_t index : std::exchange(cell.points, {})) {
+        const int octant = dealsOut ? turn++ % Cell::octantCount : cell.octantOf(m_records[index].position);
+        cell.childAt(octant).points.push_back(index);
+    }
     return true;
-}
-
-template <class ImportPoint>
-bool VoxelOctreeCreator<ImportPoint>::keepNearestToCentre(Cell& cell) const {
-    const auto squaredDistance = [this, centre = cell.box.getCenter()](std::uint32_t index) {
-        return (m_records[index].position - centre).lengthSquared();
-    };
-    const std::uint32_t nearest = *std::ranges::min_element(cell.points, {}, squaredDistance);
-    cell.points.assign(1, nearest);
-    return squaredDistance(nearest) < squaredDistanceLimit;
 }
 
 template <class ImportPoint>
@@ -224,29 +211,7 @@ void VoxelOctreeCreator<ImportPoint>::mergeNode(Cell& cell) {
 }
 
 template <class ImportPoint>
-void VoxelOctreeCreator<ImportPoint>::dropRecordsOutsideTree() {
-    std::vector<std::uint32_t> inTree;
-    walk(*m_root, [&](const Cell& cell) { inTree.insert(inTree.end(), cell.points.begin(), cell.points.end()); });
-    if (inTree.size() == m_records.size())
-        return;
-
-    m_records = mapped(inTree, [this](std::uint32_t index) { return m_records[index]; });
-    shufflePoints(m_records);
-    for (std::uint32_t index = 0; index < m_records.size(); ++index)
-        assignPointToLeaf(index);
-}
-
-template <class ImportPoint>
-void VoxelOctreeCreator<ImportPoint>::assignPointToLeaf(std::uint32_t index) {
-    Cell* cell = m_root.get();
-    while (!cell->isLeaf)
-        cell = &cell->childAt(cell->octantOf(m_records[index].position));
-    cell->points.assign(1, index);
-}
-
-template <class ImportPoint>
 bool VoxelOctreeCreator<ImportPoint>::flattenTree() {
-    dropRecordsOutsideTree();
     // No level has more cells than there are points, so this bounds the child indices too.
     if (m_records.empty() || m_records.size() - 1 > VoxelInteriorNode::maximumIndex)
         return false;

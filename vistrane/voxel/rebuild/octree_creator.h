@@ -12,6 +12,10 @@
 
 namespace Calvenor::Vistrane::ImportExport {
 
+/// Stored positions are whole millimetres. In a cell no wider than this, no two of them meet, wherever the cell's sides
+/// fall and whichever way a position on a side rounds. In metres.
+inline constexpr double millimetreLeafSize = 0.0005;
+
 /// One cell of the creator's octree. Bits 0, 1 and 2 of an octant select the upper half in x, y and z.
 struct VoxelHelperNode {
     static constexpr int octantCount = 8;
@@ -33,10 +37,11 @@ struct VoxelHelperNode {
 /// Builds one block from points: an octree with one point in each leaf, and the points in a shuffled order, so that
 /// every level of detail is a random sample of the block. The same records always give the same bytes.
 ///
-/// Of the points that share a cell of the leaf size, only the one nearest to its centre is kept. No other point is ever
-/// left out: a step that cannot place them all answers false, as does one that was cancelled.
+/// Every point is kept. Cells are split by position down to the leaf size; the points that still share a cell of that
+/// size are dealt out among its octants, as many levels down as it takes. A step that cannot place them all within 32
+/// levels answers false, as does one that was cancelled.
 ///
-///     VoxelOctreeCreator<BasicOctreeImportPoint> creator(records, stem, folder, cell, 0.001, 0.002, {});
+///     VoxelOctreeCreator<BasicOctreeImportPoint> creator(records, stem, folder, cell, millimetreLeafSize, {});
 ///     const bool written = creator.build() && creator.writeTempFiles(summary);
 template <class ImportPoint>
 class VoxelOctreeCreator {
@@ -44,10 +49,10 @@ public:
     /// Polled between points and between passes; true stops the work. It may be empty.
     using Cancel = std::function<bool()>;
 
-    /// `records` must outlive the creator, which reorders them and takes out those it does not keep. The leaf size is
-    /// the larger of the two sizes. See `BlockTempFiles` for `stem` and `folder`.
+    /// `records` must outlive the creator, which reorders them. A leaf is at most `leafSize` wide on every axis, and
+    /// splits further only to deal out its points. See `BlockTempFiles` for `stem` and `folder`.
     VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem, const std::wstring& folder,
-                       const VqBox& box, double leafSize, double secondSize, Cancel cancel);
+                       const VqBox& box, double leafSize, Cancel cancel);
     virtual ~VoxelOctreeCreator();
     VoxelOctreeCreator(const VoxelOctreeCreator&) = delete;
     VoxelOctreeCreator& operator=(const VoxelOctreeCreator&) = delete;
@@ -75,14 +80,10 @@ private:
     enum class Collect { CrowdedLeaves, SparseParents };
 
     bool isCancelled() const { return m_cancel && m_cancel(); }
-    bool hasLeafSize(const Cell& cell) const { return cell.box.getSize().x <= m_leafSize; }
-    bool holdsOnlyNeighbours(const Cell& cell) const;
+    bool hasLeafSize(const Cell& cell) const;
     std::vector<Cell*> collectNodes(Collect mode) const;
     bool splitLeaf(Cell& cell);
-    bool keepNearestToCentre(Cell& cell) const;
     static void mergeNode(Cell& cell);
-    void dropRecordsOutsideTree();
-    void assignPointToLeaf(std::uint32_t index);
 
     std::vector<ImportPoint>& m_records;
     BlockTempFiles m_files;
