@@ -29,7 +29,7 @@ struct OctreeCreator : Test {
             records.push_back({.position = position, .segment = index, .timeStamp = static_cast<double>(index)});
             ++index;
         }
-        Creator creator(records, L"a_12", folderName, box, millimetreLeafSize, std::move(cancel));
+        Creator creator(records, L"a_12", folderName, box, millimetreLeafSize, millimetreLeafSize, std::move(cancel));
         return creator.build() && creator.writeTempFiles(summary);
     }
 

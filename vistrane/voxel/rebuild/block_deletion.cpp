@@ -308,8 +308,8 @@ bool VoxelContainer::generateVoxelTempFiles(VqMemoryMapFile* file, const std::ws
     for (const BasicOctreeImportPoint& point : survivors)
         summary.addPoint(point);
     // Every survivor is kept, those that share a stored position too: they may differ in any other value.
-    ImportExport::VoxelOctreeCreator<BasicOctreeImportPoint> creator(survivors, stem, folder, m_cell,
-                                                                     ImportExport::millimetreLeafSize, {});
+    ImportExport::VoxelOctreeCreator<BasicOctreeImportPoint> creator(
+        survivors, stem, folder, m_cell, ImportExport::millimetreLeafSize, ImportExport::millimetreLeafSize, {});
     return creator.build() && creator.writeTempFiles(summary);
 }
 

@@ -99,9 +99,9 @@ int VoxelHelperNode::childMask() const {
 template <class ImportPoint>
 VoxelOctreeCreator<ImportPoint>::VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem,
                                                     const std::wstring& folder, const VqBox& box, double leafSize,
-                                                    Cancel cancel)
-    : m_records(records), m_files(folder, stem), m_leafSize(leafSize), m_cancel(std::move(cancel)),
-      m_root(std::make_unique<Cell>()) {
+                                                    double secondSize, Cancel cancel)
+    : m_records(records), m_files(folder, stem), m_leafSize(std::max(leafSize, secondSize)),
+      m_cancel(std::move(cancel)), m_root(std::make_unique<Cell>()) {
     m_root->box = box;
 }
 

@@ -41,7 +41,8 @@ struct VoxelHelperNode {
 /// size are dealt out among its octants, as many levels down as it takes. A step that cannot place them all within 32
 /// levels answers false, as does one that was cancelled.
 ///
-///     VoxelOctreeCreator<BasicOctreeImportPoint> creator(records, stem, folder, cell, millimetreLeafSize, {});
+///     VoxelOctreeCreator<BasicOctreeImportPoint> creator(records, stem, folder, cell, millimetreLeafSize,
+///                                                        millimetreLeafSize, {});
 ///     const bool written = creator.build() && creator.writeTempFiles(summary);
 template <class ImportPoint>
 class VoxelOctreeCreator {
@@ -49,10 +50,11 @@ public:
     /// Polled between points and between passes; true stops the work. It may be empty.
     using Cancel = std::function<bool()>;
 
-    /// `records` must outlive the creator, which reorders them. A leaf is at most `leafSize` wide on every axis, and
-    /// splits further only to deal out its points. See `BlockTempFiles` for `stem` and `folder`.
+    /// `records` must outlive the creator, which reorders them. A leaf is at most the larger of `leafSize` and
+    /// `secondSize` wide on every axis, and splits further only to deal out its points. See `BlockTempFiles` for `stem`
+    /// and `folder`.
     VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem, const std::wstring& folder,
-                       const VqBox& box, double leafSize, Cancel cancel);
+                       const VqBox& box, double leafSize, double secondSize, Cancel cancel);
     virtual ~VoxelOctreeCreator();
     VoxelOctreeCreator(const VoxelOctreeCreator&) = delete;
     VoxelOctreeCreator& operator=(const VoxelOctreeCreator&) = delete;
