@@ -171,12 +171,39 @@ TEST(OrbitCamera, UpAxesStayInStepWithTheirMatrices) {
     alVeyraCamera camera;
     for (int axis = 6; axis >= 1; --axis) {
         EXPECT_TRUE(camera.setUpAxis(axis));
-        for (const int refused : {axis, 0, 7})
+        for (const int refused : {axis, 0})
             EXPECT_FALSE(camera.setUpAxis(refused));
         const std::unique_ptr<alVeyraCamera> copy(dynamic_cast<alVeyraCamera*>(camera.onCopy()));
         EXPECT_THAT(copy->getGlobalWorldTransformMat() * VqVector3d(1, 2, 3), IsNear(turned[axis - 1], 1e-12));
         copy->resetCamera();
         EXPECT_EQ(copy->getGlobalWorldTransformMat(), VqTransform());
+    }
+}
+
+TEST(OrbitCamera, AnAxisOutsideTheTableIsKeptWithTheTransformInPlace) {
+    struct Case {
+        double fieldOfView;
+        int axis;
+        bool taken;
+    };
+    const Case cases[] = {{45, 7, true},   {45, 99, true}, {45, 0, false}, {45, -1, false},
+                          {6.5, 0, false}, {6, 0, true},   {5, -4, true},  {5, 8, true}};
+    const VqTransform ofAxis3 = [] {
+        alVeyraCamera camera;
+        camera.setUpAxis(3);
+        return camera.getGlobalWorldTransformMat();
+    }();
+    for (const auto& [fieldOfView, axis, taken] : cases) {
+        SCOPED_TRACE(testing::Message() << fieldOfView << " degrees, axis " << axis);
+        alVeyraCamera camera;
+        ASSERT_TRUE(camera.setCameraFieldOfView(fieldOfView) || fieldOfView == 45);
+        ASSERT_TRUE(camera.setUpAxis(3));
+        EXPECT_EQ(camera.setUpAxis(axis), taken);
+        EXPECT_EQ(camera.getUpAxis(), taken ? axis : 3);
+        EXPECT_EQ(camera.getGlobalWorldTransformMat(), ofAxis3);
+        EXPECT_FALSE(camera.setUpAxis(camera.getUpAxis()));
+        EXPECT_TRUE(camera.setUpAxis(2));
+        EXPECT_NE(camera.getGlobalWorldTransformMat(), ofAxis3);
     }
 }
 
@@ -207,8 +234,8 @@ TEST(OrbitCamera, SettersAnswerWhetherTheyChangedAnything) {
     EXPECT_FALSE(camera.setLock(false));
     EXPECT_TRUE(camera.setLock(true));
     EXPECT_TRUE(camera.setCameraNearPlane(-5));
-    EXPECT_TRUE(camera.setCameraFieldOfView(3));
     EXPECT_FALSE(camera.setUpAxis(0));
+    EXPECT_TRUE(camera.setCameraFieldOfView(3));
     EXPECT_EQ(camera.getCameraFarPlane(), 1000);
 }
 

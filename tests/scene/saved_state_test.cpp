@@ -22,7 +22,12 @@ std::string savedText(const auto& object) {
 
 TEST(SavedScene, ACameraComesBackAsItWas) {
     support::Random random;
-    for (const double nearPlane : {-70.0, 0.5, 2000.0}) {
+    struct Case {
+        double nearPlane;
+        double fieldOfView;
+        int upAxis;
+    };
+    for (const auto& [nearPlane, fieldOfView, upAxis] : {Case{-70, 31.5, 6}, {0.5, 5, 0}, {2000, 31.5, 7}}) {
         alVeyraCamera camera;
         camera.setOrientation(VqQuaternion::fromAxisAngle(random.direction(), 1));
         camera.setCenter(random.vector(-1e6, 1e6));
@@ -32,8 +37,8 @@ TEST(SavedScene, ACameraComesBackAsItWas) {
         camera.setNodeName(L"<Main> \"camera\"");
         camera.setCameraFarPlane(5000);
         camera.setCameraNearPlane(nearPlane);
-        camera.setCameraFieldOfView(31.5);
-        camera.setUpAxis(6);
+        camera.setCameraFieldOfView(fieldOfView);
+        camera.setUpAxis(upAxis);
         camera.calcPosition();
         const std::string text = savedText<CvqpActiveViewport>(camera);
 
@@ -42,6 +47,7 @@ TEST(SavedScene, ACameraComesBackAsItWas) {
         loaded.updateMouse();
         EXPECT_EQ(savedText<CvqpActiveViewport>(loaded), text);
         EXPECT_EQ(loaded.getCameraNearPlane(), nearPlane);
+        EXPECT_EQ(loaded.getUpAxis(), upAxis);
         EXPECT_EQ(loaded.getPosition(), camera.getPosition());
         EXPECT_EQ(loaded.getGlobalWorldTransformMat(), camera.getGlobalWorldTransformMat());
     }
@@ -51,7 +57,7 @@ TEST(SavedScene, AnUnusableCameraRecordLeavesAUsableCamera) {
     CameraNode record;
     record.orientation = {0, 0, 0, 0};
     record.nearPlane = std::nan("");
-    record.upAxis = 99;
+    record.upAxis = 0;
     alVeyraCamera camera;
     camera.onLoad(record);
     EXPECT_EQ(camera.getCurrentOrientation(), VqQuaternion());

@@ -125,9 +125,12 @@ bool alVeyraCamera::setCameraFieldOfView(double degrees) {
 }
 
 bool alVeyraCamera::setUpAxis(int upAxis) {
-    if (upAxis < 1 || upAxis > upAxisCount || !change(m_upAxis, upAxis))
+    constexpr double widestFieldWithoutAxis = 6.0; // degrees
+    const bool inTable = upAxis >= 1 && upAxis <= upAxisCount;
+    if ((upAxis < 1 && m_fov > widestFieldWithoutAxis) || !change(m_upAxis, upAxis))
         return false;
-    chooseUpAxisMatrix(upAxis);
+    if (inTable)
+        chooseUpAxisMatrix(upAxis);
     return true;
 }
 

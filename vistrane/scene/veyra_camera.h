@@ -70,7 +70,8 @@ public:
     void setYScale(float scale) { m_yScale = scale; }
     float getYscale() const { return m_yScale; }
     void zoomYAxis(double factor) { m_yScale = static_cast<float>(m_yScale * factor); }
-    /// One of the six up axes, 1 to 6, which gives the global world transform.
+    /// One of the six up axes, 1 to 6, which gives the global world transform. Any other number is stored and keeps
+    /// the transform in place; one below 1 is refused, though, while the field of view is wider than 6 degrees.
     bool setUpAxis(int upAxis);
     int getUpAxis() const { return m_upAxis; }
 

@@ -17,7 +17,7 @@ struct CameraNode {
     double nearPlane = 0;
     double farPlane = 0;
     double fieldOfView = 0; ///< In degrees.
-    int upAxis = 0;         ///< 1 to 6, as `alVeyraCamera::setUpAxis` takes it.
+    int upAxis = 0;         ///< As `alVeyraCamera::setUpAxis` takes it: 1 to 6 choose a transform.
 };
 
 struct ActiveViewportNode : CameraNode {};
