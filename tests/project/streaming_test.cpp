@@ -169,10 +169,12 @@ TEST_F(Streaming, FeedsAManagerWhatIsInMemoryAndRecordsWhatItTook) {
     EXPECT_EQ(visible[4].m_lodRecords[0].m_deliveredPoints, project.findContainer(visible[4])->getCumulativeCount(3));
 
     manager.calls.clear();
+    const std::uint32_t recorded = visible[2].m_lodRecords[0].m_deliveredPoints;
     const FixedView stranger(1);
     EXPECT_EQ(project.fillPointCloudBuffer(stranger, visible, manager), 0u);
     project.updatePointManager(stranger, {}, {{scan.getVoxelContainerAt(2), &visible[2]}}, manager);
-    EXPECT_THAT(manager.calls, ElementsAre("reserve 0 0"));
+    EXPECT_THAT(manager.calls, ElementsAre("reserve 0 0", "terrestrial 0/2 0"));
+    EXPECT_EQ(visible[2].m_lodRecords[0].m_deliveredPoints, recorded);
 }
 
 } // namespace

@@ -235,6 +235,8 @@ public:
     /// Hands the available points to `manager`, and records in `visible` how many it took. Returns the number
     /// available.
     unsigned fillPointCloudBuffer(const alView& view, std::vector<ScanContainerID>& visible, PointManager& manager);
+    /// Hands each block of the two lists to `manager`, LiDAR first. A view that is not registered offers every block
+    /// with a count of 0, and has nothing recorded.
     void updatePointManager(const alView& view, const std::vector<VoxelLoadData>& lidar,
                             const std::vector<VoxelLoadData>& terrestrial, PointManager& manager);
 

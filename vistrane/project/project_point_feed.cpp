@@ -65,8 +65,6 @@ unsigned PointCloudProject::fillPointCloudBuffer(const alView& view, std::vector
 void PointCloudProject::updatePointManager(const alView& view, const std::vector<VoxelLoadData>& lidar,
                                            const std::vector<VoxelLoadData>& terrestrial, PointManager& manager) {
     const int viewIndex = getViewIndex(view);
-    if (viewIndex < 0)
-        return;
     deliver<VoxelLidarPoint>(lidar, viewIndex, view.getLODReduction(), manager);
     deliver<VoxelTerrestialPoint>(terrestrial, viewIndex, view.getLODReduction(), manager);
 }
