@@ -237,5 +237,34 @@ TEST_F(ViewportTargets, RecoversFromASizeThatTheDeviceRefuses) {
     EXPECT_TRUE(viewport.beginSelectionUsage() && viewport.endSelectionUsage());
 }
 
+TEST_F(ViewportTargets, TheCameraTakesASizeThatTheDeviceRefuses) {
+    const int tooWide = glInteger(GL_MAX_TEXTURE_SIZE) + 1;
+    const VqTransform modelView = VqTransform::translation({1, 2, -30});
+    const auto cameraSized = [](int width, int height, bool fromHost) {
+        alVeyraCamera camera;
+        if (fromHost)
+            camera.calcProjection(width, height, 1, 1);
+        else
+            camera.calcProjection(width, height);
+        return camera.getProjectionMatrix();
+    };
+    ASSERT_TRUE(viewport.initialize(0, 0, 40, 20));
+    const alCamera& camera = *viewport.getCamera();
+    for (const bool fromHost : {false, true}) {
+        SCOPED_TRACE(fromHost ? "with the host's model-view" : "with the orbit");
+        const int height = fromHost ? 8 : 4;
+        const bool answer = fromHost ? viewport.updateViewport(0, 0, tooWide, height, 1, 1, modelView)
+                                     : viewport.updateViewport(0, 0, tooWide, height);
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(std::pair(camera.getCameraWidth(), camera.getCameraHeight()), std::pair(tooWide, height));
+        EXPECT_EQ(camera.getRatio(), static_cast<float>(tooWide) / static_cast<float>(height));
+        EXPECT_EQ(camera.getProjectionMatrix(), cameraSized(tooWide, height, fromHost));
+        if (fromHost)
+            EXPECT_EQ(camera.getCameraTransform(), modelView);
+    }
+    EXPECT_TRUE(viewport.updateViewport(0, 0, 40, 20));
+    EXPECT_TRUE(viewport.beginSelectionUsage() && viewport.endSelectionUsage());
+}
+
 } // namespace
 } // namespace Calvenor::Vistrane::Engine

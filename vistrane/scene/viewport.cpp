@@ -17,6 +17,10 @@ Result askOrbitCamera(alVeyraCamera* camera, Result otherwise, Member member, Ar
     return camera ? std::invoke(member, *camera, arguments...) : otherwise;
 }
 
+bool isDrawableSize(int width, int height) {
+    return width > 0 && height > 0;
+}
+
 } // namespace
 
 alViewport::alViewport(VqEngineState* state, const std::wstring& name, int flags)
@@ -49,7 +53,7 @@ void alViewport::setShowScanLocations(bool on) {
 }
 
 bool alViewport::initialize(int x, int y, int width, int height) {
-    if (width <= 0 || height <= 0)
+    if (!isDrawableSize(width, height))
         return false;
 
     clear();
@@ -67,9 +71,6 @@ bool alViewport::initialize(int x, int y, int width, int height) {
 }
 
 bool alViewport::moveAndResize(int x, int y, int width, int height) {
-    if (width <= 0 || height <= 0)
-        return false;
-
     m_x = x;
     m_y = y;
     if (m_targetsOutOfDate || width != m_width || height != m_height || m_feedbackScale != m_appliedFeedbackScale) {
@@ -94,22 +95,24 @@ void alViewport::makeCameraCurrent() {
 
 bool alViewport::updateViewport(int x, int y, int width, int height) {
     const bool everSized = m_width != 0;
-    if (!everSized || !moveAndResize(x, y, width, height))
+    if (!everSized || !isDrawableSize(width, height))
         return false;
+    const bool targetsFit = moveAndResize(x, y, width, height);
     makeCameraCurrent();
-    return true;
+    return targetsFit;
 }
 
 bool alViewport::updateViewport(int x, int y, int width, int height, double viewWidth, double viewHeight,
                                 const VqTransform& modelView) {
-    if (!moveAndResize(x, y, width, height))
+    if (!isDrawableSize(width, height))
         return false;
+    const bool targetsFit = moveAndResize(x, y, width, height);
     if (alVeyraCamera* camera = getOrbitCamera()) {
         camera->calcProjection(width, height, viewWidth, viewHeight);
         camera->setModelViewMat(modelView);
         camera->applyAutoCam();
     }
-    return true;
+    return targetsFit;
 }
 
 alVeyraCamera* alViewport::getOrbitCamera() const {

@@ -53,7 +53,8 @@ public:
     virtual bool updateViewport(int x, int y, int width, int height, double viewWidth, double viewHeight,
                                 const VqTransform& modelView);
     /// Resizes the targets if need be and makes the camera current. False, changing nothing, before `initialize` and
-    /// for a size that is not positive; false too when a target cannot be resized, which the next call tries again.
+    /// for a size that is not positive. False too when a target cannot be resized, which the next call tries again;
+    /// the camera takes the new size all the same.
     virtual bool updateViewport(int x, int y, int width, int height);
     /// Directs drawing into the deferred target, with the camera's matrices. Like all begin and end operations it
     /// answers false when the viewport has no such target.
@@ -219,6 +220,7 @@ private:
     template <class Setting, class T>
     void changeDisplaySetting(Setting& setting, T value);
     bool has(Flag flag) const { return (m_flags & flag) != 0; }
+    /// Takes a positive size, and answers whether the targets have it.
     bool moveAndResize(int x, int y, int width, int height);
     void makeCameraCurrent();
     void loadCameraMatrices();
