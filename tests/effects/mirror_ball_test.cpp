@@ -2,8 +2,10 @@
 #include <support/matchers.h>
 #include <support/scratch_folder.h>
 #include <tests/effects/effects_fixture.h>
+#include <vistrane/effects/mirror_ball_pano_board.h>
 #include <vistrane/effects/mirror_ball_render_manager.h>
 
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -85,6 +87,23 @@ TEST(MirrorBallSetUp, MayComeBeforeAnythingHasLoadedTheEntryPoints) {
     EXPECT_TRUE(KEffectManager().initEffects());
 }
 
+TEST(MirrorBallSetUp, AnErrorLeftPendingFailsTheBuildOnce) {
+    const support::OffscreenContext gl;
+    KMirrorBallRenderManager balls;
+    KMirrorBallPanoBoard board;
+    board.setDC(gl.device());
+    const std::pair<const char*, std::function<bool()>> builds[] = {{"balls", [&] { return balls.init(); }},
+                                                                    {"board", [&] { return board.init(); }}};
+    for (const auto& [name, init] : builds) {
+        SCOPED_TRACE(name);
+        glEnable(0xFFFF); // Someone else's error.
+        EXPECT_FALSE(init());
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        EXPECT_TRUE(init());
+        EXPECT_TRUE(init());
+    }
+}
+
 struct OpenManager : KMirrorBallRenderManager {
     using KMirrorBallRenderManager::saveTextureToFile;
 };
@@ -99,7 +118,7 @@ protected:
         EffectsTest::SetUp();
         balls.setEffectManager(&effects);
         balls.initFBO();
-        balls.init();
+        ASSERT_TRUE(balls.init());
         balls.setViewportParameters(left, bottom, screenWidth, screenHeight);
         balls.setIsRenderMirrorBalls(true);
         balls.setMirrorBallRadius(6);

@@ -44,7 +44,7 @@ protected:
         EffectsTest::SetUp();
         board.setDC(gl.device());
         board.setEffectManager(&effects);
-        board.init();
+        ASSERT_TRUE(board.init());
         board.setOrtho(screenWidth, screenHeight);
         board.setTranslation({centreX, centreY + 226.38, 0}, 10);
     }

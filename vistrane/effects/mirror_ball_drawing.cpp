@@ -31,10 +31,12 @@ void setGlass(const KMirrorBallHighlightEffect& effect) {
 
 } // namespace
 
-void KMirrorBallRenderManager::init() {
-    dropGLErrors(); // One that the host left would keep the meshes from being built, and nobody would be told.
-    m_meshes.buildMirrorBallGeometryECO();
-    m_meshes.buildQuadGeometry();
+bool KMirrorBallRenderManager::init() {
+    if (glFailed())
+        return false;
+    const bool sphere = m_meshes.buildMirrorBallGeometryECO();
+    const bool quad = m_meshes.buildQuadGeometry();
+    return sphere && quad;
 }
 
 void KMirrorBallRenderManager::initFBO() {

@@ -50,12 +50,14 @@ VqTransform textPart(const KText& renderer, const std::wstring& text, Corner cor
 
 } // namespace
 
-void KMirrorBallPanoBoard::init() {
-    dropGLErrors(); // One that the host left would keep the meshes from being built, and nobody would be told.
-    buildFrameGeometry();
-    buildPanoGeometry();
+bool KMirrorBallPanoBoard::init() {
+    if (glFailed())
+        return false;
+    const bool frame = buildFrameGeometry();
+    const bool panorama = buildPanoGeometry();
     initFBO();
     m_nameRenderer = makeTextRenderer();
+    return frame && panorama && m_framebuffer;
 }
 
 bool KMirrorBallPanoBoard::createFrameVB() {

@@ -24,8 +24,10 @@ public:
 
     void setDC(HDC device) { m_device = device; }
     void setEffectManager(KEffectManager* manager) { m_effects = manager; }
-    /// Builds the meshes, and takes the font for names from `alSkinSet`.
-    void init();
+    /// Builds the meshes and the framebuffer, and takes the font for names from `alSkinSet`; true when all are built.
+    /// An OpenGL error that earlier code left pending makes the answer false and builds nothing, as it does for
+    /// `alHardwareRenderer::initialize`; the error is consumed, so the call may be repeated.
+    bool init();
 
     /// The size of the viewport in pixels.
     void setOrtho(int width, int height);

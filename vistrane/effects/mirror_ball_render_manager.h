@@ -51,8 +51,10 @@ public:
 
     // Set-up
 
-    /// Builds the meshes.
-    void init();
+    /// Builds the meshes; true when both are built. An OpenGL error that earlier code left pending makes the answer
+    /// false and builds nothing, as it does for `alHardwareRenderer::initialize`; the error is consumed, so the call
+    /// may be repeated.
+    bool init();
     void initFBO();
     void deleteFBO();
     void setEffectManager(KEffectManager* manager) { m_effects = manager; }
