@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <set>
 
 namespace edit_test {
@@ -366,6 +368,53 @@ TEST_F(Editing, RenumberingMovesOneValueAndNeverTheDeleted) {
     for (VoxelContainer* block : scan(0).getVoxelContainerList())
         editing().changeRegionId_Voxel(block, DELETION_LAYER, 3);
     EXPECT_EQ(wrongRegions([](double x) { return x < low ? DELETION_LAYER : x < high ? 2 : 0; }), 0u);
+}
+
+TEST_F(Editing, EveryFormForOneScanChangesNothingForANullScan) {
+    commit(*leftOf(high), 1);
+    commit(*leftOf(1.0005), DELETION_LAYER);
+    const Tool selection = leftOf(low);
+    std::vector<alPointEditCloudSave> entries = selection->getAllPointCloudEditTrees();
+    alPointEditCloudSave missing; // of a scan that was missing at load
+    missing.visible = true;
+    entries.push_back(missing);
+    selection->setPointCloudEditTrees(entries);
+    select(*selection);
+    editing().computeTempSelectionStatistic(project());
+
+    const auto state = [&] {
+        std::vector<int> words = each([](const PointState& p) { return p.region << 2 | p.selected << 1 | p.clipped; });
+        for (const VoxelTreeRunTime* scan : project().getAllScans()) {
+            words.push_back(scan->getRegionWord());
+            for (const VoxelContainer* block : scan->getVoxelContainerList())
+                words.push_back(block->getRegionWord());
+        }
+        words.push_back(temp().getHasPointInTempSelection());
+        words.push_back(temp().getHasOverlapWithExistingLayers());
+        std::ranges::copy(temp().getOverlapLayerIndices(), std::back_inserter(words));
+        for (const alPointEditCloudSave& entry : temp().getSelectionList().front()->getAllPointCloudEditTrees())
+            words.push_back(entry.visible);
+        return words;
+    };
+    const std::vector<int> before = state();
+    ASSERT_TRUE(isMixed(each(&PointState::selected)));
+
+    VoxelTreeRunTime* const none = nullptr;
+    alPointSelectionManager& manager = editing();
+    const std::pair<const char*, std::function<void()>> forms[] = {
+        {"apply", [&] { manager.applySelectionEffect(none, nullptr, nullptr, everything); }},
+        {"push down", [&] { alPointSelectionManager::setScanRegionIndexInvalid(none); }},
+        {"commit", [&] { manager.changeTempFlagToRegionId(none, 2); }},
+        {"renumber", [&] { manager.changeRegionId_Scan(none, 1, 2); }},
+        {"clear", [&] { manager.clearTempFlags(none); }},
+        {"statistics", [&] { manager.collectTempSelectionInfo(none); }},
+        {"visibility", [&] { temp().setPointCloudEditTreeVisibility(none, false); }},
+    };
+    for (const auto& [name, form] : forms) {
+        SCOPED_TRACE(name);
+        form();
+        EXPECT_EQ(state(), before);
+    }
 }
 
 TEST_F(Editing, AScanWhoseBlocksAllTakeOneValueCarriesItItself) {

@@ -53,6 +53,8 @@ std::vector<alPointSelect*> PointTempSelectionManger::listedTools() {
 }
 
 void PointTempSelectionManger::setPointCloudEditTreeVisibility(const VoxelTreeRunTime* scan, bool visible) {
+    if (!scan)
+        return;
     for (alPointSelect* tool : listedTools())
         tool->setPointCloudEditTreeVisibility(scan, visible);
 }

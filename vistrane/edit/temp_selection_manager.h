@@ -31,6 +31,8 @@ public:
     std::vector<OperationTreeNode::OperationFlag> getSelectionListOperationFlag() const;
 
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
+    /// Shows or hides `scan` to every listed tool. Nothing changes for a null scan, not even the entries of scans
+    /// that were missing at load.
     void setPointCloudEditTreeVisibility(const VoxelTreeRunTime* scan, bool visible);
     /// Sets the thickness of every plane tool of the list, those inside a multi-point tool included.
     void updatePlaneSelection(double thickness);

@@ -86,7 +86,7 @@ void alPointSelectionManager::changeTempFlagToRegionId(PointCloudProject& projec
 }
 
 void alPointSelectionManager::changeTempFlagToRegionId(VoxelTreeRunTime* scan, unsigned char value) {
-    if (isPointLayerValue(value))
+    if (scan && isPointLayerValue(value))
         commitBlocks(*scan, value, valuesGivingWayTo(value, m_regions));
 }
 
@@ -107,7 +107,7 @@ void alPointSelectionManager::changeRegionId_Project(PointCloudProject& project,
 }
 
 void alPointSelectionManager::changeRegionId_Scan(VoxelTreeRunTime* scan, unsigned char from, unsigned char to) {
-    if (!isRenumbering(from, to))
+    if (!scan || !isRenumbering(from, to))
         return;
     const std::vector<int> stale{from};
     forEachBlock(*scan, [&](VoxelContainer& block) {
@@ -143,6 +143,8 @@ void alPointSelectionManager::clearTempFlags(PointCloudProject& project) {
 }
 
 void alPointSelectionManager::clearTempFlags(VoxelTreeRunTime* scan) {
+    if (!scan)
+        return;
     for (VoxelContainer* block : scan->getVoxelContainerList())
         block->setIsInTempSelection(false);
 }

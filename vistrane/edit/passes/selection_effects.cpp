@@ -301,7 +301,8 @@ void alPointSelectionManager::invalidateCachedLayer(PointCloudProject& project, 
 }
 
 void alPointSelectionManager::setScanRegionIndexInvalid(VoxelTreeRunTime* scan) {
-    pushRegionToBlocks(*scan);
+    if (scan)
+        pushRegionToBlocks(*scan);
 }
 
 void alPointSelectionManager::setVoxelRegionIndexInvalid(VoxelContainer* container) {

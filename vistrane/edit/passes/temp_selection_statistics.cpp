@@ -142,7 +142,8 @@ void alPointSelectionManager::collectTempSelectionInfo(PointCloudProject& projec
 }
 
 void alPointSelectionManager::collectTempSelectionInfo(VoxelTreeRunTime* scan) {
-    record(valuesFlagged(*scan), m_regions, UnassignedPoints::FollowTheirRegion, m_tempSelection);
+    if (scan)
+        record(valuesFlagged(*scan), m_regions, UnassignedPoints::FollowTheirRegion, m_tempSelection);
 }
 
 } // namespace Calvenor::Vistrane::Engine
