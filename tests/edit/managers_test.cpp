@@ -1,7 +1,10 @@
 #include <tests/edit/edit_scene.h>
 #include <vistrane/platform/services/analytics.h>
+#include <vistrane/platform/services/region_config.h>
+#include <vistrane/platform/text/numbers.h>
 #include <vistrane/state/editing_records.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -119,6 +122,37 @@ TEST(Analytics, CountsTheTriangleVolumesOfToolsAndClipStacks) {
                                        "delClipStackMeanVal=2.000000 delClipStackMinVal=0 delTreeMaxVal=3 "
                                        "delTreeMeanVal=2.500000 delTreeMinVal=2 delTreePointCount=2 regionCount=1",
                                        "regionStats/waypoint regTreePointCount=0 regionIndex=0"));
+}
+
+TEST(Analytics, EachProjectPassReportsItsTimeWhileTheTimeLogIsOn) {
+    Scene scene;
+    scene.addTwoScans();
+    scene.loadEverything();
+    scene.commit(*scene.leftOf(4), 1);
+    EventLog log;
+    scene.apply();
+    EXPECT_TRUE(log.lines.empty()) << "the time log is off";
+
+    struct TimeLog {
+        TimeLog() { VqRegionConfig::setTimeLogEnabled(true); }
+        ~TimeLog() { VqRegionConfig::setTimeLogEnabled(false); }
+    } on;
+    std::vector<double> bounds;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        scene.apply();
+        scene.editing().applySelectionEffect(&scene.scan(0), nullptr, nullptr, everything);
+        bounds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    ASSERT_EQ(log.lines.size(), bounds.size()) << "one report for each project pass, none for a scan pass";
+    const std::string prefix = "applySelectionEffect/timing elapsedMilliseconds=";
+    for (std::size_t pass = 0; pass < bounds.size(); ++pass) {
+        ASSERT_TRUE(log.lines[pass].starts_with(prefix)) << log.lines[pass];
+        const auto elapsed = parseNumber<double>(std::string_view(log.lines[pass]).substr(prefix.size()));
+        ASSERT_TRUE(elapsed);
+        EXPECT_GE(*elapsed, 0);
+        EXPECT_LE(*elapsed, bounds[pass]);
+    }
 }
 
 } // namespace

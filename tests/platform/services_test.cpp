@@ -1,6 +1,7 @@
 #include <vistrane/platform/services/analytics.h>
 #include <vistrane/platform/services/region_config.h>
 #include <vistrane/platform/services/timer.h>
+#include <vistrane/platform/text/numbers.h>
 #include <vistrane/platform/threads/mutex.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,38 @@ TEST(Timer, CountsMillisecondsAndHoldsItsReadingOnceStopped) {
     EXPECT_GT(reading, 1.9);
     std::this_thread::sleep_for(1ms);
     EXPECT_EQ(timer.elapsedMilliseconds(), reading);
+}
+
+/// Keeps the timing events that reach it while it lives, as "name elapsed".
+struct TimingLog : VqAnalyticsBase {
+    TimingLog() { setAnalyticsInstance(this); }
+    ~TimingLog() override { setAnalyticsInstance(nullptr); }
+    void recordEvent(const VqString& name, const VqString& category, const VqString&, const Properties& properties,
+                     const Properties&) override {
+        if (category.utf8() == "timing")
+            lines.push_back(name.utf8() + ' ' + properties.at("elapsedMilliseconds").utf8());
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(Timer, ANamedOneReportsEachRunWhenItStopsAndAnUnnamedOneNothing) {
+    const TimingLog log;
+    VqTimer unnamed, named("pass");
+    unnamed.start();
+    unnamed.stop();
+    named.stop();
+    EXPECT_TRUE(log.lines.empty()) << "no run has ended";
+
+    std::vector<std::string> expected;
+    for (int run = 0; run < 2; ++run) {
+        named.start();
+        std::this_thread::sleep_for(2ms);
+        named.stop();
+        named.stop();
+        EXPECT_GT(named.elapsedMilliseconds(), 1.9);
+        expected.push_back("pass " + formatFixed(named.elapsedMilliseconds(), 3));
+    }
+    EXPECT_EQ(log.lines, expected);
 }
 
 TEST(RegionSwitches, StartOffAndAreIndependent) {

@@ -15,6 +15,9 @@ namespace {
 
 using Options = alPointSelectionManager::SelectionEffectOptions;
 
+/// What the time log of a project pass is reported as.
+constexpr const char* timeLogName = "applySelectionEffect";
+
 /// One block as a pass meets it.
 struct BlockVisit {
     /// The host's pass: all loaded points, under the buffer mutex.
@@ -265,7 +268,7 @@ private:
 
 void alPointSelectionManager::applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
                                                    const std::vector<int>* layers, const Options& options) const {
-    VqTimer timer;
+    VqTimer timer(timeLogName);
     if (VqRegionConfig::isTimeLogEnabled())
         timer.start();
     for (VoxelTreeRunTime* scan : project.getAllScans())

@@ -1,8 +1,18 @@
 #include <vistrane/platform/services/timer.h>
 
+#include <vistrane/platform/services/analytics.h>
+#include <vistrane/platform/text/numbers.h>
+
 #include <chrono>
 
 namespace Calvenor::Vistrane::Foundation {
+namespace {
+
+constexpr const char* timingCategory = "timing";
+constexpr const char* elapsedKey = "elapsedMilliseconds";
+constexpr int reportedDecimals = 3;
+
+} // namespace
 
 double getTimeSinceEpochinMilliSec() {
     using Milliseconds = std::chrono::duration<double, std::milli>;
@@ -17,9 +27,13 @@ void VqTimer::start() {
 }
 
 void VqTimer::stop() {
-    if (m_running)
-        m_stop = getTimeSinceEpochinMilliSec();
+    if (!m_running)
+        return;
+    m_stop = getTimeSinceEpochinMilliSec();
     m_running = false;
+    if (!m_name.isEmpty())
+        getAnalyticsInstance()->recordEvent(m_name, timingCategory, {},
+                                            {{elapsedKey, formatFixed(elapsedMilliseconds(), reportedDecimals)}}, {});
 }
 
 double VqTimer::elapsedMilliseconds() const {
