@@ -1,5 +1,6 @@
 #include <support/file_bytes.h>
 #include <tests/access/query_fixture.h>
+#include <vistrane/edit/tools/octree_select.h>
 #include <vistrane/edit/tools/plane_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
 #include <vistrane/platform/filters/box_filter.h>
@@ -103,6 +104,28 @@ TEST_F(Options, SelectionPointsComeFromTheLastToolOrNotAtAll) {
     EXPECT_NEAR(data->GetPoints().size(), 0.99 * held, 0.009 * held);
     EXPECT_THAT(data->GetPoints(), testing::Each(testing::Truly(inSlab)));
     EXPECT_THAT((std::vector{data->HasNormal(), data->HasColor(), data->HasIntensity()}), testing::Each(Has::All));
+}
+
+TEST_F(Options, SelectionPointsOfAMovedOctreeToolAreThoseTheToolSelects) {
+    addTwoScans();
+    const VqVector3d shift(10, 0, 0);
+    VqOctreeStructureVec::Builder cells(VqVector3d(1.5, 1.5, 0) - shift, 3, 3);
+    for (const VqVector3d& corner : {VqVector3d(2, 2, 0.5), VqVector3d(3.5, 3, 1), VqVector3d(2.5, 4, 2)})
+        cells.addCell(corner - shift, 1);
+    OctreeSelect octree(&host, 0);
+    octree.setFilter(cells.build());
+    ASSERT_TRUE(
+        octree.updateSelectionVolumesByOffset(VqTransform::translation(shift) * octree.getWorldToGlobalTransform()));
+    host.editing().getPointTempSelectionManager()->addSelectionNode(octree, OperationTree::OperationFlag::Union);
+
+    const auto selects = [&](const VqVector3d& p) {
+        return octree.checkPoint(p, nullptr, true) == FilterResult::Inside;
+    };
+    const double held = pointsWhere([&](const Expected& p) { return selects(p.position); }).size();
+    ASSERT_GT(held, 100);
+    const auto data = fetch(Description{.type = Description::Type::SelectionPoints, .engineState = &host});
+    EXPECT_NEAR(data->GetPoints().size(), 0.99 * held, 0.009 * held);
+    EXPECT_THAT(data->GetPoints(), testing::Each(testing::Truly(selects)));
 }
 
 TEST_F(Options, DescriptionsOfOneScanNeedThatScan) {

@@ -114,6 +114,20 @@ TEST_F(Tools, ATransformedCopyHoldsTheMovedVolume) {
     }
 }
 
+TEST_F(Tools, AClipNodeFromAMovedOctreeToolClipsWhatTheToolSelects) {
+    const Tool octree = tool(Kind::Octree, {4, 4, 1}, 3);
+    const std::vector<int> unmoved = heldBy(*octree);
+    const VqTransform move(VqRotationMatrix(VqVector3d(0, 0, 25)), {2, -2, 0});
+    ASSERT_TRUE(octree->updateSelectionVolumesByOffset(move * worldToGlobal()));
+    const std::vector<int> selected = heldBy(*octree);
+    ASSERT_TRUE(isMixed(selected));
+    ASSERT_GT(differences(selected, unmoved), 0u);
+
+    clips().addClipNode(clipNode({octree.get()}, false));
+    clips().applyBackClipNodeEffect(project());
+    EXPECT_EQ(differences(each(&PointState::clipped), selected), 0u);
+}
+
 TEST_F(Tools, SelectOnlyListedVisibleScansWithinTheirOwnLimitBox) {
     getActiveLimitBox()->fromBounds(VqBox({0, -9, -9}, {4.0005, 20, 9}));
     alSphereSelect all(this, 0, {{{4, 4, 1}, 50}});

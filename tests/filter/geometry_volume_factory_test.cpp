@@ -14,6 +14,8 @@
 #include <vistrane/platform/filters/polygon_filter.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,63 @@ TEST(VolumeFactory, TakesTheVolumeOfEachKindOfTool) {
             EXPECT_EQ(volume->checkBox(box), Outside);
         EXPECT_EQ(Factory::destroyGeoVolFilter(volume), VqCode::Success);
         EXPECT_EQ(volume, nullptr);
+    }
+}
+
+/// The tool's own volume and the factory's answer alike at every point of a grid over `region`, and for boxes of
+/// several sizes in it; the tool holds some of the grid, and `expectedShare` of it when that is given.
+void expectSameAsTool(const alPointSelect& tool, const VqBox& region, std::optional<double> expectedShare = {}) {
+    GeometryVolumeFilter* made = nullptr;
+    ASSERT_EQ(Factory::generateGeoVolFilter(tool, removing, made), VqCode::Success);
+    const OwnedFilter<GeometryVolumeFilter> volume(made);
+
+    constexpr int steps = 40;
+    const VqVector3d step = (region.getMax() - region.getMin()) / steps;
+    int held = 0, points = 0;
+    for (int i = 0; i <= steps; ++i) {
+        for (int j = 0; j <= steps; ++j) {
+            for (int k = 0; k <= steps; ++k) {
+                const VqVector3d p = region.getMin() + VqVector3d(i * step.x, j * step.y, k * step.z);
+                const FilterResult answer = tool.checkPoint(p, nullptr, true);
+                ASSERT_EQ(volume->checkPoint(p), answer) << "at " << p.x << ' ' << p.y << ' ' << p.z;
+                held += answer == Inside;
+                ++points;
+            }
+        }
+    }
+    EXPECT_GT(held, 0);
+    if (expectedShare)
+        EXPECT_NEAR(static_cast<double>(held) / points, *expectedShare, 1e-12);
+    else
+        EXPECT_LT(held, points);
+
+    Random random;
+    for (int i = 0; i < 300; ++i) {
+        const VqBox box(random.pointIn(region), random.real(0.01, 2));
+        ASSERT_EQ(volume->checkBox(box), tool.checkVoxelContainer(box, nullptr)) << "box " << i;
+    }
+}
+
+TEST(VolumeFactory, AnOctreeToolsVolumeStandsWhereTheToolDoesAfterAnOffset) {
+    const VqBox cube({-1, -1, -1}, {1, 1, 1});
+    VqOctreeStructureVec::Builder cells(cube.getMin(), 2, 4);
+    Random random;
+    for (int i = 0; i < 40; ++i)
+        cells.addCell(random.pointIn(cube), random.integer(1, 4));
+
+    const VqTransform alongX = VqTransform::translation({10, 0, 0});
+    const VqTransform turned(VqRotationMatrix(VqVector3d(20, -35, 50)), {3, -2, 1});
+    const std::vector<VqTransform> cases[] = {{}, {alongX}, {turned}, {turned, alongX}};
+    for (const std::vector<VqTransform>& offsets : cases) {
+        SCOPED_TRACE(offsets.size());
+        OctreeSelect tool;
+        tool.setFilter(cells.build());
+        VqBox region = VqBox(cube).expand(0.5);
+        for (const VqTransform& offset : offsets) {
+            ASSERT_TRUE(tool.updateSelectionVolumesByOffset(offset));
+            region = VqBox(cube).expand(0.5).getTransformed(offset);
+        }
+        expectSameAsTool(tool, region);
     }
 }
 

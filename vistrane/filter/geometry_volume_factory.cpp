@@ -1,5 +1,6 @@
 #include <vistrane/filter/geometry_volume_factory.h>
 
+#include <vistrane/edit/tools/movable_octree.h>
 #include <vistrane/edit/tools/multi_plane_select.h>
 #include <vistrane/edit/tools/octree_select.h>
 #include <vistrane/edit/tools/plane_select.h>
@@ -98,9 +99,9 @@ NewFilter convert(const alPointSelect& tool, GeoVolumeType type) {
     if (const auto* planeSet = dynamic_cast<const MultiPlaneSelect*>(&tool))
         return std::make_unique<MultiPlaneFilter>(planeSet->getPlanes(), type);
     if (const auto* octree = dynamic_cast<const OctreeSelect*>(&tool)) {
-        auto filter = std::make_unique<OctreeSelectFilter>(type);
-        filter->setFilter(octree->getFilter());
-        return filter;
+        OctreeSelectFilter cells(type);
+        cells.setFilter(octree->getFilter());
+        return std::make_unique<MovableOctree>(cells, octree->getOctreeTransform());
     }
     return nullptr;
 }

@@ -9,6 +9,9 @@ namespace Calvenor::Vistrane::Engine {
 class MovableOctree : public OctreeSelectFilter {
 public:
     explicit MovableOctree(const OctreeSelectFilter& cells) : OctreeSelectFilter(cells) {}
+    /// `toCells` carries a point of this volume's frame into that of the cells.
+    MovableOctree(const OctreeSelectFilter& cells, const VqTransform& toCells)
+        : OctreeSelectFilter(cells), m_toCells(toCells) {}
 
     FilterResult checkBox(const VqBox& box) const override {
         return OctreeSelectFilter::checkBox(box.getTransformed(m_toCells));

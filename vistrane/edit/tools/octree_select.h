@@ -25,6 +25,8 @@ public:
     /// The root cell's corner and edge; zero without cells.
     VqVector3d getMinPoint() const;
     double getSize() const;
+    /// Carries a point into the frame of the cells before it is tested; boxes go by their carried corners.
+    const VqTransform& getOctreeTransform() const { return m_toOctree; }
 
     EngineSpatialFilter* getTransformed(const VqTransform& transform) const override;
     OctreeSelect* copy() const override;
