@@ -189,6 +189,15 @@ TEST(VolumeFactory, AnOctreeToolsVolumeStandsWhereTheToolDoesAfterAnOffset) {
     }
 }
 
+TEST(VolumeFactory, APlaneToolWithoutAPlaneAndItsVolumeHoldEverything) {
+    const alPlaneSelect withoutPlane;
+    alPlaneSelect withPlane;
+    withPlane.setPlaneInfo(XoGePlane(0, 0, 1, -1), 2);
+    expectSameAsTool(withoutPlane, VqBox({-1e6, -1e6, -1e6}, {1e6, 1e6, 1e6}), 1.0);
+    expectSameAsTool(withoutPlane, VqBox({}, 5.0), 1.0);
+    expectSameAsTool(withPlane, VqBox({}, 5.0));
+}
+
 TEST(VolumeFactory, RefusesOtherKindsAndClearsTheResult) {
     VqSharedPtr<GeometryVolumeFilter> shared = makeShared<MultiPlaneFilter>();
     GeometryVolumeFilter* raw = shared.get();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -25,6 +26,9 @@ namespace {
 
 using Volume = alTriangleSelectionVolume;
 using NewFilter = std::unique_ptr<GeometryVolumeFilter>;
+
+/// A plane tool without a plane selects all that passes its common tests, and so does a slab this wide.
+constexpr double unboundedHalfWidth = std::numeric_limits<double>::infinity();
 
 NewFilter makeRectangle(std::span<const Volume> volumes, GeoVolumeType type) {
     if (volumes.size() >= RectangleSelectFilter::volumeCount)
@@ -95,7 +99,8 @@ NewFilter convert(const alPointSelect& tool, GeoVolumeType type) {
     if (const auto* lasso = dynamic_cast<const alLassoPointSelect*>(&tool))
         return makeFence(lasso->getVolumes(), type);
     if (const auto* slab = dynamic_cast<const alPlaneSelect*>(&tool))
-        return std::make_unique<PlaneSelectFilter>(slab->getPlane(), slab->getDistance(), type);
+        return std::make_unique<PlaneSelectFilter>(slab->getPlane(),
+                                                   slab->hasVolume() ? slab->getDistance() : unboundedHalfWidth, type);
     if (const auto* planeSet = dynamic_cast<const MultiPlaneSelect*>(&tool))
         return std::make_unique<MultiPlaneFilter>(planeSet->getPlanes(), type);
     if (const auto* octree = dynamic_cast<const OctreeSelect*>(&tool)) {

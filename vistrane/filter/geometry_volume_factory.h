@@ -14,8 +14,9 @@ public:
     /// The volume of a rectangle, lasso, plane, multi-plane or octree tool, which the caller hands back to
     /// `destroyGeoVolFilter`. Any other tool gives a failure and a null `out`.
     /// The volume holds what the tool's own volume holds where the tool stands now, after its offsets; the tool's
-    /// common tests (listed scans, limit box, clip copy) are not part of it. An octree tool without cells gives a
-    /// volume that holds all of space, as the tool selects all that passes its common tests.
+    /// common tests (listed scans, limit box, clip copy) are not part of it. A plane tool without a plane, or an
+    /// octree tool without cells, gives a volume that holds all of space, as the tool selects all that passes its
+    /// common tests.
     static VqCode generateGeoVolFilter(const alPointSelect& tool, GeometryVolumeFilter::GeoVolumeType type,
                                        GeometryVolumeFilter*& out);
 
