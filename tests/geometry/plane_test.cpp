@@ -152,6 +152,30 @@ TEST(BoundedPlane, KnowsItsExtentAlsoAfterAssignment) {
         EXPECT_THAT(denseSamples(*edges[side], 1), testing::ElementsAre(corners[side], corners[(side + 1) % 4]));
 }
 
+TEST(BoundedPlane, ThreePointsBoundItWhicheverWayItFaces) {
+    Random random;
+    for (int round = 0; round < 20; ++round) {
+        const Point p1 = random.point();
+        const Point origin = random.point();
+        const Point p3 = random.point();
+        const Vector toP1 = p1 - origin;
+        const Vector toP3 = p3 - origin;
+        for (const bool reversed : {false, true}) {
+            XoGeImpPlanarEnt plane;
+            if (reversed)
+                plane.reverseNormal();
+            plane.set(p1, origin, p3, true);
+            EXPECT_THAT(plane.normal(), IsNear(toP1.crossProduct(toP3).normal(), 1e-12));
+            // The points origin + s toP1 + t toP3 of the parallelogram, and beyond each of its sides.
+            for (const double s : {0.0, 0.4, 1.0})
+                for (const double t : {0.0, 0.7, 1.0})
+                    EXPECT_TRUE(plane.isOn(origin + toP1 * s + toP3 * t, tol)) << reversed << ' ' << s << ' ' << t;
+            for (const auto [s, t] : {std::pair{-0.1, 0.5}, {1.1, 0.5}, {0.5, -0.1}, {0.5, 1.1}, {0.5, -0.9}})
+                EXPECT_FALSE(plane.isOn(origin + toP1 * s + toP3 * t, tol)) << reversed << ' ' << s << ' ' << t;
+        }
+    }
+}
+
 TEST(BoundedPlane, CutsTheCommonLineToItsBounds) {
     const auto cut = [](const XoGeImpPlanarEnt& a, const XoGeImpPlanarEnt& b) {
         XoGeImpLinearEnt3d line;

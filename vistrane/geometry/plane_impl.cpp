@@ -79,15 +79,23 @@ XoGeImpPlanarEnt& XoGeImpPlanarEnt::operator=(const XoGeImpPlanarEnt& other) {
 
 XoGeImpPlanarEnt& XoGeImpPlanarEnt::set(const XoGePoint3d& p1, const XoGePoint3d& origin, const XoGePoint3d& p3,
                                         bool bounded) {
-    return set(origin, p1 - origin, m_normalReversed ? origin - p3 : p3 - origin, bounded);
+    // A reversed plane turns its v axis away from p3, which then lies at v = -1.
+    const XoGeRange towardsP3 = m_normalReversed ? XoGeRange(-1.0, 0.0) : XoGeRange(0.0, 1.0);
+    return setFrame(origin, p1 - origin, m_normalReversed ? origin - p3 : p3 - origin, bounded, towardsP3);
 }
 
 XoGeImpPlanarEnt& XoGeImpPlanarEnt::set(const XoGePoint3d& origin, const XoGeVector3d& uAxis, const XoGeVector3d& vAxis,
                                         bool bounded) {
+    return setFrame(origin, uAxis, vAxis, bounded, XoGeRange(0.0, 1.0));
+}
+
+XoGeImpPlanarEnt& XoGeImpPlanarEnt::setFrame(const XoGePoint3d& origin, const XoGeVector3d& uAxis,
+                                             const XoGeVector3d& vAxis, bool bounded, const XoGeRange& boundedV) {
     m_origin = origin;
     m_uAxis = uAxis;
     m_vAxis = vAxis;
-    m_uRange = m_vRange = bounded ? XoGeRange(0.0, 1.0) : XoGeRange();
+    m_uRange = bounded ? XoGeRange(0.0, 1.0) : XoGeRange();
+    m_vRange = bounded ? boundedV : XoGeRange();
     setType(bounded ? XoGeEntityType::BoundedPlane : XoGeEntityType::Plane);
     updateNormal();
     notifyModified();

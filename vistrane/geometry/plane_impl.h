@@ -7,7 +7,8 @@
 class XoGeImpLinearEnt3d;
 
 /// The plane origin + u uAxis + v vAxis, optionally bounded in its parameters. The axes need be neither orthogonal
-/// nor of unit length. A plane set as `bounded` is the parallelogram with u and v in [0, 1].
+/// nor of unit length. A plane set as `bounded` from its axes is the parallelogram with u and v in [0, 1]; set from
+/// three points, it is the parallelogram that they span.
 class XoGeImpPlanarEnt final : public XoGeImpSurface {
 public:
     /// The XY plane.
@@ -19,7 +20,8 @@ public:
     XoGeImpPlanarEnt(const XoGeImpPlanarEnt&) = default;
     XoGeImpPlanarEnt& operator=(const XoGeImpPlanarEnt& other);
 
-    /// The normal becomes (p1 - origin) x (p3 - origin), also for a reversed plane.
+    /// The normal becomes (p1 - origin) x (p3 - origin), also for a reversed plane. Bounded, the plane is the
+    /// parallelogram origin, p1, p1 + p3 - origin, p3.
     XoGeImpPlanarEnt& set(const XoGePoint3d& p1, const XoGePoint3d& origin, const XoGePoint3d& p3, bool bounded);
     XoGeImpPlanarEnt& set(const XoGePoint3d& origin, const XoGeVector3d& uAxis, const XoGeVector3d& vAxis,
                           bool bounded);
@@ -98,6 +100,9 @@ public:
     void evalNormal(XoGeSurfaceEvalCache& cache) const override;
 
 private:
+    /// Bounded, u runs over [0, 1] and v over `boundedV`.
+    XoGeImpPlanarEnt& setFrame(const XoGePoint3d& origin, const XoGeVector3d& uAxis, const XoGeVector3d& vAxis,
+                               bool bounded, const XoGeRange& boundedV);
     void updateNormal();
 
     XoGePoint3d m_origin;
