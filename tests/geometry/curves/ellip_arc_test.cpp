@@ -246,6 +246,31 @@ TEST(EllipArc, ATouchIsOnePointAndNamesTheSides) {
     }
 }
 
+TEST(EllipArc, AnArcThatStartsBesideAGrazingContactCrossesThere) {
+    // Each near curve passes the unit circle's point (1, 0, 0) closer than the tolerance and crosses the circle at
+    // the angle sqrt(2 gap). The arc starts before that crossing, too far from (1, 0, 0) to hold it, but on the near
+    // curve within the tolerance; so the closed form finds the start. Its far curve crosses the arc in the same sense.
+    constexpr double gap = 5e-11;
+    const Curve arc = circle({}, 1, std::sqrt(gap), pi / 2);
+    ASSERT_LT(arc->interval().lower(), std::acos(1 - gap));
+    const struct {
+        Curve near, far;
+    } cases[] = {
+        {line({1 - gap, 0, 0}, {0, 1, 0}), line({0.9, 0, 0}, {0, 1, 0})},
+        {circle({2 - 2 * gap, 0, 0}, 1), circle({1.8, 0, 0}, 1)},
+    };
+    for (const auto& [nearCurve, farCurve] : cases) {
+        const auto grazing = intersect(*arc, *nearCurve);
+        const auto clear = intersect(*arc, *farCurve);
+        ASSERT_EQ(grazing.size(), 1u);
+        ASSERT_EQ(clear.size(), 1u);
+        EXPECT_TRUE(arc->isOn(grazing[0].point, tol) && nearCurve->isOn(grazing[0].point, tol));
+        EXPECT_EQ(grazing[0].kind1, clear[0].kind1);
+        EXPECT_EQ(grazing[0].kind2, clear[0].kind2);
+        EXPECT_TRUE(grazing[0].kind1 == RightToLeft || grazing[0].kind1 == LeftToRight) << grazing[0].kind1;
+    }
+}
+
 TEST(EllipArc, CirclesInDifferentPlanesMeet) {
     const Arc meridian({}, Vector::xAxis, up, 1, 1);
     const Arc parallel({0, 0, 0.6}, Vector::xAxis, Vector::yAxis, 0.8, 0.8);

@@ -164,10 +164,11 @@ bool XoGeImpEllipArc3d::intersectPlane(const XoGeImpPlanarEnt& plane, int& count
     const auto isOnBoundedPlane = [&](const XoGePoint3d& point) { return plane.isWithinBounds(point, tol); };
     points.keepIf([&](const XoGePoint3d& point) { return isWithinBounds(point, tol) && isOnBoundedPlane(point); });
 
-    // An arc that ends just short of the point of contact still touches.
+    // Only the point of contact itself touches. An arc that ends near it, on the plane, meets the plane at that end:
+    // it may cross there, and its tangent there is not the plane's.
+    tangent = touches && count > 0;
     if (grazes && count == 0)
         points.addEndIf(*this, [&](const XoGePoint3d& end) { return isOnPlane(end) && isOnBoundedPlane(end); });
-    tangent = touches && count > 0;
     return count > 0;
 }
 
