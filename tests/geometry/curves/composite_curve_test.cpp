@@ -172,6 +172,42 @@ TEST(CompositeCurve, ShapeTestsCombineThePieces) {
     EXPECT_TRUE(adopt<XoGeImpPosition3d>(entity));
 }
 
+TEST(CompositeCurve, IsPlanarWhereAPolylineThroughItsPointsIs) {
+    using Chain = std::vector<std::pair<Point, Point>>;
+    const struct {
+        Chain segments;
+        bool planar;
+    } cases[] = {
+        {{{{0, 0, 0}, {1, 0, 0}}, {{1, 1, 0}, {0, 1, 0}}}, true},
+        {{{{0, 0, 0}, {1, 0, 0}}, {{1, 1, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 0}}}, true},
+        {{{{0, 0, 0}, {2, 0, 0}}, {{3, 0, 1}, {1, 0, 1}}, {{1, 0, 1}, {1, 0, 0}}}, true},
+        {{{{0, 0, 0}, {1, 0, 0}}, {{1, 1, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 1, 1}}}, false},
+        {{{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {1, 1, 1}}}, false},
+    };
+    for (const XoGeMatrix3d& placement : {XoGeMatrix3d(), skewTurn()}) {
+        for (const auto& [segments, planar] : cases) {
+            std::vector<Curve> pieces;
+            XoGeVoidPointerArray list;
+            std::vector<Point> vertices;
+            for (auto [from, to] : segments) {
+                from.transformBy(placement);
+                to.transformBy(placement);
+                list.append(pieces.emplace_back(segment(from, to)).get());
+                for (const Point& point : {from, to})
+                    if (vertices.empty() || !vertices.back().isEqualTo(point, tol))
+                        vertices.push_back(point);
+            }
+            XoGeImpPlanarEnt plane;
+            XoGeImpPlanarEnt polylinePlane;
+            ASSERT_EQ(polyline(vertices)->isPlanar(polylinePlane, tol), planar);
+            EXPECT_EQ(make<Composite>(list, true)->isPlanar(plane, tol), planar);
+            for (const Point& vertex : vertices)
+                if (planar)
+                    EXPECT_LT(std::abs(plane.signedDistanceTo(vertex)), 1e-9) << vertex;
+        }
+    }
+}
+
 TEST(CompositeCurve, ProjectsItsIntervalAndFailsRatherThanDropAPiece) {
     const XoGeImpPlanarEnt ceiling({0, 0, 1}, up);
     const auto stair = composite(corner(), segment({1, 1, 0}, {1, 1, 2}), segment({1, 1, 2}, {5, 1, 2}));

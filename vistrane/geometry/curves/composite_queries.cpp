@@ -34,6 +34,10 @@ private:
             m_line = line;
         if (line.isOnSameLineAs(*m_line, m_tol))
             return true;
+        // Two parallel lines apart span the plane that holds both; two others span one only when they meet.
+        if (line.direction().isAlignedWith(m_line->direction(), m_tol))
+            return addPlane(
+                {line.anchorPoint(), line.direction().crossProduct(line.anchorPoint() - m_line->anchorPoint())});
         XoGePoint3d crossing;
         return line.intersectWith(*m_line, crossing, m_tol) &&
                addPlane({line.anchorPoint(), line.direction().crossProduct(m_line->direction())});
