@@ -208,7 +208,7 @@ TEST(CompositeCurve, IsPlanarWhereAPolylineThroughItsPointsIs) {
     }
 }
 
-TEST(CompositeCurve, ProjectsItsIntervalAndFailsRatherThanDropAPiece) {
+TEST(CompositeCurve, ProjectsItsIntervalAndLeavesOutPiecesWithoutACurveImage) {
     const XoGeImpPlanarEnt ceiling({0, 0, 1}, up);
     const auto stair = composite(corner(), segment({1, 1, 0}, {1, 1, 2}), segment({1, 1, 2}, {5, 1, 2}));
     stair->setInterval({0.5, 5}, true);
@@ -216,7 +216,28 @@ TEST(CompositeCurve, ProjectsItsIntervalAndFailsRatherThanDropAPiece) {
     EXPECT_EQ(image->pieceCount(), 3);
     EXPECT_EQ(pointAtShare(*image, 0), Point(0.5, 0, 1));
     EXPECT_EQ(pointAtShare(*image, 1), Point(2, 1, 1));
-    EXPECT_EQ(composite(corner(), offset(ellipse({}, 2, 1), 0.1))->project(&ceiling, up, tol), nullptr);
+
+    // An offset curve has no image; a vertical segment has a point for one.
+    const Curve mast = segment({3, 3, 0}, {3, 3, 2});
+    const Curve contour = offset(ellipse({}, 2, 1), 0.1);
+    ASSERT_EQ(contour->project(&ceiling, up, tol), nullptr);
+    const auto cornerImage = adopt<Composite>(corner()->project(&ceiling, up, tol));
+    const struct {
+        XoGeOwned<Composite> curve;
+        int pieces;
+    } cases[] = {
+        {composite(corner(), contour), 2}, {composite(contour, corner(), mast), 2},
+        {composite(contour), 0},           {composite(mast), 0},
+        {composite(mast, contour), 0},
+    };
+    for (const auto& [curve, pieces] : cases) {
+        const auto projected = adopt<Composite>(curve->project(&ceiling, up, tol));
+        ASSERT_TRUE(projected);
+        ASSERT_EQ(projected->pieceCount(), pieces);
+        for (double share : {0.0, 0.3, 0.7, 1.0})
+            if (pieces > 0)
+                EXPECT_TRUE(near(pointAtShare(*projected, share), pointAtShare(*cornerImage, share)));
+    }
 
     const auto flat = polyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     flat->setType2d(XoGeEntityType::Polyline2d);

@@ -68,7 +68,8 @@ public:
                              const XoGeTolerance& tol) const override;
     void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
                              const XoGeTolerance& tol) const override;
-    /// Null when a piece cannot be projected.
+    /// Always a new composite, of the images that are curves: a piece that cannot be projected, or whose image is a
+    /// point, adds nothing. Without such images the composite has no pieces.
     XoGeImpEntity3d* project(const XoGeImpPlanarEnt* plane, const XoGeVector3d& direction,
                              const XoGeTolerance& tol) const override;
     /// Inside a corner the offsets of the pieces overlap, and an invalid arc connects them. A position when every piece

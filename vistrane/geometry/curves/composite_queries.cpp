@@ -254,17 +254,16 @@ void XoGeImpCompositeCurve3d::samplePoints(double fromParam, double toParam, dou
 
 XoGeImpEntity3d* XoGeImpCompositeCurve3d::project(const XoGeImpPlanarEnt* plane, const XoGeVector3d& direction,
                                                   const XoGeTolerance& tol) const {
+    // A piece without an image, or whose image is a point, adds nothing.
     std::vector<XoGeOwned<XoGeImpEntity3d>> images;
     XoGeVoidPointerArray curves;
     for (const auto& [index, range] : piecesTouching(m_interval, tol)) {
         XoGeImpEntity3d* image = XoGeTrimmedCurve(piece(index), range)->project(plane, direction, tol);
         if (!image)
-            return nullptr;
+            continue;
         images.emplace_back(image);
         if (image->belongsToKind(XoGeEntityType::Curve3d, false))
             curves.append(static_cast<XoGeImpCurve3d*>(image));
     }
-    if (curves.isEmpty() && !images.empty())
-        return images.front().release();
     return XoGeMake<XoGeImpCompositeCurve3d>(this, curves, true).release();
 }
