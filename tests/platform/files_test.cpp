@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace Calvenor::Vistrane::Foundation {
@@ -163,6 +166,98 @@ TEST_F(Files, ATemporaryFolderIsPrivateUniqueAndRemovedWithItsContent) {
         writeFile(path + L"file", "x");
     }
     EXPECT_FALSE(VqFileSystem::exists(path));
+}
+
+/// Makes `folder` the system's temporary folder while it lives.
+class SystemTemporaryFolder {
+public:
+    explicit SystemTemporaryFolder(const fs::path& folder) {
+        if (const char* value = std::getenv("TMPDIR"))
+            m_former = value;
+        ::setenv("TMPDIR", folder.c_str(), true);
+    }
+    ~SystemTemporaryFolder() { m_former ? ::setenv("TMPDIR", m_former->c_str(), true) : ::unsetenv("TMPDIR"); }
+    SystemTemporaryFolder(const SystemTemporaryFolder&) = delete;
+    SystemTemporaryFolder& operator=(const SystemTemporaryFolder&) = delete;
+
+private:
+    std::optional<std::string> m_former;
+};
+
+/// Names that follow the pattern of `start` and one more. Only the first may go: the others are too short, too long,
+/// hold a character that is no letter or digit, or stand for another target or owner.
+struct AbandonedNames {
+    AbandonedNames(const std::string& start, const std::string& otherStart, std::size_t tailLength)
+        : abandoned(start + std::string(tailLength, 'Q')), shorter(start + std::string(tailLength - 1, 'Q')),
+          longer(start + std::string(tailLength + 1, 'Q')), withDash(start + std::string(tailLength - 1, 'Q') + '-'),
+          otherOwners(otherStart + std::string(tailLength, 'Q')), link(start + std::string(tailLength, 'L')),
+          otherKind(start + std::string(tailLength, 'K')) {}
+
+    std::string abandoned, shorter, longer, withDash, otherOwners;
+    std::string link;      ///< A link to something outside, which stays and keeps what it holds.
+    std::string otherKind; ///< A folder where files are looked for, or the other way round.
+};
+
+TEST_F(Files, RemovingAbandonedStagedFilesTakesOnlyUnheldOnesOfTheTarget) {
+    writeFile(folder / "a.scan", "old");
+    writeFile(folder / "a.scan.orig", "backup");
+    writeFile(folder / "outside", "kept");
+    std::string otherStart;
+    {
+        const StagedFile other(wide("a.scan.orig"));
+        otherStart = VqFileSystem::toNative(other.path()).filename().string();
+    }
+    constexpr std::size_t tailLength = 16;
+    StagedFile live(wide("a.scan"));
+    ASSERT_TRUE(live.isOpen());
+    const std::string liveName = VqFileSystem::toNative(live.path()).filename();
+    const AbandonedNames names(liveName.substr(0, liveName.size() - tailLength),
+                               otherStart.substr(0, otherStart.size() - tailLength), tailLength);
+    for (const std::string& name : {names.abandoned, names.shorter, names.longer, names.withDash, names.otherOwners})
+        writeFile(folder / name, "staged");
+    fs::create_symlink(folder / "outside", folder / names.link);
+    fs::create_directory(folder / names.otherKind);
+
+    StagedFile::removeAbandoned(wide("a.scan"));
+    EXPECT_FALSE(fs::exists(folder / names.abandoned));
+    for (const std::string& name : {names.shorter, names.longer, names.withDash, names.otherOwners, names.link,
+                                    names.otherKind, liveName, std::string("a.scan.orig")})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / name))) << name;
+    EXPECT_EQ(readFile(folder / "outside"), "kept");
+    ASSERT_TRUE(live.file().append("new", 3) && live.commit());
+    EXPECT_EQ(readFile(folder / "a.scan"), "new");
+}
+
+TEST_F(Files, RemovingAbandonedTemporaryFoldersTakesOnlyUnheldOnesOfTheOwner) {
+    const fs::path temp = folder / "temp";
+    fs::create_directory(temp);
+    fs::create_directory(folder / "outside");
+    writeFile(folder / "outside" / "file", "kept");
+    const SystemTemporaryFolder changed(temp);
+
+    const auto startOf = [](const TemporaryFolder& made) {
+        const std::string name = VqFileSystem::toNative(made.path()).parent_path().filename();
+        return name.substr(0, name.size() - VqFileSystem::tempDirectoryTailLength);
+    };
+    const std::string otherStart = startOf(TemporaryFolder(L"a\\b", wide("b.scan")));
+    const TemporaryFolder live(L"a\\b", wide("a.scan"));
+    ASSERT_TRUE(live.exists());
+    writeFile(live.path() + L"a_0.temp07", "x");
+    const AbandonedNames names(startOf(live), otherStart, VqFileSystem::tempDirectoryTailLength);
+    for (const std::string& name : {names.abandoned, names.shorter, names.longer, names.withDash, names.otherOwners})
+        fs::create_directory(temp / name);
+    writeFile(temp / names.abandoned / "a_0.temp07", "x");
+    fs::create_symlink(folder / "outside" / "file", temp / names.abandoned / "link");
+    fs::create_directory_symlink(folder / "outside", temp / names.link);
+    writeFile(temp / names.otherKind, "x");
+
+    TemporaryFolder::removeAbandoned(L"a\\b", wide("a.scan"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / names.abandoned)));
+    for (const std::string& name :
+         {names.shorter, names.longer, names.withDash, names.otherOwners, names.link, names.otherKind})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temp / name))) << name;
+    EXPECT_TRUE(VqFileSystem::exists(live.path() + L"a_0.temp07"));
+    EXPECT_EQ(readFile(folder / "outside" / "file"), "kept");
 }
 
 } // namespace

@@ -131,17 +131,26 @@ bool removeAll(const std::wstring& path) {
     return !error;
 }
 
-bool createTempDirectory(const std::wstring& name, std::wstring& folder) {
+bool tempDirectoryPattern(const std::wstring& name, fs::path& parent, std::string& start) {
     std::error_code error;
-    const fs::path parent = fs::temp_directory_path(error);
+    parent = fs::temp_directory_path(error);
     if (error)
         return false;
 
     // One flat name: a shared parent folder would belong to whichever user made it first.
-    std::string prefix = toUtf8(name);
+    start = toUtf8(name);
     std::ranges::replace_if(
-        prefix, [](char c) { return c == '/' || c == '\\'; }, '-');
-    std::string pattern = parent / (prefix + "-XXXXXX");
+        start, [](char c) { return c == '/' || c == '\\'; }, '-');
+    start += '-';
+    return true;
+}
+
+bool createTempDirectory(const std::wstring& name, std::wstring& folder) {
+    fs::path parent;
+    std::string start;
+    if (!tempDirectoryPattern(name, parent, start))
+        return false;
+    std::string pattern = parent / (start + std::string(tempDirectoryTailLength, 'X'));
     if (!::mkdtemp(pattern.data()))
         return false;
     folder = toWide(pattern) + L'/';

@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/namespaces.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -44,5 +45,10 @@ bool removeAll(const std::wstring& path);
 /// Makes a fresh private folder under the system's temporary folder, with a name that starts with `name`.
 /// `folder` receives its path, which ends in "/". `TemporaryFolder` also removes it again.
 bool createTempDirectory(const std::wstring& name, std::wstring& folder);
+/// Where `createTempDirectory` makes the folders for `name`, and how their names begin: each is `start` followed by
+/// six ASCII letters or digits. False when the system has no temporary folder.
+bool tempDirectoryPattern(const std::wstring& name, std::filesystem::path& parent, std::string& start);
+/// The six characters that follow the start of a temporary folder's name.
+inline constexpr std::size_t tempDirectoryTailLength = 6;
 
 } // namespace Calvenor::Vistrane::Foundation::VqFileSystem

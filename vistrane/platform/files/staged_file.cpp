@@ -3,6 +3,8 @@
 #include <vistrane/platform/files/file_system.h>
 #include <vistrane/platform/files/write_hook.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -31,32 +33,49 @@ fs::path followLinks(fs::path path) {
     return path;
 }
 
-/// In the same folder, so that a rename cannot cross file systems; short, so that a long target name still fits.
-fs::path unusedNameBeside(const fs::path& target) {
-    std::random_device random;
-    return target.parent_path() / (".staged-" + std::to_string(random()) + "-" + std::to_string(random()));
+/// Staged files are named `stagedStart` followed by this many hexadecimal digits.
+constexpr std::size_t stagedTailLength = 16;
+/// Each attempt loses only when a removal of abandoned files took the fresh one before it was marked.
+constexpr int mostAttempts = 8;
+
+/// Short, so that a long target name still fits, and the same in every process for one target.
+std::string stagedStart(const fs::path& target) {
+    return ".staged-" + nameKey(target.filename().native()) + "-";
 }
 
-/// An empty file with the mode and, where that is permitted, the owner of `target`. An empty path on failure.
-fs::path createBeside(const fs::path& target) {
+/// In the same folder, so that a rename cannot cross file systems.
+fs::path unusedNameBeside(const fs::path& target) {
+    std::random_device random;
+    std::array<char, stagedTailLength + 1> tail{};
+    std::snprintf(tail.data(), tail.size(), "%08x%08x", random(), random());
+    return target.parent_path() / (stagedStart(target) + tail.data());
+}
+
+/// An empty file with the mode and, where that is permitted, the owner of `target`, marked as in use by `mark`. An
+/// empty path on failure.
+fs::path createBeside(const fs::path& target, InUseMark& mark) {
     struct stat old {};
     const bool replacing = ::lstat(target.c_str(), &old) == 0;
     if (target.empty() || (replacing && !VqMemoryMapFile(VqFileSystem::fromNative(target)).createFileHandle()))
         return {};
 
-    fs::path staged = unusedNameBeside(target);
-    const int descriptor =
-        ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? ownerOnlyMode : newFileMode);
-    if (descriptor < 0)
-        return {};
-    if (replacing) {
-        // Only a privileged user may give a file away, but anyone may keep a group of their own.
-        [[maybe_unused]] const bool keptGroup = ::fchown(descriptor, old.st_uid, old.st_gid) == 0 ||
-                                                ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
-        ::fchmod(descriptor, old.st_mode & ALLPERMS);
+    for (int attempt = 0; attempt < mostAttempts; ++attempt) {
+        fs::path staged = unusedNameBeside(target);
+        const int descriptor =
+            ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? ownerOnlyMode : newFileMode);
+        if (descriptor < 0)
+            return {};
+        if (replacing) {
+            // Only a privileged user may give a file away, but anyone may keep a group of their own.
+            [[maybe_unused]] const bool keptGroup = ::fchown(descriptor, old.st_uid, old.st_gid) == 0 ||
+                                                    ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
+            ::fchmod(descriptor, old.st_mode & ALLPERMS);
+        }
+        mark = InUseMark(descriptor, staged);
+        if (!mark.lostToRemoval())
+            return staged;
     }
-    ::close(descriptor);
-    return staged;
+    return {};
 }
 
 bool renameFile(const fs::path& from, const fs::path& to) {
@@ -77,7 +96,7 @@ void flushFolderOf(const fs::path& file) {
 
 StagedFile::StagedFile(const std::wstring& target)
     : m_target(VqFileSystem::fromNative(followLinks(VqFileSystem::toNative(target)))),
-      m_file(VqFileSystem::fromNative(createBeside(VqFileSystem::toNative(m_target)))) {
+      m_file(VqFileSystem::fromNative(createBeside(VqFileSystem::toNative(m_target), m_mark))) {
     m_file.createFileHandle();
 }
 
@@ -95,9 +114,18 @@ bool StagedFile::commit(const std::wstring& backup) {
 
     const fs::path target = VqFileSystem::toNative(m_target);
     m_committed = renameFile(VqFileSystem::toNative(path()), target);
-    if (m_committed)
+    if (m_committed) {
+        m_mark.release();
         flushFolderOf(target);
+    }
     return m_committed;
+}
+
+void StagedFile::removeAbandoned(const std::wstring& target) {
+    if (target.empty())
+        return;
+    const fs::path followed = followLinks(VqFileSystem::toNative(target));
+    Foundation::removeAbandoned(followed.parent_path(), stagedStart(followed), stagedTailLength, EntryKind::File);
 }
 
 } // namespace Calvenor::Vistrane::Foundation

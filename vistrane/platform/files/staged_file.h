@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vistrane/platform/files/in_use_mark.h>
 #include <vistrane/platform/files/memory_map_file.h>
 
 #include <string>
@@ -9,7 +10,8 @@ namespace Calvenor::Vistrane::Foundation {
 /// The next content of a file, written beside it and put in its place in one step.
 ///
 /// Whenever the process stops, the target is the old file or the new one, whole. The target keeps its mode, and a
-/// symbolic link is followed. What was staged is removed again unless it was committed.
+/// symbolic link is followed. What was staged is removed again unless it was committed. Until then it bears an
+/// `InUseMark`, and its name a key for the target's, so that what a killed process staged can be found and removed.
 class StagedFile {
 public:
     /// `target` need not exist yet.
@@ -29,8 +31,13 @@ public:
     /// name first, replacing what was there. False, with the target untouched, when any step fails.
     bool commit(const std::wstring& backup = {});
 
+    /// Removes what was staged for `target` by processes that ended before they committed it or removed it again.
+    /// What a live object holds, in this process or another, stays, and so does every file not staged for `target`.
+    static void removeAbandoned(const std::wstring& target);
+
 private:
     std::wstring m_target;
+    InUseMark m_mark;
     VqMemoryMapFile m_file;
     bool m_committed = false;
 };
