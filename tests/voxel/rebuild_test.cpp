@@ -31,6 +31,59 @@ struct Rebuild : DeletionTest {
         return names;
     }
 
+    /// What a rebuild left beside the scan and in the temporary folder, but the scan and its backup.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names = filesLeft();
+        std::erase_if(names, [](const std::string& name) { return name == "site.scan" || name == "site.scan.orig"; });
+        return names;
+    }
+
+    /// A child process that waits at a write of its work until the object goes, and is then killed.
+    class PausedAtWrite {
+    public:
+        /// Runs `work` in a child that stops before its write number `step`. None when the work had fewer writes. The
+        /// caller holds `NoWorkerThreads`.
+        PausedAtWrite(int step, const std::function<void()>& work) {
+            int reached[2];
+            if (::pipe(reached) != 0)
+                return;
+            m_child = ::fork();
+            if (m_child == 0) {
+                ::close(reached[0]);
+                const WriteHook hook([&] {
+                    if (step-- > 0)
+                        return true;
+                    [[maybe_unused]] const auto told = ::write(reached[1], "w", 1);
+                    for (;;)
+                        ::pause();
+                });
+                work();
+                ::_exit(0);
+            }
+            ::close(reached[1]);
+            char told = 0;
+            const bool waits = m_child > 0 && ::read(reached[0], &told, 1) == 1;
+            ::close(reached[0]);
+            if (!waits)
+                kill();
+        }
+        ~PausedAtWrite() { kill(); }
+        PausedAtWrite(const PausedAtWrite&) = delete;
+        PausedAtWrite& operator=(const PausedAtWrite&) = delete;
+
+        explicit operator bool() const { return m_child > 0; }
+        void kill() {
+            if (m_child > 0) {
+                ::kill(m_child, SIGKILL);
+                ::waitpid(m_child, nullptr, 0);
+            }
+            m_child = -1;
+        }
+
+    private:
+        pid_t m_child = -1;
+    };
+
     void expectRefused(VqCode code) {
         const std::string before = readFile(path);
         EXPECT_EQ(rebuild(), code);
@@ -307,6 +360,60 @@ TEST_F(Rebuild, AKillAtAnyWriteLeavesTheOldScanOrTheNewOne) {
     }
     EXPECT_GT(step, 30);
     EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+TEST_F(Rebuild, EachRebuildRemovesWhatKilledOnesLeft) {
+    const NoWorkerThreads forkable(1);
+    buildAndOpen(true);
+    deletePoints(isFirstOrLowInLast);
+    std::vector<std::string> leftByKill;
+    int killsThatLeftAStagedFile = 0;
+    int step = 0;
+    for (; killedAtWrite(step, [&] { rebuild(true); }); ++step) {
+        const std::vector<std::string> left = leftovers();
+        for (const std::string& name : leftByKill)
+            ASSERT_THAT(left, Not(Contains(name))) << "write " << step;
+        ASSERT_THAT(left, Not(IsEmpty())) << "write " << step;
+        killsThatLeftAStagedFile +=
+            std::ranges::any_of(left, [](const std::string& name) { return name.starts_with(".staged-"); });
+        leftByKill = left;
+    }
+    EXPECT_GT(step, 30);
+    EXPECT_GT(killsThatLeftAStagedFile, 0);
+    EXPECT_THAT(leftovers(), IsEmpty());
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+TEST_F(Rebuild, SparesTheFilesOfARebuildThatStillRunsElsewhere) {
+    const NoWorkerThreads forkable(1);
+    buildAndOpen(true);
+    VoxelTreeRunTime later(nullptr);
+    ASSERT_EQ(later.loadFromMedium(built.path), VqCode::Success);
+    const auto rebuildLater = [&] {
+        bool none = false;
+        return later.removeDeletedPoints(none, false);
+    };
+    deletePoints(isFirstOrLowInLast);
+
+    int pausesBesideAStagedFile = 0;
+    int step = 0;
+    for (;; ++step) {
+        PausedAtWrite running(step, [&] { rebuild(true); });
+        if (!running)
+            break;
+        const std::vector<std::string> held = leftovers();
+        ASSERT_THAT(held, Not(IsEmpty())) << "write " << step;
+        pausesBesideAStagedFile +=
+            std::ranges::any_of(held, [](const std::string& name) { return name.starts_with(".staged-"); });
+        ASSERT_EQ(rebuildLater(), VqInternalCode::NothingToRemove);
+        ASSERT_THAT(leftovers(), UnorderedElementsAreArray(held)) << "write " << step;
+
+        running.kill();
+        ASSERT_EQ(rebuildLater(), VqInternalCode::NothingToRemove);
+        ASSERT_THAT(leftovers(), IsEmpty()) << "write " << step;
+    }
+    EXPECT_GT(step, 30);
+    EXPECT_GT(pausesBesideAStagedFile, 0);
 }
 
 } // namespace

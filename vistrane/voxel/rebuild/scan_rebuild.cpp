@@ -37,6 +37,14 @@ std::optional<std::vector<Writer::Bytes>> readOpaqueChunk(const VqMemoryMapFile&
     return pieces;
 }
 
+/// What rebuilds of `scan` that were killed left in the temporary folder and beside the scan, its backup included.
+/// What a rebuild that still runs holds stays.
+void removeWhatKilledRebuildsLeft(const std::wstring& scan) {
+    TemporaryFolder::removeAbandoned(temporaryFolderName, scan);
+    StagedFile::removeAbandoned(scan);
+    StagedFile::removeAbandoned(scan + backupSuffix);
+}
+
 } // namespace
 
 /// One rebuild: first every block is judged, and built anew into temporary files if it must be; then the new scan file
@@ -246,13 +254,14 @@ bool VoxelTreeRunTime::loadOctreeLeafSaveData(VqMemoryMapFile& file, std::vector
 }
 
 InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& allPointsRemoved, bool keepBackup) try {
+    removeWhatKilledRebuildsLeft(m_fileName);
     const auto isKnownIntact = [](const VoxelContainer* block) {
         return block->isKnownUnflagged() && block->hasNothingToFlag();
     };
     if (getTotalAmountOfPoints() == 0 || std::ranges::all_of(m_blockList, isKnownIntact))
         return VqInternalCode::NothingToRemove;
 
-    const TemporaryFolder folder(temporaryFolderName);
+    const TemporaryFolder folder(temporaryFolderName, m_fileName);
     if (!folder.exists())
         return VqCode::FileNotAccessible;
     VqMemoryMapFile source(m_fileName);
