@@ -118,6 +118,26 @@ TEST(SavedEditing, AToolSavedWithoutAClipCopyDoesNotTakeTheLiveStack) {
     EXPECT_EQ(differences(scene.heldBy(*scene.region(1).getOperationTree()), expected), 0u);
 }
 
+TEST(SavedEditing, AClipNodeFromAPlaneToolWithoutAPlaneReadsBackAndClipsTheSame) {
+    Scene first;
+    first.addTwoScans(100);
+    first.loadEverything();
+    const alPlaneSelect withoutPlane(&first);
+    const auto hole = first.leftOf(4);
+    hole->setSelectionType(1);
+    first.clips().addClipNode(first.clipNode({&withoutPlane, hole.get()}, true));
+    const auto expected = holdings(first);
+    const std::string xml = save(first);
+
+    Scene second;
+    for (const VoxelTreeRunTime* scan : first.project().getAllScans())
+        second.addScan(toUtf8(scan->getFileName()));
+    second.loadEverything();
+    load(second, xml);
+    expectSame(holdings(second), expected);
+    EXPECT_TRUE(save(second) == xml);
+}
+
 TEST(SavedEditing, AScanThatIsMissingAtLoadIsStillSaved) {
     Scene scene;
     scene.addTwoScans(10);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -27,8 +26,9 @@ namespace {
 using Volume = alTriangleSelectionVolume;
 using NewFilter = std::unique_ptr<GeometryVolumeFilter>;
 
-/// A plane tool without a plane selects all that passes its common tests, and so does a slab this wide.
-constexpr double unboundedHalfWidth = std::numeric_limits<double>::infinity();
+/// A plane tool without a plane selects all that passes its common tests, and so does a slab this wide. It is finite,
+/// so that a clip node saved with it reads back, and round, so that it does with any number of digits.
+constexpr double unboundedHalfWidth = 1e300;
 
 NewFilter makeRectangle(std::span<const Volume> volumes, GeoVolumeType type) {
     if (volumes.size() >= RectangleSelectFilter::volumeCount)
