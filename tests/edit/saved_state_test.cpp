@@ -1,6 +1,8 @@
 #include <support/saved_state.h>
 #include <tests/edit/edit_scene.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
+#include <vistrane/filter/geometry_volume_factory.h>
+#include <vistrane/filter/sphere_spatial_filter.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
@@ -254,6 +256,78 @@ TEST_F(SavedDeletion, HoldsTheSamePointsWhenItsRecordIsLoadedTwice) {
     EXPECT_EQ(differences(deleted(), expected), 0u);
 }
 
+class SavedClip : public testing::Test, public Scene {
+protected:
+    SavedClip() {
+        addTwoScans(100);
+        loadEverything();
+    }
+
+    void push(const PointClipNode& node) {
+        clips().addClipNode(node);
+        clips().applyBackClipNodeEffect(project());
+    }
+    std::vector<int> clipped() { return each(&PointState::clipped); }
+};
+
+TEST_F(SavedClip, ANodeThatCannotComeBackWholeIsLeftOutAndClipsNothingThatItShowed) {
+    using Volume = VqSharedPtr<GeometryVolumeFilter>;
+    const auto volumeOf = [](const alPointSelect& tool) {
+        GeometryVolumeFilter* volume = nullptr;
+        GeometryVolumeFilterFactory::generateGeoVolFilter(tool, GeoVolumeType::Add, volume);
+        return Volume(volume);
+    };
+    const auto removing = [](Volume volume) {
+        volume->setGeoVolType(GeoVolumeType(1));
+        return volume;
+    };
+    const VqVector3d center(5, 4, 1);
+    const double up[] = {0, 0, 1};
+    const Volume ball = SphereSpatialFilter(center, 2).cloneVolume();
+    const Volume tube = CylinderSpatialFilter(&center.x, up, 2).cloneVolume();
+    const Volume octree = volumeOf(*tool(Kind::Octree, {4, 4, 1}, 3));
+    const Volume box = volumeOf(*tool(Kind::MultiPlane, center, 3));
+    const Volume slab = volumeOf(*tool(Kind::Plane, center, 1));
+    const struct {
+        const char* name;
+        std::vector<Volume> volumes;
+        bool comesBack;
+    } cases[] = {
+        {"sphere", {ball}, false},
+        {"cylinder", {tube}, false},
+        {"octree", {octree}, false},
+        {"box less a sphere", {box, removing(SphereSpatialFilter(center, 1.5).cloneVolume())}, false},
+        {"slab and a cylinder", {slab, tube}, false},
+        {"box less a slab", {box, removing(slab->cloneVolume())}, true},
+    };
+    const Tool sound = leftOf(2);
+    const auto limits = makeShared<MultiPlaneFilter>(*wholeProject()->getLimitBoxeFilter());
+    for (const auto& [name, volumes, comesBack] : cases) {
+        for (const bool clipOutside : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << (clipOutside ? ", clipping outside" : ", clipping inside"));
+            clips().popAllClipNodes();
+            clips().applyClipNodeListEffect(project());
+            push(clipNode({sound.get()}, false));
+            const std::vector<int> soundAlone = clipped();
+            const PointClipNode node(volumes, std::vector(volumes.size(), limits), clipOutside, nullptr, 0,
+                                     worldToGlobal());
+            ASSERT_TRUE(isMixed(heldBy(node)));
+            push(node);
+            const std::vector<int> before = clipped();
+            ASSERT_GT(differences(before, soundAlone), 0u);
+
+            auto record = support::readEditingState(save(*this));
+            ASSERT_TRUE(record && record->clipManager);
+            EXPECT_EQ(record->clipManager->clipNodes.size(), 2u);
+            editing().onLoad(&*record, false, false);
+            editing().updateSelectionVolumes(worldToGlobal());
+            clips().applyClipNodeListEffect(project());
+            EXPECT_EQ(clips().getClipNodeNum(), comesBack ? 2 : 1);
+            EXPECT_EQ(differences(clipped(), comesBack ? before : soundAlone), 0u);
+        }
+    }
+}
+
 TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
     MultiSelectionNode group;
     group.childCount = INT_MAX;
@@ -281,8 +355,8 @@ TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
     PointClipNode node;
     node.onLoad(nullptr);
     node.onLoad(&record);
-    EXPECT_EQ(node.getSpatialFilters().size(), 1u);
-    EXPECT_EQ(node.checkPoint({}, nullptr, false), FilterResult::Outside);
+    EXPECT_TRUE(node.getSpatialFilters().empty());
+    EXPECT_EQ(node.checkPoint({}, nullptr, false), FilterResult::Inside);
 }
 
 class CoordinateSystemChange : public testing::Test, public Scene {

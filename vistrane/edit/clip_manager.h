@@ -80,7 +80,9 @@ public:
     void onSave(CvqpClipFilters* element) const;
     void onSave(CvqpClipManager* element) const;
     void onSaveInternal(CvqpMultiSpatialFilter* element) const;
-    /// Replaces the stack. The nodes stand in the world frame until the next offset update.
+    /// Replaces the stack. A node that cannot be restored whole (see `PointClipNode::onLoad`) is left out, so that
+    /// `getClipNodeNum` falls short of the record's count of nodes; no point that such a node showed is clipped.
+    /// The nodes stand in the world frame until the next offset update.
     void onLoad(const ClipManagerNode* record);
 
 private:

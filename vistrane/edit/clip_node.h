@@ -65,9 +65,11 @@ public:
     /// use.
     bool convert(const SystemConversion& conversion);
 
-    /// Only rectangles, lassos, slabs and plane sets can be loaded again.
+    /// Only rectangles, lassos, slabs and plane sets can be loaded again, so a node with any other volume cannot.
     void onSave(CvqpClipNode* element) const;
-    /// A volume whose position is out of range or already taken, or that has no limit planes, is dropped.
+    /// Restores the node only when it can be restored whole: every volume that the record counts is of a kind that
+    /// loads and has its limit planes and a position of its own in range. Otherwise the node gets no volumes and clips
+    /// nothing (its clip side becomes "inside"), since any part of its region would clip points that it showed.
     /// The node stands in the world frame until the next offset update.
     void onLoad(const ClipNode* record);
 

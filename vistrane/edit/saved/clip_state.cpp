@@ -34,6 +34,31 @@ void loadEntries(const std::vector<Record>& volumes, const std::vector<MultiPlan
     }
 }
 
+/// Whether every entry that the record counts is one of the kinds that load, with its limit planes, at its own place.
+/// Anything less would change the region, and so what the node clips, whichever side it clips.
+bool restoresWhole(const ClipNode& record, const EntriesByOrder& placed) {
+    const std::size_t volumeCount = record.rectangleVolumes.size() + record.lassoVolumes.size() +
+                                    record.planeVolumes.size() + record.planeSetVolumes.size();
+    if (record.entryCount < 0)
+        return false;
+    const auto entryCount = static_cast<std::size_t>(record.entryCount);
+    return volumeCount == entryCount && placed.size() == entryCount;
+}
+
+EntriesByOrder placeEntries(const ClipNode& record) {
+    EntriesByOrder entries;
+    const int count = record.entryCount;
+    loadEntries<RectangleSelectFilter>(record.rectangleVolumes, record.rectangleLimitPlanes, count, entries);
+    loadEntries<FenceSelectFilter>(record.lassoVolumes, record.lassoLimitPlanes, count, entries);
+    loadEntries<PlaneSelectFilter>(record.planeVolumes, record.planeLimitPlanes, count, entries);
+    loadEntries<MultiPlaneFilter>(record.planeSetVolumes, record.planeSetLimitPlanes, count, entries);
+    return entries;
+}
+
+bool restoresWhole(const ClipNode& record) {
+    return restoresWhole(record, placeEntries(record));
+}
+
 } // namespace
 
 void PointClipNode::onSave(CvqpClipNode* element) const {
@@ -67,13 +92,12 @@ void PointClipNode::onLoad(const ClipNode* record) {
         setId(VqUUID::fromLegacyString(record->guid));
     m_affectedScans.insert(record->scanIds.begin(), record->scanIds.end());
 
-    EntriesByOrder entries;
-    const int count = record->entryCount;
-    loadEntries<RectangleSelectFilter>(record->rectangleVolumes, record->rectangleLimitPlanes, count, entries);
-    loadEntries<FenceSelectFilter>(record->lassoVolumes, record->lassoLimitPlanes, count, entries);
-    loadEntries<PlaneSelectFilter>(record->planeVolumes, record->planeLimitPlanes, count, entries);
-    loadEntries<MultiPlaneFilter>(record->planeSetVolumes, record->planeSetLimitPlanes, count, entries);
     m_entries.clear();
+    const EntriesByOrder entries = placeEntries(*record);
+    if (!restoresWhole(*record, entries)) {
+        m_clipOutside = false; // With no volumes, so that it clips nothing.
+        return;
+    }
     for (const auto& [order, entry] : entries)
         m_entries.push_back(entry);
 }
@@ -102,6 +126,8 @@ void PointClipManager::onLoad(const ClipManagerNode* record) {
         return;
     m_stack = std::make_unique<EngineMultiSpatialFilter>(record->operationFlag);
     for (const ClipNode& nodeRecord : record->clipNodes) {
+        if (!restoresWhole(nodeRecord))
+            continue; // With some of its volumes, or none, it would clip points that it showed.
         PointClipNode node;
         node.onLoad(&nodeRecord);
         addClipNode(node);
