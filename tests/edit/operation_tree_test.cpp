@@ -231,5 +231,115 @@ TEST(LongChain, IsLoaded) {
     EXPECT_EQ(tree.getTools().size(), chainLength / 10);
 }
 
+constexpr int deepLevels = 200'000;
+
+/// The side by which each join of a deep tree goes on: always left, always right, or by turns.
+enum class Side { Left, Right, ByTurns };
+
+constexpr bool goesLeft(Side side, int level) {
+    return side == Side::Left || (side == Side::ByTurns && level % 2 == 0);
+}
+
+/// `deepLevels` unions, each holding a copy of `leaf` on the side by which the tree does not go on, and `deepest` at
+/// the bottom. Built node by node, since every way of growing a tree through the tree itself grows the left side.
+OperationTree deepTree(Side side, const EngineSpatialFilter& leaf, const EngineSpatialFilter& deepest) {
+    OperationTree tree;
+    tree.addNode(leaf, Flag::Union);
+    tree.addNode(leaf, Flag::Union);
+    OperationTreeNode* join = tree.getRootNode();
+    for (int level = 0; level < deepLevels; ++level) {
+        auto* deeper = level + 1 < deepLevels ? new OperationTreeNode(Flag::Union) : new OperationTreeNode(deepest);
+        if (!deeper->isLeaf()) {
+            deeper->setLeftChild(new OperationTreeNode(leaf));
+            deeper->setRightChild(new OperationTreeNode(leaf));
+        }
+        const bool left = goesLeft(side, level);
+        const std::unique_ptr<OperationTreeNode> replaced(left ? join->getLeftChild() : join->getRightChild());
+        left ? join->setLeftChild(deeper) : join->setRightChild(deeper);
+        join = deeper;
+    }
+    return tree;
+}
+
+/// How many joins lie on the tree's way down, counted without recursion.
+int depthOf(const OperationTreeNode* node, Side side) {
+    int depth = 0;
+    for (; node && !node->isLeaf(); ++depth)
+        node = goesLeft(side, depth) ? node->getLeftChild() : node->getRightChild();
+    return depth;
+}
+
+/// The same for a saved tree.
+int depthOf(const CvqpOperationTree& element, Side side) {
+    int depth = 0;
+    for (const TreeNodeElement* node = element.slot<CvqpRootNode>(); node && !node->LeafNode; ++depth) {
+        node = goesLeft(side, depth) ? static_cast<const TreeNodeElement*>(node->slot<CvqpLeftChildNode>())
+                                     : node->slot<CvqpRightChildNode>();
+    }
+    return depth;
+}
+
+constexpr Side everySide[] = {Side::Left, Side::Right, Side::ByTurns};
+
+TEST(DeepTree, IsTestedCopiedSavedAndDestroyedOnEitherSide) {
+    for (const Side side : everySide) {
+        for (const FilterResult deepest : {Inside, Outside}) {
+            SCOPED_TRACE(testing::Message()
+                         << "side " << static_cast<int>(side) << ", deepest " << static_cast<int>(deepest));
+            std::string asked;
+            const OperationTree tree = deepTree(side, Fixed(Outside, 'o', &asked), Fixed(deepest, 'd', &asked));
+            const OperationTree copy = tree;
+            EXPECT_EQ(depthOf(copy.getRootNode(), side), deepLevels);
+            EXPECT_EQ(copy.checkPoint({}, nullptr, false), deepest);
+            if (deepest == Outside) { // A union of answers that are all outside asks every leaf once.
+                EXPECT_EQ(asked.size(), deepLevels + 1u);
+            }
+            CvqpOperationTree element;
+            tree.onSave(&element);
+            EXPECT_EQ(depthOf(element, side), deepLevels);
+        }
+    }
+}
+
+TEST(DeepTree, IsOverlappedOnEitherSide) {
+    Scene scene; // Only rectangles and lassos can be told apart from other tools.
+    const Tool probe = scene.tool(Kind::Rectangle, {0, 0, 0}, 1), apart = scene.tool(Kind::Rectangle, {9, 0, 0}, 1);
+    const Tool touching = scene.tool(Kind::Rectangle, {1.5, 0, 0}, 1);
+    OperationTree one;
+    one.setRootNode(*apart);
+    ASSERT_FALSE(one.getRootNode()->intersect(probe.get())) << "so that every leaf must be asked";
+    for (const Side side : everySide) {
+        EXPECT_FALSE(deepTree(side, *apart, *apart).getRootNode()->intersect(probe.get()));
+        EXPECT_TRUE(deepTree(side, *apart, *touching).getRootNode()->intersect(probe.get()));
+    }
+}
+
+TEST(DeepTree, IsLoadedFromARecordOnEitherSide) {
+    constexpr int toolEvery = 10; // Whole tools are dear to make; the other leaves hold none and are passed over.
+    for (const Side side : everySide) {
+        OperationTreeIntermNode record;
+        OperationTreeNodeIntermNode* node = &record;
+        for (int level = 0; level < deepLevels; ++level) {
+            const bool left = goesLeft(side, level);
+            node->operationFlag = Flag::Union;
+            auto& aside = left ? node->rightChild : node->leftChild;
+            aside = std::make_unique<OperationTreeNodeIntermNode>();
+            if (level % toolEvery == 0)
+                aside->leaf = std::make_unique<SphereSelectionNode>();
+            auto& deeper = left ? node->leftChild : node->rightChild;
+            deeper = std::make_unique<OperationTreeNodeIntermNode>();
+            node = deeper.get();
+        }
+        node->leaf = std::make_unique<SphereSelectionNode>();
+        OperationTreeIntermNode copied = record;
+        OperationTree tree;
+        tree.onLoad(nullptr, &record);
+        EXPECT_EQ(tree.getTools().size(), deepLevels / toolEvery + 1u);
+        OperationTree again;
+        again.onLoad(nullptr, &copied);
+        EXPECT_EQ(again.getTools().size(), tree.getTools().size());
+    }
+}
+
 } // namespace
 } // namespace edit_test

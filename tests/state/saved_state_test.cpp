@@ -138,19 +138,29 @@ TEST(SavedState, ReadsTheColoursAndLabelsOfARamp) {
     EXPECT_THAT(record.labels, ElementsAre(0.5));
 }
 
-TEST(SavedState, CarriesATreeFarDeeperThanAParserOrTheStackAllows) {
-    constexpr std::uint32_t depth = 20'000;
-    CvqpOperationTree element;
-    TreeNodeElement* node = &element.add<CvqpRootNode>();
-    for (std::uint32_t level = 0; level < depth; ++level) {
-        node->OperationFlag = level % 3;
-        node = &node->add<CvqpLeftChildNode>();
+TEST(SavedState, CarriesATreeFarDeeperThanAParserOrTheStackAllowsOnEitherSide) {
+    constexpr std::uint32_t depth = 200'000;
+    // Which child each level goes on by: the left, the right, or each by turns.
+    const std::function<bool(std::uint32_t)> goesLeft[] = {[](std::uint32_t) { return true; },
+                                                           [](std::uint32_t) { return false; },
+                                                           [](std::uint32_t level) { return level % 2 == 0; }};
+    for (const auto& left : goesLeft) {
+        CvqpOperationTree element;
+        TreeNodeElement* node = &element.add<CvqpRootNode>();
+        for (std::uint32_t level = 0; level < depth; ++level) {
+            node->OperationFlag = level % 3;
+            node = left(level) ? static_cast<TreeNodeElement*>(&node->add<CvqpLeftChildNode>())
+                               : &node->add<CvqpRightChildNode>();
+        }
+        const OperationTreeIntermNode tree = readOperationTree(toXml(element)).value();
+        std::uint32_t level = 0;
+        for (const OperationTreeNodeIntermNode* record = &tree; record->leftChild || record->rightChild; ++level) {
+            ASSERT_EQ(record->operationFlag, TreeOperation(level % 3));
+            ASSERT_EQ(bool(record->leftChild), left(level)) << level;
+            record = left(level) ? record->leftChild.get() : record->rightChild.get();
+        }
+        EXPECT_EQ(level, depth);
     }
-    const OperationTreeIntermNode tree = readOperationTree(toXml(element)).value();
-    std::uint32_t level = 0;
-    for (const OperationTreeNodeIntermNode* record = &tree; record->leftChild; record = record->leftChild.get())
-        ASSERT_EQ(record->operationFlag, TreeOperation(level++ % 3));
-    EXPECT_EQ(level, depth);
 }
 
 TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
@@ -186,6 +196,13 @@ TEST(SavedState, RefusesAnEndlessTreeAndEndlessNesting) {
         closing += "</MultiSelectionList></MultiSelection>";
     }
     EXPECT_FALSE(readSelection("<ImpFilter>" + opening + closing + "</ImpFilter>"));
+    opening.clear();
+    closing.clear();
+    for (int i = 0; i < 200'000; ++i) {
+        opening += "<RightChildNode>";
+        closing += "</RightChildNode>";
+    }
+    EXPECT_FALSE(readOperationTree("<OperationTree><RootNode>" + opening + closing + "</RootNode></OperationTree>"));
 }
 
 TEST(SavedState, SurvivesRandomDamage) {

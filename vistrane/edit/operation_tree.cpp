@@ -6,6 +6,9 @@
 #include <vistrane/edit/tree_walks.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <ranges>
 #include <tuple>
 #include <utility>
@@ -15,20 +18,18 @@ namespace {
 
 using Flag = OperationTreeNode::OperationFlag;
 
-/// Walks down the left children. What the right children passed so far leave open is a range: the answer is at least
-/// `least` and at most `most`, in the order outside, intersects, inside.
-template <class Test>
-FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
+/// Where the evaluation of one chain of left children stands. What the right children passed so far leave open is a
+/// range: the chain's answer is at least `least` and at most `most`, in the order outside, intersects, inside.
+struct ChainEvaluation {
+    const OperationTreeNode* node;
     FilterResult least = FilterResult::Outside;
     FilterResult most = FilterResult::Inside;
-    const auto withinRange = [&](FilterResult result) { return unionOf(least, intersectionOf(most, result)); };
 
-    for (const OperationTreeNode* node = &start; least != most; node = node->getLeftChild()) {
-        if (node->isLeaf())
-            return withinRange(test(*node->getImpFilter()));
-        if (!node->isJoin())
-            break;
-        const FilterResult right = evaluate(*node->getRightChild(), test);
+    FilterResult withinRange(FilterResult result) const { return unionOf(least, intersectionOf(most, result)); }
+
+    /// Takes the answer of the node's right child and moves on to its left child. False when that decides the chain,
+    /// whose answer is then `least`.
+    bool takeRight(FilterResult right) {
         switch (node->getOperationFlag()) {
         case Flag::Union:
             least = withinRange(right);
@@ -40,10 +41,68 @@ FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
             most = withinRange(right);
             break;
         default:
-            return most;
+            least = most;
+            return false;
         }
+        node = node->getLeftChild();
+        return least != most;
     }
-    return least;
+
+    /// Goes down the chain until it is decided, and then gives null, or until a right child is a subtree of its own,
+    /// which it gives. A right child that is a leaf is asked at once.
+    template <class Test>
+    const OperationTreeNode* run(const Test& test) {
+        while (least != most) {
+            if (node->isLeaf()) {
+                least = most = withinRange(test(*node->getImpFilter()));
+            } else if (!node->isJoin()) {
+                most = least;
+            } else if (const OperationTreeNode& newer = *node->getRightChild(); !newer.isLeaf()) {
+                return &newer;
+            } else {
+                takeRight(test(*newer.getImpFilter()));
+            }
+        }
+        return nullptr;
+    }
+};
+
+/// The chains that wait for the answer of a right child, in a buffer of their own so that a tree with few nested
+/// subtrees allocates nothing.
+class EvaluationStack {
+public:
+    EvaluationStack() { m_chains.reserve(inlineDepth); }
+
+    std::pmr::vector<ChainEvaluation>& chains() { return m_chains; }
+
+private:
+    static constexpr std::size_t inlineDepth = 32;
+    alignas(ChainEvaluation) std::array<std::byte, inlineDepth * sizeof(ChainEvaluation)> m_buffer;
+    std::pmr::monotonic_buffer_resource m_arena{m_buffer.data(), m_buffer.size()};
+    std::pmr::vector<ChainEvaluation> m_chains{&m_arena};
+};
+
+/// Walks down the left children and asks each right child first. A right child that is a subtree of its own is
+/// evaluated on a stack, so that a tree of any depth on either side needs no recursion.
+template <class Test>
+FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
+    EvaluationStack stack;
+    auto& chains = stack.chains();
+    chains.push_back({&start});
+    for (;;) {
+        if (const OperationTreeNode* subtree = chains.back().run(test)) {
+            chains.push_back({subtree});
+            continue;
+        }
+        FilterResult answer = chains.back().least;
+        chains.pop_back();
+        while (!chains.empty() && !chains.back().takeRight(answer)) {
+            answer = chains.back().least;
+            chains.pop_back();
+        }
+        if (chains.empty())
+            return answer;
+    }
 }
 
 template <class Node>
@@ -72,17 +131,38 @@ OwnedFilter<alPointSelect> asOneTool(VqEngineState* state, ToolList tools, Flag 
     return group;
 }
 
-ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
-    const LeftChain chain(start);
-    ToolList tools;
-    if (const alPointSelect* first = chain.bottom->getTool())
-        tools.emplace_back(first->copy());
-    for (const OperationTreeNode* join : chain.joins) {
-        ToolList right = flatten(state, *join->getRightChild());
-        if (!right.empty())
-            tools.push_back(asOneTool(state, std::move(right), join->getOperationFlag()));
+/// The tools of one chain of left children so far, and the joins above them whose right subtrees are still to come.
+struct PendingTools {
+    explicit PendingTools(const OperationTreeNode& top) : chain(top) {
+        if (const alPointSelect* first = chain.bottom->getTool())
+            tools.emplace_back(first->copy());
     }
-    return tools;
+
+    LeftChain chain;
+    std::size_t joined = 0;
+    ToolList tools;
+};
+
+/// Each right subtree is flattened in turn on a stack, with no recursion, and then joins the tools before it as one
+/// tool.
+ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
+    std::vector<PendingTools> pending;
+    pending.emplace_back(start);
+    for (;;) {
+        if (PendingTools& top = pending.back(); top.joined < top.chain.joins.size()) {
+            const OperationTreeNode& right = *top.chain.joins[top.joined]->getRightChild();
+            pending.emplace_back(right);
+            continue;
+        }
+        ToolList right = std::move(pending.back().tools);
+        pending.pop_back();
+        if (pending.empty())
+            return right;
+        PendingTools& below = pending.back();
+        const Flag flag = below.chain.joins[below.joined++]->getOperationFlag();
+        if (!right.empty())
+            below.tools.push_back(asOneTool(state, std::move(right), flag));
+    }
 }
 
 } // namespace
@@ -138,15 +218,23 @@ bool OperationTreeNode::intersect(const EngineSpatialFilter* filter) const {
     if (!tool)
         return filter != nullptr;
 
-    const OperationTreeNode* node = this;
-    for (; node->isJoin(); node = node->getLeftChild()) {
-        if (node->m_flag == Flag::Subtraction)
-            continue; // What is taken away adds no overlap.
-        if (node->m_flag != Flag::Union || node->m_right->intersect(tool))
+    // The region may overlap where any part that adds to it does: each chain's bottom and its unions' right subtrees.
+    std::vector<const OperationTreeNode*> adding{this};
+    while (!adding.empty()) {
+        const OperationTreeNode* node = adding.back();
+        adding.pop_back();
+        for (; node->isJoin(); node = node->getLeftChild()) {
+            if (node->m_flag == Flag::Subtraction)
+                continue; // What is taken away adds no overlap.
+            if (node->m_flag != Flag::Union)
+                return true;
+            adding.push_back(node->getRightChild());
+        }
+        const alPointSelect* leafTool = node->getTool();
+        if (leafTool ? mayOverlap(*tool, *leafTool) : node->isLeaf())
             return true;
     }
-    const alPointSelect* leafTool = node->getTool();
-    return leafTool ? mayOverlap(*tool, *leafTool) : node->isLeaf();
+    return false;
 }
 
 void OperationTreeNode::convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const {

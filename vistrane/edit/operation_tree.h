@@ -88,7 +88,8 @@ private:
 /// A region made of filters, as a rule selection tools, by union, subtraction and intersection.
 ///
 /// Each addition becomes the root's right child, so a tree built tool by tool is a chain that grows to the left and
-/// the newest tool is asked first. No operation recurses along that chain: it may be of any length.
+/// the newest tool is asked first. No operation recurses over the tree, so it may be of any depth on either side, as a
+/// loaded one may be.
 /// The tests may run on many threads at once, but not while the tree is being changed.
 class OperationTree : public EngineSpatialFilter {
 public:

@@ -3,8 +3,9 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/selection_records.h>
 
-#include <ranges>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -30,27 +31,56 @@ void OperationTreeNode::onSave(CvqpRootNode* root) const {
     }
 }
 
-OperationTreeNode::Pointer OperationTreeNode::load(VqEngineState* state, OperationTreeNodeIntermNode* record) {
-    std::vector<OperationTreeNodeIntermNode*> joins;
-    for (; record && !record->leaf; record = record->leftChild.get())
-        joins.push_back(record);
+namespace {
 
-    Pointer subtree;
-    if (auto tool = record ? loadTool(state, *record->leaf) : nullptr) {
-        subtree = std::make_unique<OperationTreeNode>(record->operationFlag);
-        subtree->m_filter.reset(tool.release());
-    }
-    for (OperationTreeNodeIntermNode* above : joins | std::views::reverse) {
-        const OperationFlag flag = above->operationFlag;
-        Pointer right = load(state, above->rightChild.get());
-        if (subtree && right)
-            subtree = join(std::move(subtree), flag, std::move(right));
+using Record = OperationTreeNodeIntermNode;
+
+/// A record's chain of left children, loaded from the bottom up: the subtree so far, and the joins above it that are
+/// still to come, the lowest last.
+struct PendingChain {
+    std::unique_ptr<OperationTreeNode> subtree;
+    std::vector<const Record*> joins;
+};
+
+} // namespace
+
+OperationTreeNode::Pointer OperationTreeNode::load(VqEngineState* state, OperationTreeNodeIntermNode* top) {
+    const auto startChain = [state](const Record* record) {
+        PendingChain chain;
+        for (; record && !record->leaf; record = record->leftChild.get())
+            chain.joins.push_back(record);
+        if (auto tool = record ? loadTool(state, *record->leaf) : nullptr) {
+            chain.subtree = std::make_unique<OperationTreeNode>(record->operationFlag);
+            chain.subtree->m_filter.reset(tool.release());
+        }
+        return chain;
+    };
+    // A part that is missing or holds no tool is an empty region, which a union or a subtraction may pass over.
+    const auto joinAbove = [](PendingChain& chain, Pointer right) {
+        const OperationFlag flag = chain.joins.back()->operationFlag;
+        chain.joins.pop_back();
+        if (chain.subtree && right)
+            chain.subtree = join(std::move(chain.subtree), flag, std::move(right));
         else if (flag == OperationFlag::Union && right)
-            subtree = std::move(right);
+            chain.subtree = std::move(right);
         else if (flag != OperationFlag::Union && flag != OperationFlag::Subtraction)
-            subtree.reset();
+            chain.subtree.reset();
+    };
+
+    // Each right child starts a chain of its own, which joins the one below it in the stack once it is loaded.
+    std::vector<PendingChain> chains;
+    chains.push_back(startChain(top));
+    for (;;) {
+        if (const std::vector<const Record*>& joins = chains.back().joins; !joins.empty()) {
+            chains.push_back(startChain(joins.back()->rightChild.get()));
+            continue;
+        }
+        Pointer loaded = std::move(chains.back().subtree);
+        chains.pop_back();
+        if (chains.empty())
+            return loaded;
+        joinAbove(chains.back(), std::move(loaded));
     }
-    return subtree;
 }
 
 void OperationTreeNode::onLoad(VqEngineState* state, OperationTreeNodeIntermNode* record) {
