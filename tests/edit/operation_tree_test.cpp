@@ -341,5 +341,21 @@ TEST(DeepTree, IsLoadedFromARecordOnEitherSide) {
     }
 }
 
+TEST(DeepTree, HasItsPointsMarkedByTheSelectionPassOnEitherSide) {
+    Scene scene;
+    scene.addTwoScans(50);
+    scene.loadEverything();
+    const Tool deepest = scene.leftOf(4);
+    const std::vector<int> expected = scene.heldBy(*deepest);
+    ASSERT_TRUE(isMixed(expected));
+    for (const Side side : everySide) {
+        scene.deletion().setImpOperationTree(deepTree(side, Fixed(Outside), *deepest));
+        scene.apply();
+        EXPECT_EQ(
+            differences(scene.each([](const PointState& point) { return point.region == DELETION_LAYER; }), expected),
+            0u);
+    }
+}
+
 } // namespace
 } // namespace edit_test

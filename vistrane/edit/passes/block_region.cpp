@@ -3,6 +3,10 @@
 #include <vistrane/edit/tools/point_select.h>
 #include <vistrane/edit/tree_walks.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
@@ -17,30 +21,59 @@ BlockRegion::BlockRegion(const OperationTree& tree, const VoxelContainer& block,
         m_first = addSubtree(*tree.getRootNode(), inside, outside);
 }
 
-int BlockRegion::addSubtree(const OperationTreeNode& node, int ifInside, int ifOutside) {
+int BlockRegion::addSubtree(const OperationTreeNode& top, int ifInside, int ifOutside) {
     using Flag = OperationTreeNode::OperationFlag;
-    if (ifInside == ifOutside)
-        return ifInside;
+    /// A chain of left children whose joins are being added from the bottom up, `older` being where the test of the
+    /// part below the next join begins.
+    struct OpenChain {
+        LeftChain nodes;
+        std::size_t joined;
+        int ifInside;
+        int ifOutside;
+        int older;
+    };
+    // Each right subtree opens a chain of its own, so that a tree of any depth on either side needs no recursion.
+    std::vector<OpenChain> open;
+    std::optional<int> begins; // Where the test of the subtree last added begins.
+    const auto add = [&](const OperationTreeNode& node, int ifIn, int ifOut) {
+        if (ifIn == ifOut) {
+            begins = ifIn;
+            return;
+        }
+        LeftChain nodes(node);
+        const int older = nodes.bottom->isLeaf() ? addLeaf(*nodes.bottom, ifIn, ifOut) : ifOut;
+        open.push_back({std::move(nodes), 0, ifIn, ifOut, older});
+    };
 
-    const LeftChain chain(node);
-    int older = chain.bottom->isLeaf() ? addLeaf(*chain.bottom, ifInside, ifOutside) : ifOutside;
-    for (const OperationTreeNode* join : chain.joins) {
-        const OperationTreeNode& newer = *join->getRightChild();
-        switch (join->getOperationFlag()) {
+    add(top, ifInside, ifOutside);
+    while (!open.empty()) {
+        OpenChain& chain = open.back();
+        if (begins) {
+            chain.older = *std::exchange(begins, std::nullopt);
+            ++chain.joined;
+        }
+        if (chain.joined == chain.nodes.joins.size()) {
+            begins = chain.older;
+            open.pop_back();
+            continue;
+        }
+        const OperationTreeNode& join = *chain.nodes.joins[chain.joined];
+        const OperationTreeNode& newer = *join.getRightChild();
+        switch (join.getOperationFlag()) {
         case Flag::Union:
-            older = addSubtree(newer, ifInside, older);
+            add(newer, chain.ifInside, chain.older);
             break;
         case Flag::Subtraction:
-            older = addSubtree(newer, ifOutside, older);
+            add(newer, chain.ifOutside, chain.older);
             break;
         case Flag::Intersection:
-            older = addSubtree(newer, older, ifOutside);
+            add(newer, chain.older, chain.ifOutside);
             break;
         default:
-            older = ifInside;
+            begins = chain.ifInside;
         }
     }
-    return older;
+    return *begins;
 }
 
 int BlockRegion::addLeaf(const OperationTreeNode& leaf, int ifInside, int ifOutside) {
