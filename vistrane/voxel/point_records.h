@@ -71,6 +71,16 @@ public:
         setNormalIndex(record.getNormal());
         m_color = colorWord;
     }
+    /// The same for a point that has no state yet: filtered as given, the layer and the other flags zero. It writes
+    /// whole words and keeps the low `coordinateBits` of each coordinate, so a record for which
+    /// `VoxelLeafNode::exceedsBits` holds needs `unpack` after, which holds it within 0 to 4095.
+    void unpackNew(const VoxelLeafNode& record, std::uint32_t colorWord, bool filtered) {
+        m_word0 = X::place(record.rawX()) | Y::place(record.rawY());
+        m_word1 = Z::place(record.rawZ()) | Normal::place(record.getNormal()) | Filtered::place(filtered);
+        m_color = colorWord;
+    }
+    /// The bits of each raw coordinate.
+    static constexpr int coordinateBits = 12;
 
     bool operator==(const PackedTerrestrialPoint&) const = default;
 
@@ -83,10 +93,10 @@ protected:
     std::uint32_t m_color = 0;
 
 private:
-    using X = BitField<std::uint32_t, 0, 12>;
-    using Y = BitField<std::uint32_t, 12, 12>;
+    using X = BitField<std::uint32_t, 0, coordinateBits>;
+    using Y = BitField<std::uint32_t, coordinateBits, coordinateBits>;
     using Selected = BitField<std::uint32_t, 31>;
-    using Z = BitField<std::uint32_t, 0, 12>;
+    using Z = BitField<std::uint32_t, 0, coordinateBits>;
     using Normal = BitField<std::uint32_t, 12, 14>;
     using Filtered = BitField<std::uint32_t, 26>;
     using Clipped = BitField<std::uint32_t, 27>;
@@ -162,6 +172,15 @@ public:
         m_color = reversed(colorWord);
         setNormalIndex(record.getNormal());
         setLidarClassification(record.getLidarClassification());
+    }
+    /// The same for a point that has no state yet: filtered as given, the layer and the other flags zero.
+    void unpackNew(const VoxelLeafNode& record, std::uint32_t colorWord, bool filtered) {
+        m_x = static_cast<float>(record.rawX());
+        m_y = static_cast<float>(record.rawY());
+        m_z = static_cast<float>(record.rawZ());
+        m_color = reversed(colorWord);
+        m_attributes = Normal::place(record.getNormal()) | LidarClass::place(record.getLidarClassification()) |
+                       Filtered::place(filtered);
     }
 
     bool operator==(const VoxelLidarPoint&) const = default;

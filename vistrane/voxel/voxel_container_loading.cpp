@@ -62,30 +62,56 @@ std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
 }
 
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
-/// The points from `first` on that are already there keep their layer and flags; the others are appended, so that each
-/// new point is written once rather than zeroed first.
+/// The points from `first` on that are already there keep their layer and flags; the others are new. The common load
+/// needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, and for terrestrial
+/// points a coordinate beyond the cell, which is held to its edge after.
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
                    bool hasIntensity, const LidarClassFlags& deletedClasses) {
     const std::uint32_t keptColorBits = hasIntensity ? ~0u : ~ColorWord::Intensity::mask;
     const std::uint32_t addedColorBits = hasIntensity ? 0 : substituteIntensity;
-    bool anyFlagged = false;
-    const auto unpackInto = [&](Point& point, std::size_t index) {
-        const VoxelLeafNode record = recordAt(records, index - first);
-        point.unpack(record, (record.getColorWord() & keptColorBits) | addedColorBits);
-        const bool flagged = record.getDeleteFlag();
-        const bool ofDeletedClass = deletedClasses[record.getLidarClassification()];
-        point.setFiltered(point.isFiltered() | flagged | ofDeletedClass); // No branch: flags come in any pattern.
-        anyFlagged |= flagged;
+    const auto colorOf = [keptColorBits, addedColorBits](const VoxelLeafNode& record) {
+        return (record.getColorWord() & keptColorBits) | addedColorBits;
     };
-
     const std::size_t kept = std::clamp(points.size(), first, end);
-    points.reserve(end);
-    points.resize(kept);
-    for (std::size_t index = first; index < kept; ++index)
-        unpackInto(points[index], index);
-    for (std::size_t index = kept; index < end; ++index)
-        unpackInto(points.emplace_back(), index);
+    resizeExactly(points, end);
+    const std::span<Point> existing = std::span(points).subspan(first, kept - first);
+    const std::span<Point> added = std::span(points).subspan(kept);
+
+    const auto unpackAll = [&](auto anyClassDeleted) {
+        const auto isFiltered = [&](const VoxelLeafNode& record) {
+            if constexpr (anyClassDeleted)
+                return record.getDeleteFlag() | deletedClasses[record.getLidarClassification()]; // No branch.
+            else
+                return record.getDeleteFlag();
+        };
+        std::uint64_t positionBits = 0;
+        bool anyFlagged = false;
+        for (std::size_t index = 0; index < existing.size(); ++index) {
+            const VoxelLeafNode record = recordAt(records, index);
+            existing[index].unpack(record, colorOf(record));
+            existing[index].setFiltered(existing[index].isFiltered() | isFiltered(record));
+            positionBits |= record.getPositionWord();
+            anyFlagged |= record.getDeleteFlag();
+        }
+        const std::byte* const addedRecords = records + existing.size() * recordSize;
+        for (std::size_t index = 0; index < added.size(); ++index) {
+            const VoxelLeafNode record = recordAt(addedRecords, index);
+            added[index].unpackNew(record, colorOf(record), isFiltered(record));
+            positionBits |= record.getPositionWord();
+            anyFlagged |= record.getDeleteFlag();
+        }
+        return std::pair(positionBits, anyFlagged);
+    };
+    const auto [positionBits, anyFlagged] = std::ranges::find(deletedClasses, true) != deletedClasses.end()
+                                                ? unpackAll(std::true_type{})
+                                                : unpackAll(std::false_type{});
+    if constexpr (std::same_as<Point, VoxelTerrestialPoint>)
+        if (VoxelLeafNode::exceedsBits(positionBits, Point::coordinateBits))
+            for (std::size_t index = 0; index < added.size(); ++index) {
+                const VoxelLeafNode record = recordAt(records, existing.size() + index);
+                added[index].unpack(record, colorOf(record));
+            }
     return anyFlagged;
 }
 

@@ -41,6 +41,14 @@ public:
         Z::set(m_position, Z::clamped(offset.z + 0.5f));
     }
 
+    /// Word 0 as stored. An or of several shows whether any of them sets a bit, as `exceedsBits` asks.
+    std::uint64_t getPositionWord() const { return m_position; }
+    /// Whether x, y or z of `positionWords`, one word 0 or an or of several, needs more than `bits` bits.
+    static constexpr bool exceedsBits(std::uint64_t positionWords, int bits) {
+        const std::uint64_t above = X::maximum & ~((std::uint64_t{1} << bits) - 1);
+        return (positionWords & (X::place(above) | Y::place(above) | Z::place(above))) != 0;
+    }
+
     std::uint8_t getLidarClassification() const { return LidarClass::get(m_position); }
     void setLidarClassification(std::uint8_t lidarClass) { LidarClass::set(m_position, lidarClass); }
     bool getDeleteFlag() const { return Deleted::get(m_position); }
