@@ -57,6 +57,23 @@ void resizeExactly(std::vector<T>& values, std::size_t size, Fill... fill) {
     values.resize(size, fill...);
 }
 
+/// Keeps the entries before `first`, zero where there were none, and puts `added` after them.
+template <class T>
+void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added) {
+    values.reserve(first + added.size());
+    values.resize(first);
+    values.insert(values.end(), added.begin(), added.end());
+}
+
+/// Gives `values` `size` entries: those it has keep their values, and the others take `fill`. As a constant, `fill`
+/// lets the compiler set whole bytes at a time rather than one entry after another.
+template <class T, T fill>
+void fillUpTo(std::vector<T>& values, std::size_t size) {
+    const std::size_t known = std::min(values.size(), size);
+    resizeExactly(values, size);
+    std::fill(values.begin() + known, values.end(), fill);
+}
+
 std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
@@ -210,15 +227,18 @@ private:
         finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
     }
 
+    /// The side values that were read come in by one copy, each written once.
     void storeSideValues() {
-        if (m_block.m_offsets.timeStamps != 0)
-            resizeExactly(m_block.m_timeStamps, m_end);
         if constexpr (isLidar) {
             if (!m_sideValues.empty())
-                std::ranges::copy(m_sideValues, m_block.m_timeStamps.begin() + m_first);
+                replaceFrom(m_block.m_timeStamps, m_first, std::span<const double>(m_sideValues));
         } else {
-            resizeExactly(m_block.m_segmentIds, m_end, noSegment);
-            std::ranges::copy(m_sideValues, m_block.m_segmentIds.begin() + m_first);
+            if (m_block.m_offsets.timeStamps != 0)
+                resizeExactly(m_block.m_timeStamps, m_end);
+            if (!m_sideValues.empty())
+                replaceFrom(m_block.m_segmentIds, m_first, std::span<const std::uint16_t>(m_sideValues));
+            else
+                fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end);
         }
     }
 
