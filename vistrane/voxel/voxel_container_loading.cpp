@@ -78,10 +78,60 @@ std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
 
+/// Reads as the points that `make` gives for one index after another, so that a vector appends them in one pass: each
+/// is written once, and never zeroed before. It claims random access so that the vector learns the count first; a
+/// vector with room for them all makes each point once, in order, which lets `make` take notes as it goes.
+template <class Make>
+class MadePoints {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::invoke_result_t<const Make&, std::size_t>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+
+    MadePoints(const Make& make, std::size_t index) : m_make(&make), m_index(index) {}
+
+    value_type operator*() const { return (*m_make)(m_index); }
+    value_type operator[](difference_type offset) const { return (*m_make)(m_index + offset); }
+    MadePoints& operator++() {
+        ++m_index;
+        return *this;
+    }
+    MadePoints operator++(int) {
+        const MadePoints before = *this;
+        ++m_index;
+        return before;
+    }
+    MadePoints& operator--() {
+        --m_index;
+        return *this;
+    }
+    MadePoints& operator+=(difference_type offset) {
+        m_index += offset;
+        return *this;
+    }
+    MadePoints& operator-=(difference_type offset) {
+        m_index -= offset;
+        return *this;
+    }
+    MadePoints operator+(difference_type offset) const { return MadePoints(*m_make, m_index + offset); }
+    MadePoints operator-(difference_type offset) const { return MadePoints(*m_make, m_index - offset); }
+    difference_type operator-(const MadePoints& other) const {
+        return static_cast<difference_type>(m_index) - static_cast<difference_type>(other.m_index);
+    }
+    bool operator==(const MadePoints& other) const { return m_index == other.m_index; }
+    auto operator<=>(const MadePoints& other) const { return m_index <=> other.m_index; }
+
+private:
+    const Make* m_make;
+    std::size_t m_index;
+};
+
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
-/// The points from `first` on that are already there keep their layer and flags; the others are new. The common load
-/// needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, and for terrestrial
-/// points a coordinate beyond the cell, which is held to its edge after.
+/// The points from `first` on that are already there keep their layer and flags; the others are appended. The common
+/// load needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, and for
+/// terrestrial points a coordinate beyond the cell, which is held to its edge after.
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
                    bool hasIntensity, const LidarClassFlags& deletedClasses) {
@@ -91,9 +141,9 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
         return (record.getColorWord() & keptColorBits) | addedColorBits;
     };
     const std::size_t kept = std::clamp(points.size(), first, end);
-    resizeExactly(points, end);
+    points.reserve(end);
+    points.resize(kept);
     const std::span<Point> existing = std::span(points).subspan(first, kept - first);
-    const std::span<Point> added = std::span(points).subspan(kept);
 
     const auto unpackAll = [&](auto anyClassDeleted) {
         const auto isFiltered = [&](const VoxelLeafNode& record) {
@@ -112,12 +162,15 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
             anyFlagged |= record.getDeleteFlag();
         }
         const std::byte* const addedRecords = records + existing.size() * recordSize;
-        for (std::size_t index = 0; index < added.size(); ++index) {
+        const auto make = [&](std::size_t index) {
             const VoxelLeafNode record = recordAt(addedRecords, index);
-            added[index].unpackNew(record, colorOf(record), isFiltered(record));
             positionBits |= record.getPositionWord();
             anyFlagged |= record.getDeleteFlag();
-        }
+            Point point;
+            point.unpackNew(record, colorOf(record), isFiltered(record));
+            return point;
+        };
+        points.insert(points.end(), MadePoints(make, 0), MadePoints(make, end - kept));
         return std::pair(positionBits, anyFlagged);
     };
     const auto [positionBits, anyFlagged] = std::ranges::find(deletedClasses, true) != deletedClasses.end()
@@ -125,9 +178,9 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
                                                 : unpackAll(std::false_type{});
     if constexpr (std::same_as<Point, VoxelTerrestialPoint>)
         if (VoxelLeafNode::exceedsBits(positionBits, Point::coordinateBits))
-            for (std::size_t index = 0; index < added.size(); ++index) {
-                const VoxelLeafNode record = recordAt(records, existing.size() + index);
-                added[index].unpack(record, colorOf(record));
+            for (std::size_t index = kept; index < end; ++index) {
+                const VoxelLeafNode record = recordAt(records, index - first);
+                points[index].unpack(record, colorOf(record));
             }
     return anyFlagged;
 }
