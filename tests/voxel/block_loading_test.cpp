@@ -5,6 +5,7 @@
 #include <support/host.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -126,6 +127,53 @@ TEST_P(EitherKind, OnlyThePreviewLoaderLeavesIntensityAndDeleteFlagsAsStored) {
     EXPECT_EQ(block(1).getLoadedLevel(), 2);
     EXPECT_EQ(block(1).getLastLoadLevel(), 0);
     EXPECT_FALSE(block(1).getHasPeristentDeletedPts());
+}
+
+TEST_P(EitherKind, EachPointFollowsItsOwnRecordHoweverTheLevelsAreLoaded) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].deleted = i % 7 == 0;
+        points[i].lidarClass = static_cast<std::uint8_t>(i % 5);
+    }
+    build({.lidar = GetParam()});
+    // Coordinates beyond a terrestrial point's 12 bits: one in the first level, one in a stretch appended after others.
+    const support::BuiltBlock& middle = built.blocks[1];
+    ASSERT_LT(middle.pointsUpToLevel[1] + 1, middle.pointsUpToLevel[2]);
+    const std::string file = support::readFile(path);
+    for (const std::uint64_t record : {std::uint64_t{0}, std::uint64_t{middle.pointsUpToLevel[1] + 1}}) {
+        const std::uint64_t offset = middle.leafOffset + record * sizeof(VoxelLeafNode);
+        std::uint64_t position = 0;
+        std::memcpy(&position, file.data() + offset, sizeof(position));
+        patch(offset, position | std::uint64_t{1} << (18 + 13) | std::uint64_t{1} << (36 + 16));
+    }
+    open().setClassificationsDeleted({3});
+    EXPECT_EQ(scan->isClassificationDeleted(3), GetParam()) << "only a LiDAR scan lists classes";
+    const std::vector<VoxelLeafNode> records = block(1).loadLODPointToPointList(finestLevel, nullptr);
+
+    const std::vector<std::vector<int>> loadOrders = {{finestLevel}, {0, 1, finestLevel}, {1, 2, finestLevel}};
+    for (const std::vector<int>& levels : loadOrders) {
+        block(1).releasePoints();
+        for (const int level : levels)
+            ASSERT_TRUE(block(1).loadLevel(level, nullptr, true));
+        block(1).visitPoints([&](auto loaded) {
+            ASSERT_EQ(loaded.size(), records.size());
+            for (std::size_t i = 0; i < loaded.size(); ++i) {
+                const VoxelLeafNode& record = records[i];
+                const auto held = [&](std::uint32_t raw) {
+                    return static_cast<float>(GetParam() ? raw : std::min(raw, 4095u));
+                };
+                ASSERT_EQ(loaded[i].getRawCoord(),
+                          VqVector3f(held(record.rawX()), held(record.rawY()), held(record.rawZ())))
+                    << "record " << i << " of load order " << testing::PrintToString(levels);
+                ASSERT_EQ(loaded[i].isFiltered(),
+                          record.getDeleteFlag() || scan->isClassificationDeleted(record.getLidarClassification()));
+                ASSERT_EQ(loaded[i].getLidarClassification(), GetParam() ? record.getLidarClassification() : 0);
+                ASSERT_EQ(loaded[i].getRGBA(), record.getRGBA());
+                ASSERT_EQ(loaded[i].getNormalIndex(), record.getNormal());
+                ASSERT_EQ(loaded[i].getLayerInfo(), 0);
+                ASSERT_FALSE(loaded[i].getInTempSelection() || loaded[i].isClipped());
+            }
+        });
+    }
 }
 
 TEST_F(BlockLoading, EachLevelHasOnePointInEveryOccupiedNode) {
