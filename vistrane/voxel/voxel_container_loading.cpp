@@ -128,24 +128,30 @@ private:
     std::size_t m_index;
 };
 
+/// Calls `act` with `std::true_type` or `std::false_type`, so that a loop in it asks once rather than once a point.
+template <class Act>
+decltype(auto) withConstant(bool value, Act&& act) {
+    return value ? act(std::true_type{}) : act(std::false_type{});
+}
+
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
 /// The points from `first` on that are already there keep their layer and flags; the others are appended. The common
-/// load needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, and for
-/// terrestrial points a coordinate beyond the cell, which is held to its edge after.
+/// load needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, a scan without
+/// intensities, and for terrestrial points a coordinate beyond the cell, which is held to its edge after.
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
                    bool hasIntensity, const LidarClassFlags& deletedClasses) {
-    const std::uint32_t keptColorBits = hasIntensity ? ~0u : ~ColorWord::Intensity::mask;
-    const std::uint32_t addedColorBits = hasIntensity ? 0 : substituteIntensity;
-    const auto colorOf = [keptColorBits, addedColorBits](const VoxelLeafNode& record) {
-        return (record.getColorWord() & keptColorBits) | addedColorBits;
+    const auto colorWith = [](const VoxelLeafNode& record, bool intensities) {
+        return intensities ? record.getColorWord()
+                           : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
     };
     const std::size_t kept = std::clamp(points.size(), first, end);
     points.reserve(end);
     points.resize(kept);
     const std::span<Point> existing = std::span(points).subspan(first, kept - first);
 
-    const auto unpackAll = [&](auto anyClassDeleted) {
+    const auto unpackAll = [&](auto anyClassDeleted, auto intensities) {
+        const auto colorOf = [&](const VoxelLeafNode& record) { return colorWith(record, intensities); };
         const auto isFiltered = [&](const VoxelLeafNode& record) {
             if constexpr (anyClassDeleted)
                 return record.getDeleteFlag() | deletedClasses[record.getLidarClassification()]; // No branch.
@@ -173,14 +179,15 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
         points.insert(points.end(), MadePoints(make, 0), MadePoints(make, end - kept));
         return std::pair(positionBits, anyFlagged);
     };
-    const auto [positionBits, anyFlagged] = std::ranges::find(deletedClasses, true) != deletedClasses.end()
-                                                ? unpackAll(std::true_type{})
-                                                : unpackAll(std::false_type{});
+    const bool anyClassDeleted = std::ranges::find(deletedClasses, true) != deletedClasses.end();
+    const auto [positionBits, anyFlagged] = withConstant(anyClassDeleted, [&](auto classesDeleted) {
+        return withConstant(hasIntensity, [&](auto intensities) { return unpackAll(classesDeleted, intensities); });
+    });
     if constexpr (std::same_as<Point, VoxelTerrestialPoint>)
         if (VoxelLeafNode::exceedsBits(positionBits, Point::coordinateBits))
             for (std::size_t index = kept; index < end; ++index) {
                 const VoxelLeafNode record = recordAt(records, index - first);
-                points[index].unpack(record, colorOf(record));
+                points[index].unpack(record, colorWith(record, hasIntensity));
             }
     return anyFlagged;
 }
