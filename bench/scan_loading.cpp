@@ -126,7 +126,7 @@ void measure(const std::string& kind, const support::ScanOptions& options, doubl
             baseline, bench::timeBest([&] { baselinePoints = readAndUnpack<BaselinePoint>(folder / "a.scan", built); },
                                       1, release));
     }
-    bench::expectSpeedAtLeast("load 20 million " + kind + " points / pread and unpack", engine, baseline, 0.7);
+    bench::expectSpeedAtLeast("load 20 million " + kind + " points / pread and unpack", engine, baseline, 0.9);
 
     release();
     expectMemoryPerPoint(kind, scan, sizeof(BaselinePoint), options.lidar ? 0 : sizeof(std::uint16_t));
