@@ -153,17 +153,21 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
     const auto unpackAll = [&](auto anyClassDeleted, auto intensities) {
         const auto colorOf = [&](const VoxelLeafNode& record) { return colorWith(record, intensities); };
         const auto isFiltered = [&](const VoxelLeafNode& record) {
-            if constexpr (anyClassDeleted)
-                return record.getDeleteFlag() | deletedClasses[record.getLidarClassification()]; // No branch.
-            else
-                return record.getDeleteFlag();
+            const bool flagged = record.getDeleteFlag();
+            if constexpr (anyClassDeleted) {
+                const bool ofDeletedClass = deletedClasses[record.getLidarClassification()];
+                return flagged | ofDeletedClass; // No branch: flags come in any pattern.
+            } else {
+                return flagged;
+            }
         };
         std::uint64_t positionBits = 0;
         bool anyFlagged = false;
         for (std::size_t index = 0; index < existing.size(); ++index) {
             const VoxelLeafNode record = recordAt(records, index);
             existing[index].unpack(record, colorOf(record));
-            existing[index].setFiltered(existing[index].isFiltered() | isFiltered(record));
+            const bool filtered = isFiltered(record);
+            existing[index].setFiltered(existing[index].isFiltered() | filtered);
             positionBits |= record.getPositionWord();
             anyFlagged |= record.getDeleteFlag();
         }
