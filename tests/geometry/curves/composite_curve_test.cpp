@@ -244,6 +244,41 @@ TEST(CompositeCurve, ProjectsItsIntervalAndLeavesOutPiecesWithoutACurveImage) {
     EXPECT_EQ(adopt<Composite>(unexploded(flat)->project(&ceiling, up, tol))->pieceCount(), 2);
 }
 
+TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
+    // Seen from above, the masts are points 2 away from the rail, and the probe crosses the contour.
+    const Curve rail = segment({0, 5, 3}, {10, 5, 3});
+    const Curve probe = segment({20, -5, 7}, {20, 5, 7});
+    const Curve mast = segment({3, 3, 0}, {3, 3, 2});
+    const Curve contour = offset(ellipse({20, 0, 0}, 2, 1), 0.1);
+    // The slope passes over the corner, but its point nearest to the corner in space is one unit off the corner's
+    // shadow. The interval leaves the contour out.
+    const Curve slope = segment({0.5, -1, 7}, {0.5, 1, 9});
+    auto cornerOnly = composite(corner(), contour);
+    cornerOnly->setInterval({0, 2}, true);
+    const struct {
+        XoGeOwned<Composite> curve;
+        const Curve& other;
+        double gapAcrossSight;
+    } cases[] = {
+        {composite(mast), rail, 2},
+        {composite(segment({3, 3, 0}, {3, 3, 1}), segment({3, 3, 1}, {3, 3, 2})), rail, 2},
+        {composite(segment({0, 0, 0}, {1, 0, 0}), contour), probe, 0},
+        {std::move(cornerOnly), slope, 0},
+    };
+    const auto acrossSight = [](const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    for (const auto& [curve, other, gap] : cases) {
+        Point onOther;
+        const Point onCurve = curve->closestPointAlong(other.get(), up, onOther, tol);
+        EXPECT_TRUE(curve->isOn(onCurve, tol) && other->isOn(onOther, tol)) << onCurve << onOther;
+        EXPECT_NEAR(acrossSight(onCurve, onOther), gap, 1e-6) << onCurve << onOther;
+
+        Point onComposite;
+        const Point onOtherFirst = other->closestPointAlong(curve.get(), up, onComposite, tol);
+        EXPECT_TRUE(curve->isOn(onComposite, tol) && other->isOn(onOtherFirst, tol)) << onComposite << onOtherFirst;
+        EXPECT_NEAR(acrossSight(onComposite, onOtherFirst), gap, 1e-6) << onComposite << onOtherFirst;
+    }
+}
+
 TEST(CompositeIntersection, AJointCountsOnceAndIsClassifiedByBothPieces) {
     const struct {
         Curve other;

@@ -65,7 +65,8 @@ public:
     virtual void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
                                      const XoGeTolerance& tol) const;
 
-    /// The points that are closest as seen along `direction`.
+    /// The points that are closest as seen along `direction`. When a part of either curve casts no image along it, the
+    /// points that are closest in space.
     virtual XoGePoint3d closestPointAlong(const XoGeImpCurve3d* other, const XoGeVector3d& direction,
                                           XoGePoint3d& pointOnOther, const XoGeTolerance& tol) const;
     virtual XoGePoint3d closestPointAlong(const XoGePoint3d& point, const XoGeVector3d& direction,

@@ -2,6 +2,7 @@
 
 #include <vistrane/geometry/bound_block_impl.h>
 #include <vistrane/geometry/closest_pair.h>
+#include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/intersection_results.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/numeric/matrix.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +163,28 @@ void closestToLineOfSight(XoGeImpPointOnCurve3d& onEndOn, XoGeImpPointOnCurve3d&
     onOther.curve()->closestBoundPointTo(&sight, onOther, onSight, tol);
 }
 
+/// What a screen shows of a curve seen along its normal: a curve, a point entity when the curve runs along the line of
+/// sight, or null when a part of it casts no image. A composite's own image leaves out the pieces that cast no curve,
+/// and a search on it would miss them, so its pieces are looked at first.
+XoGeOwned<XoGeImpEntity3d> imageOn(const XoGeImpPlanarEnt& screen, const XoGeImpCurve3d& curve,
+                                   const XoGeTolerance& tol) {
+    const XoGeImpCompositeCurve3d* composite = asCompositeCurve(&curve);
+    if (!composite)
+        return XoGeOwned<XoGeImpEntity3d>(curve.orthoProject(screen, tol));
+    XoGeOwned<XoGeImpEntity3d> pointImage;
+    bool showsACurve = false;
+    for (const auto& part : composite->piecesInRange(composite->interval(), tol)) {
+        XoGeOwned<XoGeImpEntity3d> image(composite->piece(part.index)->orthoProject(screen, tol));
+        if (!image)
+            return nullptr;
+        if (image->belongsToKind(XoGeEntityType::Curve3d, false))
+            showsACurve = true;
+        else if (!pointImage)
+            pointImage = std::move(image);
+    }
+    return showsACurve ? XoGeOwned<XoGeImpEntity3d>(curve.orthoProject(screen, tol)) : std::move(pointImage);
+}
+
 } // namespace
 
 XoGePoint3d XoGeImpCurve3d::closestPointTo(const XoGeImpSurface* surface, XoGePoint3d& pointOnSurface,
@@ -271,8 +295,8 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGeImpCurve3d* other, const X
                                             XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
                                             const XoGeTolerance& tol) const {
     const XoGeImpPlanarEnt screen(XoGePoint3d::origin, direction);
-    const XoGeOwned<XoGeImpEntity3d> imageA(orthoProject(screen, tol));
-    const XoGeOwned<XoGeImpEntity3d> imageB(other->orthoProject(screen, tol));
+    const XoGeOwned<XoGeImpEntity3d> imageA = imageOn(screen, *this, tol);
+    const XoGeOwned<XoGeImpEntity3d> imageB = imageOn(screen, *other, tol);
     onThis.setCurve(this);
     onOther.setCurve(other);
     const auto isPoint = [](const auto& image) {
