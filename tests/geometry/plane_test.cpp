@@ -170,7 +170,7 @@ TEST(BoundedPlane, ThreePointsBoundItWhicheverWayItFaces) {
             for (const double s : {0.0, 0.4, 1.0})
                 for (const double t : {0.0, 0.7, 1.0})
                     EXPECT_TRUE(plane.isOn(origin + toP1 * s + toP3 * t, tol)) << reversed << ' ' << s << ' ' << t;
-            for (const auto [s, t] : {std::pair{-0.1, 0.5}, {1.1, 0.5}, {0.5, -0.1}, {0.5, 1.1}, {0.5, -0.9}})
+            for (const auto& [s, t] : {std::pair{-0.1, 0.5}, {1.1, 0.5}, {0.5, -0.1}, {0.5, 1.1}, {0.5, -0.9}})
                 EXPECT_FALSE(plane.isOn(origin + toP1 * s + toP3 * t, tol)) << reversed << ' ' << s << ' ' << t;
         }
     }

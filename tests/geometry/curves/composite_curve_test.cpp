@@ -201,9 +201,10 @@ TEST(CompositeCurve, IsPlanarWhereAPolylineThroughItsPointsIs) {
             XoGeImpPlanarEnt polylinePlane;
             ASSERT_EQ(polyline(vertices)->isPlanar(polylinePlane, tol), planar);
             EXPECT_EQ(make<Composite>(list, true)->isPlanar(plane, tol), planar);
+            if (!planar)
+                continue;
             for (const Point& vertex : vertices)
-                if (planar)
-                    EXPECT_LT(std::abs(plane.signedDistanceTo(vertex)), 1e-9) << vertex;
+                EXPECT_LT(std::abs(plane.signedDistanceTo(vertex)), 1e-9) << vertex;
         }
     }
 }
@@ -234,9 +235,10 @@ TEST(CompositeCurve, ProjectsItsIntervalAndLeavesOutPiecesWithoutACurveImage) {
         const auto projected = adopt<Composite>(curve->project(&ceiling, up, tol));
         ASSERT_TRUE(projected);
         ASSERT_EQ(projected->pieceCount(), pieces);
+        if (pieces == 0)
+            continue;
         for (double share : {0.0, 0.3, 0.7, 1.0})
-            if (pieces > 0)
-                EXPECT_TRUE(near(pointAtShare(*projected, share), pointAtShare(*cornerImage, share)));
+            EXPECT_TRUE(near(pointAtShare(*projected, share), pointAtShare(*cornerImage, share)));
     }
 
     const auto flat = polyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
