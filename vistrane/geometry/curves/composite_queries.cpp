@@ -34,13 +34,23 @@ private:
             m_line = line;
         if (line.isOnSameLineAs(*m_line, m_tol))
             return true;
-        // Two parallel lines apart span the plane that holds both; two others span one only when they meet.
-        if (line.direction().isAlignedWith(m_line->direction(), m_tol))
-            return addPlane(
-                {line.anchorPoint(), line.direction().crossProduct(line.anchorPoint() - m_line->anchorPoint())});
-        XoGePoint3d crossing;
-        return line.intersectWith(*m_line, crossing, m_tol) &&
-               addPlane({line.anchorPoint(), line.direction().crossProduct(m_line->direction())});
+        return addSecondLine(line);
+    }
+
+    /// Two lines span a plane when they meet or run side by side. Across a wide angle their directions give its normal
+    /// best, and between lines that are nearly parallel, the direction and the way from one to the other; the plane
+    /// counts when it holds both lines.
+    bool addSecondLine(const XoGeImpLinearEnt3d& line) {
+        const XoGeVector3d across = line.anchorPoint() - m_line->anchorPoint();
+        for (const XoGeVector3d& normal :
+             {line.direction().crossProduct(m_line->direction()), m_line->direction().crossProduct(across)}) {
+            if (normal.isNearZero())
+                continue;
+            const XoGeImpPlanarEnt plane(line.anchorPoint(), normal);
+            if (line.isOnPlane(plane, m_tol) && m_line->isOnPlane(plane, m_tol))
+                return addPlane(plane);
+        }
+        return false;
     }
 
     bool addPlane(const XoGeImpPlanarEnt& plane) {
