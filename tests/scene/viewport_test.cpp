@@ -259,8 +259,9 @@ TEST_F(ViewportTargets, TheCameraTakesASizeThatTheDeviceRefuses) {
         EXPECT_EQ(std::pair(camera.getCameraWidth(), camera.getCameraHeight()), std::pair(tooWide, height));
         EXPECT_EQ(camera.getRatio(), static_cast<float>(tooWide) / static_cast<float>(height));
         EXPECT_EQ(camera.getProjectionMatrix(), cameraSized(tooWide, height, fromHost));
-        if (fromHost)
+        if (fromHost) {
             EXPECT_EQ(camera.getCameraTransform(), modelView);
+        }
     }
     EXPECT_TRUE(viewport.updateViewport(0, 0, 40, 20));
     EXPECT_TRUE(viewport.beginSelectionUsage() && viewport.endSelectionUsage());
