@@ -69,7 +69,8 @@ public:
     void closestBoundPointTo(const XoGePoint3d& point, XoGeImpPointOnCurve3d& onCurve,
                              const XoGeTolerance& tol) const override;
     /// Always a new composite, of the images that are curves: a piece that cannot be projected, or whose image is a
-    /// point, adds nothing. Without such images the composite has no pieces.
+    /// point, adds nothing. Without such images the composite has no pieces. Images are chained as the constructor
+    /// chains curves, so when every one has collapsed to a point, a unit segment along x stands in.
     XoGeImpEntity3d* project(const XoGeImpPlanarEnt* plane, const XoGeVector3d& direction,
                              const XoGeTolerance& tol) const override;
     /// Inside a corner the offsets of the pieces overlap, and an invalid arc connects them. A position when every piece
