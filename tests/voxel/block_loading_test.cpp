@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -213,6 +214,35 @@ TEST_F(BlockLoading, AppendsFromLevelOneOnAndKeepsWhatEditingWrote) {
     EXPECT_EQ(block(0).points<VoxelTerrestialPoint>()[0].getLayerInfo(), 9);
     EXPECT_THAT(std::vector(block(0).getSegmentIds().begin(), block(0).getSegmentIds().end()),
                 testing::AllOf(testing::SizeIs(block(0).getLoadedPointCount()), testing::Each(65535)));
+}
+
+TEST_F(BlockLoading, PointsLoadedWithoutTheirSegmentsHaveNoneWhenAFinerLevelBringsTheRest) {
+    build({.segments = true});
+    support::Host host;
+    VoxelTreeRunTime& loaded = host.addScan(path);
+    const std::string file = support::readFile(path);
+    const std::vector<std::function<void(VoxelContainer&)>> loadersWithoutSideValues = {
+        [&](VoxelContainer& target) {
+            std::uint64_t offset = 0;
+            int size = 0;
+            target.getLODInternalLoadInfo(1, offset, size);
+            target.loadLODInternalFromRawData(1, file.data() + offset, size);
+        },
+        [](VoxelContainer& target) { target.loadTerrestialLODInternalNoSelection(1, nullptr); },
+    };
+    for (int loader = 0; loader < static_cast<int>(loadersWithoutSideValues.size()); ++loader) {
+        VoxelContainer& target = *loaded.getVoxelContainerAt(loader);
+        loadersWithoutSideValues[loader](target);
+        ASSERT_TRUE(target.getSegmentIds().empty());
+        ASSERT_TRUE(target.loadLevel(finestLevel, nullptr, true));
+        const std::span<const std::uint16_t> segments = target.getSegmentIds();
+        const std::uint32_t withoutSegments = built.blocks[loader].pointsUpToLevel[1];
+        ASSERT_EQ(segments.size(), built.blocks[loader].pointIndices.size());
+        ASSERT_LT(withoutSegments, segments.size());
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            ASSERT_EQ(segments[i], i < withoutSegments ? VoxelContainer::noSegment : source(loader, i).segment)
+                << "point " << i << " after loader " << loader;
+    }
 }
 
 TEST_F(BlockLoading, AnOffsetTooLargeForATerrestrialPointDoesNotDeleteIt) {

@@ -57,11 +57,11 @@ void resizeExactly(std::vector<T>& values, std::size_t size, Fill... fill) {
     values.resize(size, fill...);
 }
 
-/// Keeps the entries before `first`, zero where there were none, and puts `added` after them.
-template <class T>
+/// Keeps the entries before `first`, `gap` where there were none, and puts `added` after them.
+template <class T, T gap = T{}>
 void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added) {
     values.reserve(first + added.size());
-    values.resize(first);
+    values.resize(first, gap);
     values.insert(values.end(), added.begin(), added.end());
 }
 
@@ -300,7 +300,7 @@ private:
             if (m_block.m_offsets.timeStamps != 0)
                 resizeExactly(m_block.m_timeStamps, m_end);
             if (!m_sideValues.empty())
-                replaceFrom(m_block.m_segmentIds, m_first, std::span<const std::uint16_t>(m_sideValues));
+                replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues);
             else
                 fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end);
         }
