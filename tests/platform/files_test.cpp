@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Calvenor::Vistrane::Foundation {
@@ -166,6 +167,36 @@ TEST_F(Files, ATemporaryFolderIsPrivateUniqueAndRemovedWithItsContent) {
         writeFile(path + L"file", "x");
     }
     EXPECT_FALSE(VqFileSystem::exists(path));
+}
+
+TEST_F(Files, AMarkIsLostWhenAnotherHoldsItOrARemovalTookWhatItNames) {
+    enum class Meanwhile { Nothing, RemovedBeforeOpening, RemovedAndMadeAgain, MarkedByAnother };
+    const struct {
+        Meanwhile meanwhile;
+        bool lost;
+    } cases[] = {{Meanwhile::Nothing, false},
+                 {Meanwhile::RemovedBeforeOpening, true},
+                 {Meanwhile::RemovedAndMadeAgain, true},
+                 {Meanwhile::MarkedByAnother, true}};
+    const fs::path made = folder / "made";
+    const auto open = [&] { return ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+    for (const auto& [meanwhile, lost] : cases) {
+        fs::create_directory(made);
+        std::optional<InUseMark> another;
+        if (meanwhile == Meanwhile::MarkedByAnother)
+            another.emplace(open(), made);
+        if (meanwhile == Meanwhile::RemovedBeforeOpening)
+            fs::remove(made);
+        const int descriptor = open();
+        if (meanwhile == Meanwhile::RemovedAndMadeAgain) {
+            fs::remove(made);
+            fs::create_directory(made);
+        }
+
+        const InUseMark mark(descriptor, made);
+        EXPECT_EQ(mark.lostToRemoval(), lost) << static_cast<int>(meanwhile);
+        fs::remove(made);
+    }
 }
 
 /// Makes `folder` the system's temporary folder while it lives.

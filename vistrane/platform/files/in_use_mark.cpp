@@ -113,8 +113,12 @@ void removeIfAbandoned(int parent, const std::string& name, EntryKind kind) {
 } // namespace
 
 InUseMark::InUseMark(int descriptor, const fs::path& path) : m_descriptor(descriptor) {
-    if (m_descriptor < 0)
+    // Most often the open failed because a removal took the entry between its making and its opening. Whatever the
+    // cause, an entry without a mark could be taken by the next removal while it is in use.
+    if (m_descriptor < 0) {
+        m_lost = true;
         return;
+    }
     if (!takesMark(m_descriptor)) {
         m_lost = errno == EWOULDBLOCK;
         release();

@@ -19,14 +19,15 @@ class InUseMark {
 public:
     /// Marks nothing.
     InUseMark() = default;
-    /// Takes over `descriptor`, open on what `path` names, and marks it.
+    /// Takes over `descriptor`, open on what `path` names, and marks it. A negative `descriptor`, from a failed open,
+    /// marks nothing.
     InUseMark(int descriptor, const std::filesystem::path& path);
     ~InUseMark() { release(); }
     InUseMark(InUseMark&& other) noexcept;
     InUseMark& operator=(InUseMark&& other) noexcept;
 
-    /// True when `removeAbandoned` took what `path` names while it was being marked, or had already taken it: the maker
-    /// should make a new one under another name.
+    /// True when `removeAbandoned` took what `path` names while it was being marked, or had already taken it, and also
+    /// when it could not be opened: the maker should make a new one under another name.
     bool lostToRemoval() const { return m_lost; }
 
     /// Lifts the mark.
