@@ -65,7 +65,8 @@ bool followsPattern(std::string_view name, std::string_view start, std::size_t t
 /// The names in the open folder, but "." and "..". The folder's descriptor stays as it was.
 std::vector<std::string> namesIn(int folder) {
     std::vector<std::string> names;
-    const int listed = ::dup(folder);
+    // Closed on exec from the start: the copy shares the folder's mark, which no child may keep.
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!listing) {
         if (listed >= 0)
