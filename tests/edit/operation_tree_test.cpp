@@ -242,13 +242,14 @@ constexpr bool goesLeft(Side side, int level) {
 
 /// `deepLevels` unions, each holding a copy of `leaf` on the side by which the tree does not go on, and `deepest` at
 /// the bottom. Built node by node, since every way of growing a tree through the tree itself grows the left side.
-OperationTree deepTree(Side side, const EngineSpatialFilter& leaf, const EngineSpatialFilter& deepest) {
+OperationTree deepTree(Side side, const EngineSpatialFilter& leaf, const EngineSpatialFilter& deepest,
+                       int levels = deepLevels) {
     OperationTree tree;
     tree.addNode(leaf, Flag::Union);
     tree.addNode(leaf, Flag::Union);
     OperationTreeNode* join = tree.getRootNode();
-    for (int level = 0; level < deepLevels; ++level) {
-        auto* deeper = level + 1 < deepLevels ? new OperationTreeNode(Flag::Union) : new OperationTreeNode(deepest);
+    for (int level = 0; level < levels; ++level) {
+        auto* deeper = level + 1 < levels ? new OperationTreeNode(Flag::Union) : new OperationTreeNode(deepest);
         if (!deeper->isLeaf()) {
             deeper->setLeftChild(new OperationTreeNode(leaf));
             deeper->setRightChild(new OperationTreeNode(leaf));
@@ -354,6 +355,38 @@ TEST(DeepTree, HasItsPointsMarkedByTheSelectionPassOnEitherSide) {
         EXPECT_EQ(
             differences(scene.each([](const PointState& point) { return point.region == DELETION_LAYER; }), expected),
             0u);
+    }
+}
+
+TEST(DeepTree, FlattensIntoGroupsAsDeepThatCopyAndGoAtAnyDepth) {
+    constexpr int ownType = 1, leafLayer = 3, deepestLayer = 5;
+    Speck leaf, deepest;
+    leaf.setSelectionType(ownType);
+    leaf.setLayerIndex(leafLayer);
+    deepest.setSelectionType(ownType);
+    deepest.setLayerIndex(deepestLayer);
+    std::vector<alPointSelect*> list;
+    deepTree(Side::Right, leaf, deepest).convertToSelectionList(nullptr, list);
+    const std::vector<Tool> owners(list.begin(), list.end());
+    ASSERT_EQ(list.size(), 2u);
+    const Tool copy(list[1]->copy());
+    // Each group holds a copy of the leaf with its own type and then the next group, or at last the deepest tool, which
+    // joins by the union; all stand in the layer of the outermost group's first tool.
+    for (const alPointSelect* outermost : {list[1], copy.get()}) {
+        int groups = 0;
+        const alPointSelect* tool = outermost;
+        for (; const auto* group = dynamic_cast<const MultiPointSelect*>(tool); ++groups) {
+            const std::vector<const alPointSelect*> members = group->getAllSelections();
+            ASSERT_EQ(members.size(), 2u) << groups;
+            ASSERT_EQ(members[0]->getSelectionType(), ownType) << groups;
+            ASSERT_EQ(members[0]->getLayerIndex(), leafLayer) << groups;
+            ASSERT_EQ(group->getSelectionType(), static_cast<int>(Flag::Union)) << groups;
+            ASSERT_EQ(group->getLayerIndex(), leafLayer) << groups;
+            tool = members[1];
+        }
+        EXPECT_EQ(groups, deepLevels - 1);
+        EXPECT_EQ(tool->getSelectionType(), static_cast<int>(Flag::Union));
+        EXPECT_EQ(tool->getLayerIndex(), leafLayer);
     }
 }
 

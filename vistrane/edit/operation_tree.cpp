@@ -11,6 +11,7 @@
 #include <memory_resource>
 #include <ranges>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
@@ -117,19 +118,38 @@ auto toolsBelow(Node* root) {
 
 using ToolList = std::vector<OwnedFilter<alPointSelect>>;
 
-/// The tools of a right subtree as one tool that joins by `flag`.
-OwnedFilter<alPointSelect> asOneTool(VqEngineState* state, ToolList tools, Flag flag) {
-    if (tools.size() == 1) {
-        tools.front()->setSelectionType(static_cast<int>(flag));
-        return std::move(tools.front());
+/// Makes the groups of a flattening. Each takes its tools over, so that a group nested in many others is not copied
+/// again at each of them.
+class GroupMaker {
+public:
+    explicit GroupMaker(VqEngineState* state) : m_state(state) {}
+
+    /// The tools of a right subtree as one tool that joins by `flag`. A new group stands in the layer of its first
+    /// tool.
+    OwnedFilter<alPointSelect> asOneTool(ToolList tools, Flag flag) {
+        if (tools.size() == 1) {
+            tools.front()->setSelectionType(static_cast<int>(flag));
+            return std::move(tools.front());
+        }
+        const int layer = tools.front()->getLayerIndex();
+        OwnedFilter<alPointSelect> group(new MultiPointSelect(m_state, static_cast<int>(flag), std::move(tools)));
+        group->alPointSelect::setLayerIndex(layer);
+        m_groups.insert(group.get());
+        return group;
     }
-    std::vector<alPointSelect*> members;
-    for (const auto& tool : tools)
-        members.push_back(tool.get());
-    OwnedFilter<alPointSelect> group(new MultiPointSelect(state, static_cast<int>(flag), members));
-    group->setLayerIndex(members.front()->getLayerIndex());
-    return group;
-}
+
+    /// Puts every tool below a group in the layer of the outermost group that holds it, as if each group had set
+    /// the layer of all its tools when it was made: once for each tool, however deep the groups nest.
+    void setLayers(const ToolList& tools) const {
+        for (const auto& tool : tools)
+            if (m_groups.contains(tool.get()))
+                tool->setLayerIndex(tool->getLayerIndex());
+    }
+
+private:
+    VqEngineState* m_state;
+    std::unordered_set<const alPointSelect*> m_groups;
+};
 
 /// The tools of one chain of left children so far, and the joins above them whose right subtrees are still to come.
 struct PendingTools {
@@ -146,6 +166,7 @@ struct PendingTools {
 /// Each right subtree is flattened in turn on a stack, with no recursion, and then joins the tools before it as one
 /// tool.
 ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
+    GroupMaker groups(state);
     std::vector<PendingTools> pending;
     pending.emplace_back(start);
     for (;;) {
@@ -156,12 +177,14 @@ ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
         }
         ToolList right = std::move(pending.back().tools);
         pending.pop_back();
-        if (pending.empty())
+        if (pending.empty()) {
+            groups.setLayers(right);
             return right;
+        }
         PendingTools& below = pending.back();
         const Flag flag = below.chain.joins[below.joined++]->getOperationFlag();
         if (!right.empty())
-            below.tools.push_back(asOneTool(state, std::move(right), flag));
+            below.tools.push_back(groups.asOneTool(std::move(right), flag));
     }
 }
 

@@ -6,8 +6,22 @@
 #include <algorithm>
 #include <iterator>
 #include <ranges>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// A child that is a group of this very kind, whose children the walks below take over; a kind derived from it keeps
+/// its own ways.
+template <class Tool>
+auto* plainGroup(Tool* tool) {
+    using Group = std::conditional_t<std::is_const_v<Tool>, const MultiPointSelect, MultiPointSelect>;
+    return tool && typeid(*tool) == typeid(MultiPointSelect) ? static_cast<Group*>(tool) : nullptr;
+}
+
+} // namespace
 
 MultiPointSelect::MultiPointSelect(VqEngineState* state) : alPointSelect(state) {}
 
@@ -25,9 +39,42 @@ MultiPointSelect::MultiPointSelect(VqEngineState* state, const alPointSelect* co
     setSelectionList({tools, count});
 }
 
+MultiPointSelect::MultiPointSelect(VqEngineState* state, int selectionType, OwnedTools tools)
+    : alPointSelect(state, selectionType) {
+    adoptSelectionList(std::move(tools));
+}
+
+MultiPointSelect::MultiPointSelect(const MultiPointSelect& other, WithoutChildren) : alPointSelect(other) {}
+
 MultiPointSelect::MultiPointSelect(const MultiPointSelect& other) : alPointSelect(other) {
-    for (const auto& child : other.m_children)
-        m_children.emplace_back(child->copy());
+    std::vector<std::pair<const MultiPointSelect*, MultiPointSelect*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        target->m_children.reserve(source->m_children.size());
+        for (const auto& child : source->m_children) {
+            if (const MultiPointSelect* group = plainGroup(child.get())) {
+                auto* shell = new MultiPointSelect(*group, WithoutChildren{});
+                target->m_children.emplace_back(shell);
+                pending.emplace_back(group, shell);
+            } else {
+                target->m_children.emplace_back(child->copy());
+            }
+        }
+    }
+}
+
+MultiPointSelect::~MultiPointSelect() {
+    // Empties each nested group before it goes, so that no destructor finds a group to recurse into.
+    OwnedTools pending = std::move(m_children);
+    while (!pending.empty()) {
+        OwnedFilter<alPointSelect> child = std::move(pending.back());
+        pending.pop_back();
+        if (MultiPointSelect* group = plainGroup(child.get())) {
+            std::ranges::move(group->m_children, std::back_inserter(pending));
+            group->m_children.clear();
+        }
+    }
 }
 
 MultiPointSelect& MultiPointSelect::operator=(const MultiPointSelect& other) {
@@ -38,12 +85,20 @@ MultiPointSelect& MultiPointSelect::operator=(const MultiPointSelect& other) {
 }
 
 void MultiPointSelect::setSelectionList(std::span<const alPointSelect* const> tools) {
-    for (const alPointSelect* tool : tools) {
+    OwnedTools copies;
+    for (const alPointSelect* tool : tools)
+        if (tool)
+            copies.emplace_back(tool->copy());
+    adoptSelectionList(std::move(copies));
+}
+
+void MultiPointSelect::adoptSelectionList(OwnedTools tools) {
+    for (auto& tool : tools) {
         if (!tool)
             continue;
-        m_children.emplace_back(tool->copy());
         for (const alPointEditCloudSave& entry : tool->getAllPointCloudEditTrees())
             addTreeEntry(entry);
+        m_children.push_back(std::move(tool));
     }
     gatherBounds();
 }
@@ -69,8 +124,19 @@ void MultiPointSelect::setLayerIndex(int index) {
 }
 
 void MultiPointSelect::setLayerIndexForAllSelections(int index) {
-    for (const auto& child : m_children)
-        child->setLayerIndex(index);
+    std::vector<const MultiPointSelect*> pending{this};
+    while (!pending.empty()) {
+        const MultiPointSelect* group = pending.back();
+        pending.pop_back();
+        for (const auto& child : group->m_children) {
+            if (MultiPointSelect* nested = plainGroup(child.get())) {
+                nested->alPointSelect::setLayerIndex(index);
+                pending.push_back(nested);
+            } else {
+                child->setLayerIndex(index);
+            }
+        }
+    }
 }
 
 void MultiPointSelect::updatePlaneSelectThickness(double thickness) {

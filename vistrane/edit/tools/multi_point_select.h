@@ -15,16 +15,22 @@ struct MultiSelectionNode;
 /// other takes it away again; later children override earlier ones. The children run their own common tests;
 /// of the group's, only the tree list counts.
 ///
-/// The constructors copy the given tools, skip null ones, and gather their scans and bounding boxes.
+/// The constructors copy the given tools, skip null ones, and gather their scans and bounding boxes. Groups may nest
+/// to any depth: copying, destroying and `setLayerIndex` go through the nested groups without recursion.
 class MultiPointSelect : public alPointSelect {
 public:
+    using OwnedTools = std::vector<OwnedFilter<alPointSelect>>;
+
     MultiPointSelect() = default;
     explicit MultiPointSelect(VqEngineState* state);
     MultiPointSelect(VqEngineState* state, int selectionType, const std::vector<alPointSelect*>& tools);
     MultiPointSelect(const alPointSelect* const* tools, std::uint64_t count);
     MultiPointSelect(VqEngineState* state, const alPointSelect* const* tools, std::uint64_t count);
+    /// Takes the tools over instead of copying them.
+    MultiPointSelect(VqEngineState* state, int selectionType, OwnedTools tools);
     MultiPointSelect(const MultiPointSelect& other);
     MultiPointSelect& operator=(const MultiPointSelect& other);
+    ~MultiPointSelect() override;
 
     /// The children, none of them null.
     std::vector<const alPointSelect*> getAllSelections() const;
@@ -66,12 +72,17 @@ public:
     void onLoad(VqEngineState* state, MultiSelectionNode* record);
 
 private:
+    /// A copy of `other` without its children.
+    struct WithoutChildren {};
+    MultiPointSelect(const MultiPointSelect& other, WithoutChildren);
+
     void setSelectionList(std::span<const alPointSelect* const> tools);
+    void adoptSelectionList(OwnedTools tools);
     void gatherBounds();
     template <class Test>
     FilterResult combine(Test test) const;
 
-    std::vector<OwnedFilter<alPointSelect>> m_children;
+    OwnedTools m_children;
 };
 
 } // namespace Calvenor::Vistrane::Engine
