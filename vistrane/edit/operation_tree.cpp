@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory_resource>
+#include <memory>
 #include <ranges>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -68,38 +69,66 @@ struct ChainEvaluation {
     }
 };
 
-/// The chains that wait for the answer of a right child, in a buffer of their own so that a tree with few nested
-/// subtrees allocates nothing.
+/// The chains that wait for the answer of a right child. The first few stand in a buffer of its own, so that a tree
+/// with few nested subtrees allocates nothing.
 class EvaluationStack {
 public:
-    EvaluationStack() { m_chains.reserve(inlineDepth); }
+    EvaluationStack() = default;
+    EvaluationStack(const EvaluationStack&) = delete;
+    EvaluationStack& operator=(const EvaluationStack&) = delete;
 
-    std::pmr::vector<ChainEvaluation>& chains() { return m_chains; }
+    bool empty() const { return m_size == 0; }
+    ChainEvaluation& back() { return m_chains[m_size - 1]; }
+    void pop() { --m_size; }
+    void push(const ChainEvaluation& chain) {
+        if (m_size == m_capacity)
+            grow();
+        std::construct_at(m_chains + m_size++, chain);
+    }
 
 private:
     static constexpr std::size_t inlineDepth = 32;
-    alignas(ChainEvaluation) std::array<std::byte, inlineDepth * sizeof(ChainEvaluation)> m_buffer;
-    std::pmr::monotonic_buffer_resource m_arena{m_buffer.data(), m_buffer.size()};
-    std::pmr::vector<ChainEvaluation> m_chains{&m_arena};
+    static_assert(std::is_trivially_copyable_v<ChainEvaluation> && std::is_trivially_destructible_v<ChainEvaluation>);
+
+    void grow() {
+        auto larger = std::make_unique_for_overwrite<ChainEvaluation[]>(2 * m_capacity);
+        std::copy(m_chains, m_chains + m_size, larger.get());
+        m_heap = std::move(larger);
+        m_chains = m_heap.get();
+        m_capacity *= 2;
+    }
+
+    alignas(ChainEvaluation) std::byte m_buffer[inlineDepth * sizeof(ChainEvaluation)];
+    ChainEvaluation* m_chains = reinterpret_cast<ChainEvaluation*>(m_buffer);
+    std::size_t m_size = 0;
+    std::size_t m_capacity = inlineDepth;
+    std::unique_ptr<ChainEvaluation[]> m_heap;
 };
 
 /// Walks down the left children and asks each right child first. A right child that is a subtree of its own is
 /// evaluated on a stack, so that a tree of any depth on either side needs no recursion.
 template <class Test>
 FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
-    EvaluationStack stack;
-    auto& chains = stack.chains();
-    chains.push_back({&start});
+    if (start.isLeaf())
+        return test(*start.getImpFilter());
+    ChainEvaluation outermost{&start};
+    const OperationTreeNode* nested = outermost.run(test);
+    if (!nested)
+        return outermost.least; // Its right children are leaves, as in a tree built tool by tool: no stack is needed.
+
+    EvaluationStack chains;
+    chains.push(outermost);
+    chains.push({nested});
     for (;;) {
         if (const OperationTreeNode* subtree = chains.back().run(test)) {
-            chains.push_back({subtree});
+            chains.push({subtree});
             continue;
         }
         FilterResult answer = chains.back().least;
-        chains.pop_back();
+        chains.pop();
         while (!chains.empty() && !chains.back().takeRight(answer)) {
             answer = chains.back().least;
-            chains.pop_back();
+            chains.pop();
         }
         if (chains.empty())
             return answer;
