@@ -166,19 +166,13 @@ public:
 
     /// Takes position, normal and class from a stored record and keeps the layer and the flags.
     void unpack(const VoxelLeafNode& record, std::uint32_t colorWord) {
-        m_x = static_cast<float>(record.rawX());
-        m_y = static_cast<float>(record.rawY());
-        m_z = static_cast<float>(record.rawZ());
-        m_color = reversed(colorWord);
+        takePositionAndColor(record, colorWord);
         setNormalIndex(record.getNormal());
         setLidarClassification(record.getLidarClassification());
     }
     /// The same for a point that has no state yet: filtered as given, the layer and the other flags zero.
     void unpackNew(const VoxelLeafNode& record, std::uint32_t colorWord, bool filtered) {
-        m_x = static_cast<float>(record.rawX());
-        m_y = static_cast<float>(record.rawY());
-        m_z = static_cast<float>(record.rawZ());
-        m_color = reversed(colorWord);
+        takePositionAndColor(record, colorWord);
         m_attributes = Normal::place(record.getNormal()) | LidarClass::place(record.getLidarClassification()) |
                        Filtered::place(filtered);
     }
@@ -194,6 +188,12 @@ private:
     using Clipped = BitField<std::uint32_t, 31>;
 
     static std::uint32_t reversed(std::uint32_t bytes) { return __builtin_bswap32(bytes); }
+    void takePositionAndColor(const VoxelLeafNode& record, std::uint32_t colorWord) {
+        m_x = static_cast<float>(record.rawX());
+        m_y = static_cast<float>(record.rawY());
+        m_z = static_cast<float>(record.rawZ());
+        m_color = reversed(colorWord);
+    }
 
     float m_x = 0;
     float m_y = 0;
