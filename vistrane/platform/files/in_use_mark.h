@@ -41,11 +41,13 @@ private:
 /// Sixteen hexadecimal digits for `text`, the same in every process: a name that holds them can be traced to it.
 std::string nameKey(std::string_view text);
 
+/// What `removeAbandoned` looks for: regular files, or folders.
+enum class EntryKind { File, Folder };
+
 /// Removes from `folder` what processes that have ended left of the entries they made under one pattern of names: each
 /// entry named `start` followed by exactly `tailLength` ASCII letters or digits, of the given kind, that belongs to
 /// this user, is no symbolic link, and whose `InUseMark` can be taken. Nothing is followed through a symbolic link. Of
 /// such a folder the files and links are removed, and then the folder if that left it empty; a folder within is left.
-enum class EntryKind { File, Folder };
 void removeAbandoned(const std::filesystem::path& folder, std::string_view start, std::size_t tailLength,
                      EntryKind kind);
 
