@@ -45,7 +45,8 @@ bool isSameObject(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-/// True when `name` in the folder `parent` is, without following a link, what `opened` is open on.
+/// True when `name` in the folder `parent` (`AT_FDCWD` for the working folder, or for a whole path) is, without
+/// following a link, what `opened` is open on.
 bool namesStill(int parent, const std::string& name, int opened) {
     struct stat named {};
     struct stat openedOn {};
@@ -125,9 +126,7 @@ InUseMark::InUseMark(int descriptor, const fs::path& path) : m_descriptor(descri
         release();
         return;
     }
-    struct stat named {};
-    struct stat opened {};
-    m_lost = ::lstat(path.c_str(), &named) != 0 || ::fstat(m_descriptor, &opened) != 0 || !isSameObject(named, opened);
+    m_lost = !namesStill(AT_FDCWD, path.native(), m_descriptor);
     if (m_lost)
         release();
 }
