@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <ranges>
 #include <utility>
@@ -158,9 +159,11 @@ std::string nameKey(std::string_view text) {
 
     constexpr std::string_view digits = "0123456789abcdef";
     constexpr int bitsPerDigit = 4;
-    std::string key(sizeof hash * 2, '0');
+    constexpr std::uint64_t digitMask = (std::uint64_t{1} << bitsPerDigit) - 1;
+    constexpr std::size_t digitCount = sizeof hash * CHAR_BIT / bitsPerDigit;
+    std::string key(digitCount, '0');
     for (char& digit : key | std::views::reverse) {
-        digit = digits[hash & 0xf];
+        digit = digits[hash & digitMask];
         hash >>= bitsPerDigit;
     }
     return key;
