@@ -15,8 +15,9 @@ struct MultiSelectionNode;
 /// other takes it away again; later children override earlier ones. The children run their own common tests;
 /// of the group's, only the tree list counts.
 ///
-/// The constructors copy the given tools, skip null ones, and gather their scans and bounding boxes. Groups may nest
-/// to any depth: copying, destroying and `setLayerIndex` go through the nested groups without recursion.
+/// The constructors copy the given tools, or take them over when given as `OwnedTools`, skip null ones, and gather
+/// their scans and bounding boxes. Groups may nest to any depth: copying, destroying and `setLayerIndex` go through
+/// the nested groups without recursion.
 class MultiPointSelect : public alPointSelect {
 public:
     using OwnedTools = std::vector<OwnedFilter<alPointSelect>>;
