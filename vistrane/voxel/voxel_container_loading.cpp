@@ -163,19 +163,21 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
         };
         std::uint64_t positionBits = 0;
         bool anyFlagged = false;
+        const auto takeNote = [&](const VoxelLeafNode& record) {
+            positionBits |= record.getPositionWord();
+            anyFlagged |= record.getDeleteFlag();
+        };
         for (std::size_t index = 0; index < existing.size(); ++index) {
             const VoxelLeafNode record = recordAt(records, index);
             existing[index].unpack(record, colorOf(record));
             const bool filtered = isFiltered(record);
             existing[index].setFiltered(existing[index].isFiltered() | filtered);
-            positionBits |= record.getPositionWord();
-            anyFlagged |= record.getDeleteFlag();
+            takeNote(record);
         }
         const std::byte* const addedRecords = records + existing.size() * recordSize;
         const auto make = [&](std::size_t index) {
             const VoxelLeafNode record = recordAt(addedRecords, index);
-            positionBits |= record.getPositionWord();
-            anyFlagged |= record.getDeleteFlag();
+            takeNote(record);
             Point point;
             point.unpackNew(record, colorOf(record), isFiltered(record));
             return point;
