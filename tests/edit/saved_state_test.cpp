@@ -77,6 +77,12 @@ void expectSame(const std::vector<std::vector<int>>& actual, const std::vector<s
     }
 }
 
+/// Opens in `to` the files of the scans of `from`, in the same order.
+void addTheScansOf(Scene& from, Scene& to) {
+    for (const VoxelTreeRunTime* scan : from.project().getAllScans())
+        to.addScan(toUtf8(scan->getFileName()));
+}
+
 TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     Scene first;
     first.addTwoScans(250);
@@ -91,8 +97,7 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     const std::string xml = save(first);
 
     Scene second;
-    for (const VoxelTreeRunTime* scan : first.project().getAllScans())
-        second.addScan(toUtf8(scan->getFileName()));
+    addTheScansOf(first, second);
     second.setFrames({-70, 40, 0});
     second.loadEverything();
     load(second, xml);
@@ -132,8 +137,7 @@ TEST(SavedEditing, AClipNodeFromAPlaneToolWithoutAPlaneReadsBackAndClipsTheSame)
     const std::string xml = save(first);
 
     Scene second;
-    for (const VoxelTreeRunTime* scan : first.project().getAllScans())
-        second.addScan(toUtf8(scan->getFileName()));
+    addTheScansOf(first, second);
     second.loadEverything();
     load(second, xml);
     expectSame(holdings(second), expected);
