@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -187,22 +189,25 @@ TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
     EXPECT_FALSE(readEditingState({}));
 }
 
+/// `depth` copies of `opening`, and then as many of `closing`.
+std::string nested(std::string_view opening, std::string_view closing, int depth) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(depth) * (opening.size() + closing.size()));
+    for (int i = 0; i < depth; ++i)
+        text += opening;
+    for (int i = 0; i < depth; ++i)
+        text += closing;
+    return text;
+}
+
 TEST(SavedState, RefusesAnEndlessTreeAndEndlessNesting) {
     EXPECT_FALSE(readOperationTree(R"(<OperationTree><RootNode><LeftChildNode Continued="0"/></RootNode>
         <Continuation><LeftChildNode><LeftChildNode Continued="0"/></LeftChildNode></Continuation></OperationTree>)"));
-    std::string opening, closing;
-    for (int i = 0; i < 20'000; ++i) {
-        opening += "<MultiSelection><MultiSelectionList>";
-        closing += "</MultiSelectionList></MultiSelection>";
-    }
-    EXPECT_FALSE(readSelection("<ImpFilter>" + opening + closing + "</ImpFilter>"));
-    opening.clear();
-    closing.clear();
-    for (int i = 0; i < 200'000; ++i) {
-        opening += "<RightChildNode>";
-        closing += "</RightChildNode>";
-    }
-    EXPECT_FALSE(readOperationTree("<OperationTree><RootNode>" + opening + closing + "</RootNode></OperationTree>"));
+    const std::string groups =
+        nested("<MultiSelection><MultiSelectionList>", "</MultiSelectionList></MultiSelection>", 20'000);
+    EXPECT_FALSE(readSelection("<ImpFilter>" + groups + "</ImpFilter>"));
+    const std::string rightChildren = nested("<RightChildNode>", "</RightChildNode>", 200'000);
+    EXPECT_FALSE(readOperationTree("<OperationTree><RootNode>" + rightChildren + "</RootNode></OperationTree>"));
 }
 
 TEST(SavedState, SurvivesRandomDamage) {
