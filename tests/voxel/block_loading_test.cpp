@@ -137,6 +137,9 @@ TEST_P(EitherKind, EachPointFollowsItsOwnRecordHoweverTheLevelsAreLoaded) {
     }
     build({.lidar = GetParam()});
     // Coordinates beyond a terrestrial point's 12 bits: one in the first level, one in a stretch appended after others.
+    // Word 0 of a record holds x, y and z in fields of 18 bits from bit 0 on; bit 13 of y and bit 16 of z are set.
+    constexpr int coordinateField = 18;
+    constexpr std::uint32_t largestTerrestrialCoordinate = 4095;
     const support::BuiltBlock& middle = built.blocks[1];
     ASSERT_LT(middle.pointsUpToLevel[1] + 1, middle.pointsUpToLevel[2]);
     const std::string file = support::readFile(path);
@@ -144,7 +147,8 @@ TEST_P(EitherKind, EachPointFollowsItsOwnRecordHoweverTheLevelsAreLoaded) {
         const std::uint64_t offset = middle.leafOffset + record * sizeof(VoxelLeafNode);
         std::uint64_t position = 0;
         std::memcpy(&position, file.data() + offset, sizeof(position));
-        patch(offset, position | std::uint64_t{1} << (18 + 13) | std::uint64_t{1} << (36 + 16));
+        patch(offset,
+              position | std::uint64_t{1} << (coordinateField + 13) | std::uint64_t{1} << (2 * coordinateField + 16));
     }
     open().setClassificationsDeleted({3});
     EXPECT_EQ(scan->isClassificationDeleted(3), GetParam()) << "only a LiDAR scan lists classes";
@@ -160,7 +164,7 @@ TEST_P(EitherKind, EachPointFollowsItsOwnRecordHoweverTheLevelsAreLoaded) {
             for (std::size_t i = 0; i < loaded.size(); ++i) {
                 const VoxelLeafNode& record = records[i];
                 const auto held = [&](std::uint32_t raw) {
-                    return static_cast<float>(GetParam() ? raw : std::min(raw, 4095u));
+                    return static_cast<float>(GetParam() ? raw : std::min(raw, largestTerrestrialCoordinate));
                 };
                 ASSERT_EQ(loaded[i].getRawCoord(),
                           VqVector3f(held(record.rawX()), held(record.rawY()), held(record.rawZ())))
