@@ -29,6 +29,9 @@ public:
     /// True when `removeAbandoned` took what `path` names while it was being marked, or had already taken it, and also
     /// when it could not be opened: the maker should make a new one under another name.
     bool lostToRemoval() const { return m_lost; }
+    /// How many fresh names a maker tries before it gives up. Each attempt loses only when a removal of abandoned
+    /// entries took the fresh one before it was marked.
+    static constexpr int mostAttempts = 8;
 
     /// Lifts the mark.
     void release();

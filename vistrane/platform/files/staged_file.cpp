@@ -35,8 +35,6 @@ fs::path followLinks(fs::path path) {
 
 /// Staged files are named `stagedStart` followed by this many hexadecimal digits.
 constexpr std::size_t stagedTailLength = 16;
-/// Each attempt loses only when a removal of abandoned files took the fresh one before it was marked.
-constexpr int mostAttempts = 8;
 
 /// Short, so that a long target name still fits, and the same in every process for one target.
 std::string stagedStart(const fs::path& target) {
@@ -59,7 +57,7 @@ fs::path createBeside(const fs::path& target, InUseMark& mark) {
     if (target.empty() || (replacing && !VqMemoryMapFile(VqFileSystem::fromNative(target)).createFileHandle()))
         return {};
 
-    for (int attempt = 0; attempt < mostAttempts; ++attempt) {
+    for (int attempt = 0; attempt < InUseMark::mostAttempts; ++attempt) {
         fs::path staged = unusedNameBeside(target);
         const int descriptor =
             ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? ownerOnlyMode : newFileMode);

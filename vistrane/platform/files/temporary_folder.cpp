@@ -10,9 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Each attempt loses only when a removal of abandoned folders took the fresh one before it was marked.
-constexpr int mostAttempts = 8;
-
 /// The same in every process for every spelling of the owner's path, links in its folders included.
 std::wstring nameFor(const std::wstring& name, const std::wstring& owner) {
     if (owner.empty())
@@ -29,7 +26,7 @@ std::wstring nameFor(const std::wstring& name, const std::wstring& owner) {
 
 TemporaryFolder::TemporaryFolder(const std::wstring& name, const std::wstring& owner) {
     const std::wstring fullName = nameFor(name, owner);
-    for (int attempt = 0; attempt < mostAttempts; ++attempt) {
+    for (int attempt = 0; attempt < InUseMark::mostAttempts; ++attempt) {
         std::wstring made;
         if (!VqFileSystem::createTempDirectory(fullName, made))
             return;
