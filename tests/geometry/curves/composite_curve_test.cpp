@@ -272,15 +272,17 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
     };
     const auto acrossSight = [](const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); };
     for (const auto& [curve, other, gap] : cases) {
+        const auto expectPair = [&](const Point& onCurve, const Point& onOther) {
+            EXPECT_TRUE(curve->isOn(onCurve, tol) && other->isOn(onOther, tol)) << onCurve << onOther;
+            EXPECT_NEAR(acrossSight(onCurve, onOther), gap, 1e-6) << onCurve << onOther;
+        };
         Point onOther;
         const Point onCurve = curve->closestPointAlong(other.get(), up, onOther, tol);
-        EXPECT_TRUE(curve->isOn(onCurve, tol) && other->isOn(onOther, tol)) << onCurve << onOther;
-        EXPECT_NEAR(acrossSight(onCurve, onOther), gap, 1e-6) << onCurve << onOther;
+        expectPair(onCurve, onOther);
 
         Point onComposite;
         const Point onOtherFirst = other->closestPointAlong(curve.get(), up, onComposite, tol);
-        EXPECT_TRUE(curve->isOn(onComposite, tol) && other->isOn(onOtherFirst, tol)) << onComposite << onOtherFirst;
-        EXPECT_NEAR(acrossSight(onComposite, onOtherFirst), gap, 1e-6) << onComposite << onOtherFirst;
+        expectPair(onComposite, onOtherFirst);
     }
 }
 
