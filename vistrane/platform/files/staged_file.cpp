@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -43,6 +44,12 @@ std::string stagedStart(const fs::path& target) {
 
 /// In the same folder, so that a rename cannot cross file systems.
 fs::path unusedNameBeside(const fs::path& target) {
+    // Two 32-bit draws, each written as all eight of its hexadecimal digits, fill the tail: a shorter one would not
+    // follow the pattern that the removal of abandoned files looks for.
+    constexpr std::size_t draws = 2;
+    constexpr std::size_t hexDigitsPerByte = 2;
+    static_assert(sizeof(std::random_device::result_type) == sizeof(std::uint32_t) &&
+                  stagedTailLength == draws * hexDigitsPerByte * sizeof(std::uint32_t));
     std::random_device random;
     std::array<char, stagedTailLength + 1> tail{};
     std::snprintf(tail.data(), tail.size(), "%08x%08x", random(), random());
