@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace {
 
 using namespace shapes;
@@ -267,11 +269,23 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
     } cases[] = {
         {composite(mast), rail, 2},
         {composite(segment({3, 3, 0}, {3, 3, 1}), segment({3, 3, 1}, {3, 3, 2})), rail, 2},
+        {composite(segment({0, 0, 0}, {1, 0, 0}), mast), rail, 2},
+        {composite(mast, segment({0, 0, 0}, {1, 0, 0})), rail, 2},
         {composite(segment({0, 0, 0}, {1, 0, 0}), contour), probe, 0},
         {std::move(cornerOnly), slope, 0},
     };
     const auto acrossSight = [](const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    // Sampled finely enough that the nearest samples lie within a few thousandths of the answer.
+    const auto bruteForceGap = [&](const XoGeImpCurve3d& a, const XoGeImpCurve3d& b) {
+        const std::vector<Point> samplesOfB = denseSamples(b, 1000);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const Point& onA : denseSamples(a, 1000))
+            for (const Point& onB : samplesOfB)
+                nearest = std::min(nearest, acrossSight(onA, onB));
+        return nearest;
+    };
     for (const auto& [curve, other, gap] : cases) {
+        EXPECT_NEAR(bruteForceGap(*curve, *other), gap, 5e-3);
         const auto expectPair = [&](const Point& onCurve, const Point& onOther) {
             EXPECT_TRUE(curve->isOn(onCurve, tol) && other->isOn(onOther, tol)) << onCurve << onOther;
             EXPECT_NEAR(acrossSight(onCurve, onOther), gap, 1e-6) << onCurve << onOther;

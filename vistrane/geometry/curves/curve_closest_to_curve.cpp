@@ -4,6 +4,7 @@
 #include <vistrane/geometry/closest_pair.h>
 #include <vistrane/geometry/curves/composite_curve.h>
 #include <vistrane/geometry/curves/intersection_results.h>
+#include <vistrane/geometry/curves/kind_support.h>
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/numeric/matrix.h>
 #include <vistrane/geometry/plane_impl.h>
@@ -185,6 +186,58 @@ XoGeOwned<XoGeImpEntity3d> imageOn(const XoGeImpPlanarEnt& screen, const XoGeImp
     return showsACurve ? XoGeOwned<XoGeImpEntity3d>(curve.orthoProject(screen, tol)) : std::move(pointImage);
 }
 
+/// True for a composite of which some pieces cast a curve on the screen and others only a point. Its own image holds
+/// only the curves, so a search on it would never see the points.
+bool castsPointsBesideCurves(const XoGeImpCompositeCurve3d& composite, const XoGeImpPlanarEnt& screen,
+                             const XoGeTolerance& tol) {
+    bool showsACurve = false;
+    bool showsAPoint = false;
+    for (const auto& part : composite.piecesInRange(composite.interval(), tol)) {
+        const XoGeOwned<XoGeImpEntity3d> image(composite.piece(part.index)->orthoProject(screen, tol));
+        if (!image)
+            return false;
+        (image->belongsToKind(XoGeEntityType::Curve3d, false) ? showsACurve : showsAPoint) = true;
+    }
+    return showsACurve && showsAPoint;
+}
+
+/// The part of a vector that a screen with this unit normal shows.
+XoGeVector3d acrossSight(const XoGeVector3d& vector, const XoGeVector3d& unitSight) {
+    return vector - unitSight * vector.dotProduct(unitSight);
+}
+
+/// Closest points along a sight of a composite and another curve, piece by piece: the pair nearest across the sight
+/// wins, the earliest among equals.
+void closestPiecePointsAlong(const XoGeImpCompositeCurve3d& composite, const XoGeImpCurve3d* other,
+                             const XoGeVector3d& direction, XoGeImpPointOnCurve3d& onComposite,
+                             XoGeImpPointOnCurve3d& onOther, const XoGeTolerance& tol) {
+    const XoGeVector3d unitSight = direction.normal(XoGeTolerance::standard);
+    bool found = false;
+    double nearest = 0.0;
+    double param = composite.interval().lower();
+    double otherParam = other->interval().bound();
+    XoGePoint3d point = composite.pointAt(param);
+    XoGePoint3d otherPoint = other->pointAt(otherParam);
+    for (const auto& [index, range] : composite.piecesInRange(composite.interval(), tol)) {
+        const XoGeTrimmedCurve part(composite.piece(index), range);
+        XoGeImpPointOnCurve3d onPart(part.get());
+        XoGeImpPointOnCurve3d partner(other);
+        part->closestBoundPointAlong(other, direction, onPart, partner, tol);
+        const double gap = acrossSight(onPart.point3d() - partner.point3d(), unitSight).squaredLength();
+        if (found && !(gap < nearest))
+            continue;
+        found = true;
+        nearest = gap;
+        param = composite.globalParam(onPart.parameter(), index);
+        otherParam = partner.parameter();
+        point = onPart.point3d();
+        otherPoint = partner.point3d();
+    }
+    // Across a gap, the joint's parameter belongs to another point: the point found is handed over with it.
+    onComposite.setCurve(&composite).setParameter(param, point);
+    onOther.setCurve(other).setParameter(otherParam, otherPoint);
+}
+
 } // namespace
 
 XoGePoint3d XoGeImpCurve3d::closestPointTo(const XoGeImpSurface* surface, XoGePoint3d& pointOnSurface,
@@ -295,6 +348,16 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGeImpCurve3d* other, const X
                                             XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
                                             const XoGeTolerance& tol) const {
     const XoGeImpPlanarEnt screen(XoGePoint3d::origin, direction);
+    if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(this);
+        composite && castsPointsBesideCurves(*composite, screen, tol)) {
+        closestPiecePointsAlong(*composite, other, direction, onThis, onOther, tol);
+        return;
+    }
+    if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(other);
+        composite && castsPointsBesideCurves(*composite, screen, tol)) {
+        closestPiecePointsAlong(*composite, this, direction, onOther, onThis, tol);
+        return;
+    }
     const XoGeOwned<XoGeImpEntity3d> imageA = imageOn(screen, *this, tol);
     const XoGeOwned<XoGeImpEntity3d> imageB = imageOn(screen, *other, tol);
     onThis.setCurve(this);
