@@ -5,7 +5,6 @@
 #include <vistrane/effects/mirror_ball_pano_board.h>
 #include <vistrane/effects/mirror_ball_render_manager.h>
 
-#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -90,18 +89,11 @@ TEST(MirrorBallSetUp, MayComeBeforeAnythingHasLoadedTheEntryPoints) {
 TEST(MirrorBallSetUp, AnErrorLeftPendingFailsTheBuildOnce) {
     const support::OffscreenContext gl;
     KMirrorBallRenderManager balls;
-    KMirrorBallPanoBoard board;
-    board.setDC(gl.device());
-    const std::pair<const char*, std::function<bool()>> builds[] = {{"balls", [&] { return balls.init(); }},
-                                                                    {"board", [&] { return board.init(); }}};
-    for (const auto& [name, init] : builds) {
-        SCOPED_TRACE(name);
-        glEnable(0xFFFF); // Someone else's error.
-        EXPECT_FALSE(init());
-        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-        EXPECT_TRUE(init());
-        EXPECT_TRUE(init());
-    }
+    glEnable(0xFFFF); // Someone else's error.
+    EXPECT_FALSE(balls.init());
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_TRUE(balls.init());
+    EXPECT_TRUE(balls.init());
 }
 
 struct OpenManager : KMirrorBallRenderManager {

@@ -85,6 +85,24 @@ TEST_F(PanoBoard, FramesThePanoramaWithItsFirstRowOnTop) {
     EXPECT_EQ(drawn.count(white), screenWidth * screenHeight);
 }
 
+TEST_F(PanoBoard, BuildsWholeOverAnErrorThatTheHostLeftPending) {
+    const std::vector<Rgba> twoByTwo{red, green, blue, white};
+    draw(1, twoByTwo, L"Name");
+
+    KMirrorBallPanoBoard late;
+    late.setDC(gl.device());
+    late.setEffectManager(&effects);
+    glEnable(0xFFFF); // Someone else's error, which the upload of the frame takes.
+    EXPECT_TRUE(late.init());
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    late.setOrtho(screenWidth, screenHeight);
+    late.setTranslation({centreX, centreY + 226.38, 0}, 10);
+    const GLTexture panorama = makeRgbaTexture(2, 2, twoByTwo.data(), alSamplerState::nearestClamped());
+    wipe({1, 1, 1, 1});
+    late.draw(1, panorama.name(), 300, 0, L"Name");
+    EXPECT_EQ(picture().pixels, drawn.pixels);
+}
+
 TEST_F(PanoBoard, ShowsTheIconOfTheSourceUpright) {
     const Rgba redBelowClear[] = {red, {}};
     board.createScanLocationTexture(1, 2, redBelowClear);

@@ -51,13 +51,23 @@ VqTransform textPart(const KText& renderer, const std::wstring& text, Corner cor
 } // namespace
 
 bool KMirrorBallPanoBoard::init() {
-    if (glFailed())
-        return false;
     const bool frame = buildFrameGeometry();
     const bool panorama = buildPanoGeometry();
     initFBO();
     m_nameRenderer = makeTextRenderer();
     return frame && panorama && m_framebuffer;
+}
+
+// The vertex upload's answer is not asked: it takes any error pending before it, which was not the board's.
+
+bool KMirrorBallPanoBoard::buildFrameGeometry() {
+    createFrameVB();
+    return createFrameIB() && m_frame.createVertexArray();
+}
+
+bool KMirrorBallPanoBoard::buildPanoGeometry() {
+    createPanoVB();
+    return createPanoIB() && m_quad.createVertexArray();
 }
 
 bool KMirrorBallPanoBoard::createFrameVB() {

@@ -25,8 +25,7 @@ public:
     void setDC(HDC device) { m_device = device; }
     void setEffectManager(KEffectManager* manager) { m_effects = manager; }
     /// Builds the meshes and the framebuffer, and takes the font for names from `alSkinSet`; true when all are built.
-    /// An OpenGL error that earlier code left pending makes the answer false and builds nothing, as it does for
-    /// `alHardwareRenderer::initialize`; the error is consumed, so the call may be repeated.
+    /// An OpenGL error that earlier code left pending is consumed by the first upload and does not stop the build.
     bool init();
 
     /// The size of the viewport in pixels.
@@ -48,8 +47,8 @@ public:
 
 private:
     void initFBO() { m_framebuffer = makeFramebuffer(); }
-    bool buildFrameGeometry() { return createFrameVB() && createFrameIB() && m_frame.createVertexArray(); }
-    bool buildPanoGeometry() { return createPanoVB() && createPanoIB() && m_quad.createVertexArray(); }
+    bool buildFrameGeometry();
+    bool buildPanoGeometry();
     bool createFrameVB();
     bool createFrameIB();
     bool createPanoVB();
