@@ -1,9 +1,13 @@
+#include <support/scan_layout.h>
 #include <tests/voxel/deletion_fixture.h>
 #include <vistrane/platform/text/string.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
+#include <set>
 
 using namespace Calvenor::Vistrane::Engine;
 using namespace support;
@@ -197,6 +201,106 @@ TEST_F(Rebuild, KeepsEverySurvivorOfADenseBlock) {
                 }
             });
             EXPECT_EQ(asLoaded(loaded, lidar), asLoaded(kept, lidar));
+        }
+    }
+}
+
+/// One level of a block, as the scan file alone tells it.
+struct Level {
+    std::size_t nodes = 0;     ///< Inner nodes at the level and leaves down to it, which is C[i].
+    std::size_t reached = 0;   ///< Those of them that hold one of the block's first C[i] records.
+    std::size_t positions = 0; ///< Stored positions among those records, each counted once.
+};
+
+/// The levels of each block, from the block records, the node words and the point records of a scan file.
+std::vector<std::vector<Level>> levelsOf(const StoredScan& scan) {
+    using namespace scan_layout;
+    constexpr std::size_t none = SIZE_MAX;
+    const std::string& records = scan.chunks.at(BlockRecords);
+    const std::string& nodeData = scan.chunks.at(NodeData);
+    std::vector<std::vector<Level>> blocks;
+    std::size_t at = 0;
+    for (std::size_t record = sizeof(std::uint64_t); record < records.size(); record += blockRecordSize) {
+        const auto inner = valueAt<std::array<std::uint32_t, 32>>(records, record + innerNodesOffset);
+        const auto leaves = valueAt<std::array<std::uint32_t, 32>>(records, record + leafNodesOffset);
+        const std::size_t points = std::accumulate(leaves.begin(), leaves.end(), std::size_t{0});
+        const std::size_t nodes = std::accumulate(inner.begin(), inner.end(), points);
+
+        // Node words stand level by level; a node's children are consecutive in the next level.
+        std::vector<std::size_t> levelOf(nodes), parentOf(nodes, none), leafOf(points, none);
+        for (std::size_t level = 0, start = 0; level < 32; ++level) {
+            const std::size_t next = start + inner[level] + leaves[level];
+            for (std::size_t node = start; node < next; ++node) {
+                const auto word = valueAt<std::uint32_t>(nodeData, at + nodeWordSize * node);
+                const std::size_t index = word & 0x7FFFF;
+                levelOf[node] = level;
+                if (word >> 27 & 1) {
+                    EXPECT_EQ(leafOf.at(index), none) << "two leaves name record " << index;
+                    leafOf.at(index) = node;
+                }
+                for (int child = 0; !(word >> 27 & 1) && child < std::popcount(word >> 19 & 0xFF); ++child)
+                    parentOf.at(next + index + child) = node;
+            }
+            start = next;
+        }
+        const auto positionOf = [&](std::size_t point) {
+            return valueAt<LeafWords>(nodeData, at + nodeWordSize * nodes + leafSize * point)[0] & ((1ull << 54) - 1);
+        };
+
+        std::vector<Level>& levels = blocks.emplace_back();
+        for (std::size_t level = 0; level < 32 && inner[level] + leaves[level] > 0; ++level) {
+            const std::size_t count = inner[level] + std::accumulate(leaves.begin(), leaves.begin() + level + 1, 0u);
+            std::set<std::size_t> reached;
+            std::set<std::uint64_t> positions;
+            for (std::size_t point = 0; point < count; ++point) {
+                std::size_t node = leafOf.at(point);
+                while (levelOf.at(node) > level)
+                    node = parentOf.at(node);
+                reached.insert(node);
+                positions.insert(positionOf(point));
+            }
+            levels.push_back({count, reached.size(), positions.size()});
+        }
+        at += nodeWordSize * nodes + leafSize * points;
+    }
+    return blocks;
+}
+
+TEST_F(Rebuild, StoresOnePointOfEachNodeOfALevelBeforeTheFinerOnes) {
+    struct Case {
+        const char* name;
+        Points points;
+    };
+    Case withCopies{"10,000 at one position", randomPoints(1000, VqBox({0, 0, 0}, {4, 4, 4}))};
+    for (int copy = 0; copy < 10'000; ++copy) {
+        ScanPoint point = withCopies.points[static_cast<std::size_t>(copy) % 1000];
+        point.position = {1.234, 2.345, 3.456};
+        point.timeStamp = 1000 + copy;
+        withCopies.points.push_back(point);
+    }
+    const Where isDeleted = [](const ScanPoint& point) { return std::fmod(point.timeStamp, 7) == 0; };
+    for (const auto& [name, cloud] : {Case{"scattered", randomPoints(6000, VqBox({0, 0, 0}, {8, 4, 4}))}, withCopies}) {
+        for (const bool lidar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (lidar ? ", LiDAR" : ", terrestrial"));
+            points = cloud;
+            buildAndOpen(lidar);
+            deletePoints(isDeleted);
+            ASSERT_EQ(rebuild(), VqCode::Success);
+            EXPECT_EQ(stored(), without(isDeleted));
+
+            const std::vector<std::vector<Level>> blocks = levelsOf(StoredScan(path));
+            ASSERT_EQ(blocks.size(), built.blocks.size());
+            for (std::size_t index = 0; index < blocks.size(); ++index) {
+                // Down to cells of a millimetre, no two nodes share a stored position.
+                const auto millimetres = std::llround(built.blocks[index].cell.getSize().x * 1000);
+                for (std::size_t level = 0; level < blocks[index].size(); ++level) {
+                    const auto [nodes, reached, positions] = blocks[index][level];
+                    EXPECT_EQ(reached, nodes) << "block " << index << ", level " << level;
+                    if (millimetres >> level > 0) {
+                        EXPECT_EQ(positions, nodes) << "block " << index << ", level " << level;
+                    }
+                }
+            }
         }
     }
 }

@@ -4,7 +4,9 @@
 #include <vistrane/platform/threads/deferred_deletion.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <span>
 #include <utility>
@@ -219,23 +221,78 @@ bool VoxelOctreeCreator<ImportPoint>::flattenTree() {
     m_nodeWords.clear();
     m_innerNodes = m_leafNodes = {};
     m_levelCount = 0;
-    for (std::vector<const Cell*> level{m_root.get()}; !level.empty(); ++m_levelCount) {
-        std::vector<const Cell*> next;
-        for (const Cell* cell : level) {
-            if (cell->points.size() > 1)
+    // Level by level, so `cells` and the node words share their indices.
+    std::vector<Cell*> cells{m_root.get()};
+    std::vector<std::size_t> levelEnds;
+    for (std::size_t at = 0; at < cells.size(); ++m_levelCount) {
+        const std::size_t levelEnd = levelEnds.emplace_back(cells.size());
+        for (; at < levelEnd; ++at) {
+            const Cell& cell = *cells[at];
+            if (cell.points.size() > 1)
                 return false;
-            ++(cell->isLeaf ? m_leafNodes : m_innerNodes)[m_levelCount];
+            ++(cell.isLeaf ? m_leafNodes : m_innerNodes)[m_levelCount];
             VoxelInteriorNode& word = m_nodeWords.emplace_back();
-            word.setIndexToChild(static_cast<int>(cell->isLeaf ? cell->points.front() : next.size()));
-            word.setChildInfo(cell->childMask());
-            word.setLeafInfo(cell->isLeaf);
-            for (const auto& child : cell->children)
+            word.setIndexToChild(static_cast<int>(cell.isLeaf ? cell.points.front() : cells.size() - levelEnd));
+            word.setChildInfo(cell.childMask());
+            word.setLeafInfo(cell.isLeaf);
+            for (const auto& child : cell.children)
                 if (child)
-                    next.push_back(child.get());
+                    cells.push_back(child.get());
         }
-        level = std::move(next);
     }
+    orderCoarseToFine(cells, levelEnds);
     return true;
+}
+
+// A cell stands for the earliest of its points in the shuffled order, which is the choice of one of its children too:
+// each level is a random pick within each of its cells, and the levels nest. A point goes to the coarsest level whose
+// cell it stands for. Of points at one position, only one stands for the cells that hold them all; the others come
+// with the levels that deal them out.
+template <class ImportPoint>
+void VoxelOctreeCreator<ImportPoint>::orderCoarseToFine(std::span<Cell* const> cells,
+                                                        std::span<const std::size_t> levelEnds) {
+    std::vector<std::uint32_t> chosen(cells.size());
+    for (std::size_t at = cells.size(); at-- > 0;) {
+        const VoxelInteriorNode word = m_nodeWords[at];
+        if (word.getLeafInfo()) {
+            chosen[at] = cells[at]->points.front();
+            continue;
+        }
+        const std::size_t levelEnd = *std::ranges::upper_bound(levelEnds, at);
+        const auto first = chosen.begin() + static_cast<std::ptrdiff_t>(levelEnd + word.getChildIndex());
+        chosen[at] = *std::min_element(first, first + std::popcount(static_cast<unsigned>(word.getChildInfo())));
+    }
+
+    constexpr std::uint8_t noLevel = UINT8_MAX;
+    std::vector<std::uint8_t> firstLevel(m_records.size(), noLevel);
+    std::array<std::uint32_t, maxLevelCount + 1> levelStarts{};
+    for (std::size_t at = 0, level = 0; at < cells.size(); ++at) {
+        level += at == levelEnds[level];
+        if (std::uint8_t& first = firstLevel[chosen[at]]; first == noLevel) {
+            first = static_cast<std::uint8_t>(level);
+            ++levelStarts[level + 1];
+        }
+    }
+    std::partial_sum(levelStarts.begin(), levelStarts.end(), levelStarts.begin());
+
+    std::vector<std::uint32_t> places(m_records.size());
+    for (std::uint32_t index = 0; index < places.size(); ++index)
+        places[index] = levelStarts[firstLevel[index]]++;
+    for (std::size_t at = 0; at < cells.size(); ++at) {
+        if (!cells[at]->isLeaf)
+            continue;
+        std::uint32_t& point = cells[at]->points.front();
+        point = places[point];
+        m_nodeWords[at].setIndexToChild(static_cast<int>(point));
+    }
+    // In place, as a block's records are the most of what a rebuild holds.
+    for (std::uint32_t index = 0; index < places.size(); ++index) {
+        while (places[index] != index) {
+            const std::uint32_t place = places[index];
+            std::swap(m_records[index], m_records[place]);
+            std::swap(places[index], places[place]);
+        }
+    }
 }
 
 template <class ImportPoint>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct VoxelHelperNode {
     int childMask() const;
 };
 
-/// Builds one block from points: an octree with one point in each leaf, and the points in a shuffled order, so that
-/// every level of detail is a random sample of the block. The same records always give the same bytes.
+/// Builds one block from points: an octree with one point in each leaf, and the points from coarse to fine, so that
+/// every level of detail holds one point of each of its cells, as the scan file promises. Which point stands for a cell
+/// is a random choice, from a shuffle that the same records always repeat: they always give the same bytes.
 ///
 /// Every point is kept. Cells are split by position down to the leaf size; the points that still share a cell of that
 /// size are dealt out among its octants, as many levels down as it takes. A step that cannot place them all within 32
@@ -70,7 +72,9 @@ public:
     bool splitLeaves();
     /// Folds each branch that holds a single point into one leaf.
     bool mergeSparseNodes();
-    /// Numbers the cells level by level. False without points, and with more than a node word can count.
+    /// Numbers the cells level by level, and puts the records in the order of the levels: first one for each cell of
+    /// level 0, then one for each cell of level 1 that has none yet, and so on. False without points, and with more
+    /// than a node word can count.
     bool flattenTree();
 
     /// After `flattenTree`. Fills all of `summary` but its two boxes. False when a file cannot be written.
@@ -86,6 +90,7 @@ private:
     std::vector<Cell*> collectNodes(Collect mode) const;
     bool splitLeaf(Cell& cell);
     static void mergeNode(Cell& cell);
+    void orderCoarseToFine(std::span<Cell* const> cells, std::span<const std::size_t> levelEnds);
 
     std::vector<ImportPoint>& m_records;
     BlockTempFiles m_files;
