@@ -16,9 +16,10 @@ public:
     CxmlStream* put(const std::int32_t& value) override { return append(std::to_string(value)); }
     CxmlStream* put(const std::uint32_t& value) override { return append(std::to_string(value)); }
 
-    /// Tabs and line ends go out as references, since a parser would change them.
+    /// Tabs and line ends go out as references, since a parser would change them. Element text is escaped here,
+    /// since elements hand it over as it is.
     CxmlStream* put(const std::wstring& characters) override {
-        for (const char byte : toUtf8(characters)) {
+        for (const char byte : toUtf8(inText ? escapedText(characters) : characters)) {
             if (byte == '\t' || byte == '\n' || byte == '\r')
                 text += "&#" + std::to_string(byte) + ';';
             else
@@ -28,6 +29,7 @@ public:
     }
 
     std::string text;
+    bool inText = false;
 
 private:
     CxmlStream* append(std::string_view characters) {
@@ -69,7 +71,9 @@ private:
 
     void writeContent(const CxmlElement& element, int depth) {
         if (element.hasText()) {
+            m_stream.inText = true;
             element.writeText(&m_writer);
+            m_stream.inText = false;
             m_stream.text += '\n';
         }
         for (const auto& child : element.children())

@@ -179,7 +179,8 @@ TEST(Elements, WriteOptionalAttributesOnlyWhenTheyAreSet) {
 
 TEST(Elements, EscapeAttributesButNotText) {
     const std::pair<std::wstring, std::string> cases[] = {{L"a\"b<c&d>e'", "a&quot;b&lt;c&amp;d>e'"},
-                                                          {L"&amp;x&amp;", "&amp;x&amp;"},
+                                                          {L"&amp;x&amp;", "&amp;amp;x&amp;amp;"},
+                                                          {L"\u0001a\u001f", "a"},
                                                           {L"&lt;&amp", "&amp;lt;&amp;amp"},
                                                           {L"", ""}};
     for (const auto& [value, expected] : cases) {

@@ -10,6 +10,7 @@
 #include <vistrane/voxel/bytes/compression.h>
 
 #include <gmock/gmock.h>
+#include <tinyxml2.h>
 
 #include <functional>
 #include <string>
@@ -126,6 +127,38 @@ TEST(SavedState, KeepsAwkwardTextLargeCountsAndClassLists) {
     EXPECT_EQ(record.path, path);
     EXPECT_EQ(record.pointCount, UINT64_MAX);
     EXPECT_THAT(record.lidarClasses, ElementsAre(2, 300, 6));
+}
+
+TEST(SavedState, KeepsEveryNameAndTextAsItWasSaved) {
+    // What XML 1.0 cannot hold is left out.
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"&amp;", L"&amp;"},
+        {L"&lt;", L"&lt;"},
+        {L"\"", L"\""},
+        {L"'", L"'"},
+        {L"<>", L"<>"},
+        {L"&#38;", L"&#38;"},
+        {L"]]>", L"]]>"},
+        {L"a&amp;&b", L"a&amp;&b"},
+        {L"Fa\u00e7ade \u6771 \U0001F600", L"Fa\u00e7ade \u6771 \U0001F600"},
+        {L"a\u0001b", L"ab"}};
+    for (const auto& [name, expected] : cases) {
+        CvqpPointCloudSegmentList top;
+        auto& regions = top.add<CvqpRegionManager>();
+        regions.add<CvqpRegionArray>().add<CvqpLayer>().Name = name;
+        regions.add<CvqpDefaultLayer>().add<CvqpLayer>().Id = name;
+        top.add<CvqpClassificationManager>().add<CvqpClassification>().Name = name;
+        const PointCloudSegmentsNode state = readEditingState(toXml(top)).value();
+        EXPECT_EQ(state.regionManager.layers.at(0).name, expected);
+        EXPECT_EQ(state.regionManager.defaultLayer->id, expected);
+        EXPECT_EQ(state.classificationManager.classifications.at(0).name, expected);
+
+        CxmlElement note(L"Note");
+        note.setText(name);
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.Parse(toXml(note).c_str()), tinyxml2::XML_SUCCESS) << toUtf8(name);
+        EXPECT_EQ(toWide(document.RootElement()->GetText()), L'\n' + expected + L'\n');
+    }
 }
 
 TEST(SavedState, ReadsTheColoursAndLabelsOfARamp) {

@@ -11,18 +11,25 @@ void putAttribute(CxmlWriter* writer, const std::wstring& name, const Value& val
     writer->stream()->put("\"")->put(value)->put("\"");
 }
 
-std::wstring escaped(std::wstring_view text) {
+/// Tab, line feed and carriage return are the only characters below the blank that XML 1.0 can hold.
+bool isHeldByXml(wchar_t character) {
+    return character >= L' ' || character == L'\t' || character == L'\n' || character == L'\r';
+}
+
+std::wstring escaped(std::wstring_view text, bool inAttribute) {
     std::wstring result;
     result.reserve(text.size());
-    for (; !text.empty(); text.remove_prefix(1)) {
-        if (text.front() == L'"')
-            result += L"&quot;";
-        else if (text.front() == L'<')
-            result += L"&lt;";
-        else if (text.front() == L'&' && !text.starts_with(L"&amp;"))
+    for (const wchar_t character : text) {
+        if (character == L'&')
             result += L"&amp;";
-        else if (text.front() != L'\0')
-            result += text.front();
+        else if (character == L'<')
+            result += L"&lt;";
+        else if (character == L'"' && inAttribute)
+            result += L"&quot;";
+        else if (character == L'>' && !inAttribute)
+            result += L"&gt;";
+        else if (isHeldByXml(character))
+            result += character;
     }
     return result;
 }
@@ -40,7 +47,11 @@ struct WriteByType {
 } // namespace
 
 void writeStringAttribute(CxmlWriter* writer, const std::wstring& name, const std::wstring& value) {
-    putAttribute(writer, name, escaped(value));
+    putAttribute(writer, name, escaped(value, true));
+}
+
+std::wstring escapedText(std::wstring_view text) {
+    return escaped(text, false);
 }
 
 void writeUIntAttribute(CxmlWriter* writer, const std::wstring& name, std::uint32_t value) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace Calvenor::Vistrane::Engine {
@@ -37,12 +38,17 @@ private:
 
 // Each of these puts a blank, the name, "=" and the value between double quotes.
 
-/// Escapes `"`, `<` and `&`, but leaves an "&amp;" that is already there as it is. Drops zero characters, which XML
-/// cannot hold and with which a short scan id is padded.
+/// Escapes `"`, `<` and `&`, so that the value reads back as it was. Leaves out the control characters that XML 1.0
+/// cannot hold: all below the blank but tab, line feed and carriage return, among them the zeros with which a short
+/// scan id is padded.
 void writeStringAttribute(CxmlWriter* writer, const std::wstring& name, const std::wstring& value);
 void writeUIntAttribute(CxmlWriter* writer, const std::wstring& name, std::uint32_t value);
 void writeIntAttribute(CxmlWriter* writer, const std::wstring& name, std::int32_t value);
 void writeDoubleAttribute(CxmlWriter* writer, const std::wstring& name, double value);
+
+/// `text` as the content of an element, for a host's writer: `&`, `<` and `>` escaped (the last so that no "]]>"
+/// stands in it), and the control characters left out as in `writeStringAttribute`.
+std::wstring escapedText(std::wstring_view text);
 
 struct TypedAttribute {
     const wchar_t* name;
