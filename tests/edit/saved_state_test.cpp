@@ -8,6 +8,9 @@
 #include <vistrane/state/editing_records.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace edit_test {
 namespace {
@@ -123,6 +126,56 @@ TEST(SavedEditing, AToolSavedWithoutAClipCopyDoesNotTakeTheLiveStack) {
     scene.clips().addClipNode(scene.clipNode({scene.leftOf(4).get()}, true));
     load(scene, xml);
     EXPECT_EQ(differences(scene.heldBy(*scene.region(1).getOperationTree()), expected), 0u);
+}
+
+TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
+    constexpr double endless = std::numeric_limits<double>::infinity();
+    const auto slab = [](Scene& scene, double thickness) {
+        Tool tool = scene.tool(Kind::Plane, scene.project().getBoundingBox().getCenter(), 2);
+        dynamic_cast<alPlaneSelect&>(*tool).setPlaneThickness(thickness);
+        return tool;
+    };
+    const auto sphere = [](Scene& scene) -> Tool {
+        return scene.onAllScans(std::make_unique<alSphereSelect>(
+            &scene, 0, std::vector<alSphereSelectionVolume>{{scene.project().getBoundingBox().getCenter(), endless}}));
+    };
+    const auto column = [](Scene& scene) -> Tool {
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        return scene.box(VqBox(center - VqVector3d(1, 1, 1), center + VqVector3d(1, 1, endless)));
+    };
+    const auto commit = [](Scene& scene, const Tool& tool, int target) {
+        return scene.editing().addSelectionNode(tool.get(), Flag::Union, target, nullptr);
+    };
+    const auto clip = [](Scene& scene, const Tool& tool) {
+        return scene.clips().addClipNode(scene.clipNode({tool.get()}, false));
+    };
+    const std::pair<const char*, std::function<bool(Scene&)>> attempts[] = {
+        {"endless slab in a region", [&](Scene& scene) { return commit(scene, slab(scene, endless), 1); }},
+        {"endless slab in a clip node", [&](Scene& scene) { return clip(scene, slab(scene, endless)); }},
+        {"slab of no number in deletion",
+         [&](Scene& scene) { return commit(scene, slab(scene, std::nan("")), DELETION_LAYER); }},
+        {"endless sphere in a region", [&](Scene& scene) { return commit(scene, sphere(scene), 2); }},
+        {"endless box in a region", [&](Scene& scene) { return commit(scene, column(scene), 3); }}};
+    for (const auto& [what, attempt] : attempts) {
+        SCOPED_TRACE(what);
+        Scene first;
+        first.addTwoScans(250);
+        first.loadEverything();
+        editWithEveryKind(first, 1);
+        const auto expected = holdings(first);
+        const int clipNodes = first.clips().getClipNodeNum();
+
+        EXPECT_FALSE(attempt(first));
+        EXPECT_EQ(first.clips().getClipNodeNum(), clipNodes);
+        expectSame(holdings(first), expected);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, save(first));
+        EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
+        expectSame(holdings(second), expected);
+    }
 }
 
 TEST(SavedEditing, AClipNodeFromAPlaneToolWithoutAPlaneReadsBackAndClipsTheSame) {

@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/clip_node.h>
 #include <vistrane/filter/multi_spatial_filter.h>
+#include <vistrane/state/editing_elements.h>
 
 #include <algorithm>
 
@@ -39,8 +40,13 @@ void PointClipManager::free() {
     delete this;
 }
 
-void PointClipManager::addClipNode(const PointClipNode& node) {
+bool PointClipManager::addClipNode(const PointClipNode& node) {
+    CvqpClipNode saved;
+    node.onSave(&saved);
+    if (!holdsOnlyFiniteNumbers(saved))
+        return false;
     m_stack->addFilter(node);
+    return true;
 }
 
 void PointClipManager::popBackClipNode() {

@@ -34,8 +34,9 @@ public:
     PointClipManager* clone() const;
     void free();
 
-    /// Pushes a copy of `node`. Follow it with `applyBackClipNodeEffect`.
-    void addClipNode(const PointClipNode& node);
+    /// Pushes a copy of `node`. Follow it with `applyBackClipNodeEffect`. False, and the stack as it was, for a node
+    /// that would save a number that is not finite (an endless slab, say), since that would not read back.
+    bool addClipNode(const PointClipNode& node);
     /// Follow these three with `applyClipNodeListEffect`, as clipped points may come back.
     void popBackClipNode();
     void popAllClipNodes();

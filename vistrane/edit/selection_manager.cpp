@@ -1,6 +1,7 @@
 #include <vistrane/edit/selection_manager.h>
 
 #include <vistrane/edit/tools/point_select.h>
+#include <vistrane/state/editing_elements.h>
 
 #include <numeric>
 
@@ -25,6 +26,12 @@ const OperationTreeNode* partOverlapping(const alPointSelect& tool, const Operat
             return nullptr;
     }
     return node->intersect(&tool) ? node : nullptr;
+}
+
+bool savesOnlyFiniteNumbers(const alPointSelect& tool) {
+    CvqpImpFilter saved;
+    tool.onSave(&saved);
+    return holdsOnlyFiniteNumbers(saved);
 }
 
 /// Adds to `spared` what a commit of `tool` must leave to the region that `tree` describes.
@@ -69,7 +76,7 @@ std::vector<alLayer*> alPointSelectionManager::regionsBesideTarget(int layerInde
 
 bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int layerIndex,
                                                const std::vector<int>* layers) {
-    if (!tool)
+    if (!tool || !savesOnlyFiniteNumbers(*tool))
         return false;
     OperationTree selection;
     selection.setRootNode(*tool);

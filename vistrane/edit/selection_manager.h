@@ -67,7 +67,8 @@ public:
     /// Commits what `tool` selects to the region with the value `layerIndex`, to deletion (`DELETION_LAYER`) or to
     /// no region (`MAX_LAYERS`). Listed regions that are locked or hidden keep their points; the others give them
     /// up. Points of no region are taken even while the unassigned region is hidden or locked.
-    /// `flag` is not used. False for a null tool.
+    /// `flag` is not used. False, with every tree as it was, for a null tool and for one that would save a number that
+    /// is not finite (an endless slab or sphere, say), since that would not read back.
     bool addSelectionNode(alPointSelect* tool, OperationTreeNode::OperationFlag flag, int layerIndex,
                           const std::vector<int>* layers);
     /// Undoes the last commit, given the same arguments and the regions locked and hidden as they were then.

@@ -1,9 +1,31 @@
 #include <vistrane/state/xml_element.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace Calvenor::Vistrane::Engine {
+namespace {
+
+/// Takes what elements write, and notes whether a number was not finite.
+class FiniteNumberCheck final : public CxmlStream {
+public:
+    CxmlStream* put(const char*) override { return this; }
+    CxmlStream* put(const double& value) override {
+        m_finite = m_finite && std::isfinite(value);
+        return this;
+    }
+    CxmlStream* put(const std::int32_t&) override { return this; }
+    CxmlStream* put(const std::uint32_t&) override { return this; }
+    CxmlStream* put(const std::wstring&) override { return this; }
+
+    bool allFinite() const { return m_finite; }
+
+private:
+    bool m_finite = true;
+};
+
+} // namespace
 
 CxmlElement::~CxmlElement() {
     // An operation tree is one level deep for each tool, too deep for destructors that call each other.
@@ -44,6 +66,21 @@ void CxmlElement::setText(const std::wstring& text) {
 void CxmlElement::addChild(CxmlElement* child) {
     if (std::unique_ptr<CxmlElement> owned{child})
         m_children.push_back(std::move(owned));
+}
+
+bool holdsOnlyFiniteNumbers(const CxmlElement& top) {
+    FiniteNumberCheck check;
+    CxmlWriter writer(&check);
+    // Without recursion, since a tool can be a group nested as deep as the host likes.
+    std::vector<const CxmlElement*> pending{&top};
+    while (!pending.empty() && check.allFinite()) {
+        const CxmlElement* element = pending.back();
+        pending.pop_back();
+        element->writeAttributes(&writer);
+        for (const auto& child : element->children())
+            pending.push_back(child.get());
+    }
+    return check.allFinite();
 }
 
 } // namespace Calvenor::Vistrane::Engine

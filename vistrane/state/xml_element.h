@@ -52,4 +52,8 @@ private:
     std::wstring m_text;
 };
 
+/// Whether every number that the attributes of `top` and of the whole tree below it hold is finite. A host writes
+/// numbers as text, and XML has no common form for the others, so the engine takes nothing that would save one.
+bool holdsOnlyFiniteNumbers(const CxmlElement& top);
+
 } // namespace Calvenor::Vistrane::Engine

@@ -130,7 +130,7 @@ void PointClipManager::onLoad(const ClipManagerNode* record) {
             continue; // With some of its volumes, or none, it would clip points that it showed.
         PointClipNode node;
         node.onLoad(&nodeRecord);
-        addClipNode(node);
+        m_stack->addFilter(node);
     }
 }
 
