@@ -1,5 +1,6 @@
 #include <bench/comparison.h>
 #include <support/host.h>
+#include <vistrane/edit/layer.h>
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/edit/tools/screen_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
@@ -85,7 +86,66 @@ std::size_t countSelected(const VoxelTreeRunTime& scan) {
     return count;
 }
 
+/// A square of side 2 round (x, 0), seen from above and swept far up and down.
+alRectanglePointSelect square(support::Host& host, double x) {
+    const auto prism = [](const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
+        const VqVector3d up(0, 0, width);
+        return alTriangleSelectionVolume::fromCorners({a + up, b + up, c + up}, {a - up, b - up, c - up});
+    };
+    const auto at = [&](double dx, double dy) { return VqVector3d(x + dx, dy, 0); };
+    alRectanglePointSelect tool(&host);
+    tool.setRectangleVolumes({prism(at(-1, -1), at(-1, 1), at(1, 1)), prism(at(-1, -1), at(1, 1), at(1, -1))});
+    return tool;
+}
+
+/// A locked region of `leaves` squares joined by unions, each join going on by its right child, as a saved state may
+/// hold it. Only the deepest square overlaps `overlapping`; the others lie apart from it.
+void addLockedRightDeepRegion(support::Host& host, int value, int leaves, const alPointSelect& overlapping,
+                              const alPointSelect& apart) {
+    OperationTreeNode* top = new OperationTreeNode(overlapping);
+    for (int leaf = 1; leaf < leaves; ++leaf) {
+        auto* join = new OperationTreeNode(OperationTreeNode::OperationFlag::Union);
+        join->setLeftChild(new OperationTreeNode(apart));
+        join->setRightChild(top);
+        top = join;
+    }
+    OperationTree chain;
+    chain.addNode(apart, OperationTreeNode::OperationFlag::Union);
+    chain.addNode(apart, OperationTreeNode::OperationFlag::Union);
+    const std::unique_ptr<OperationTreeNode> replaced(chain.getRootNode()->getRightChild());
+    chain.getRootNode()->setRightChild(top);
+
+    auto* region = new alLayer;
+    region->setLayerIndex(value);
+    region->mergeSelectionNode(chain, OperationTreeNode::OperationFlag::Union);
+    region->setLayerLocked(true);
+    host.editing().getPointRegionManager()->addLayer(region);
+}
+
 } // namespace
+
+VISTRANE_BENCHMARK(CommitBesideALockedRegion) {
+    constexpr int large = 16'000, small = 2'000, target = 3;
+    support::Host host;
+    const alRectanglePointSelect selection = square(host, 0), apart = square(host, 10);
+    addLockedRightDeepRegion(host, 1, large, selection, apart);
+    addLockedRightDeepRegion(host, 2, small, selection, apart);
+    auto* targetRegion = new alLayer;
+    targetRegion->setLayerIndex(target);
+    host.editing().getPointRegionManager()->addLayer(targetRegion);
+
+    alRectanglePointSelect tool = selection;
+    const auto commitBeside = [&](int locked) {
+        const std::vector<int> layers{locked, target};
+        host.editing().addSelectionNode(&tool, OperationTreeNode::OperationFlag::Union, target, &layers);
+        bench::require(targetRegion->getOperationTree()->getTools().size() == 2,
+                       "the commit spares the locked region's deepest square alone");
+        host.editing().removeSelectionNode(&tool, target, &layers);
+    };
+    const auto [engine, baseline] = bench::timeBoth([&] { commitBeside(1); }, [&] { commitBeside(2); });
+    bench::expectCostAtMost("commit beside a locked right-deep region of 16,000 squares / of 2,000", engine, baseline,
+                            12.0);
+}
 
 VISTRANE_BENCHMARK(Editing) {
     support::Host host;
