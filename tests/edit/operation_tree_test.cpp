@@ -1,8 +1,10 @@
 #include <tests/edit/edit_scene.h>
 #include <vistrane/edit/annotated_selection.h>
+#include <vistrane/edit/tools/overlap.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/selection_records.h>
 
+#include <algorithm>
 #include <string>
 
 namespace edit_test {
@@ -388,6 +390,186 @@ TEST(DeepTree, FlattensIntoGroupsAsDeepThatCopyAndGoAtAnyDepth) {
         EXPECT_EQ(tool->getSelectionType(), static_cast<int>(Flag::Union));
         EXPECT_EQ(tool->getLayerIndex(), leafLayer);
     }
+}
+
+/// How a random tree goes on at each join: by its left child, by its right child, by turns, or by either at random
+/// with small subtrees on the other side.
+enum class Shape { LeftDeep, RightDeep, ZigZag, Mixed };
+
+/// Random trees of tools round the x axis, told apart by their layer index. A square of side 2 round the origin
+/// overlaps only the tools near it.
+class OverlapTrees {
+public:
+    explicit OverlapTrees(Scene& scene) : m_scene(scene) {}
+
+    std::unique_ptr<OperationTreeNode> tree(Shape shape, int leaves) {
+        std::unique_ptr<OperationTreeNode> below = leaf();
+        for (int level = 1; level < leaves; ++level) {
+            auto join = std::make_unique<OperationTreeNode>(flag());
+            const bool left = shape == Shape::LeftDeep || (shape == Shape::ZigZag && level % 2 == 0) ||
+                              (shape == Shape::Mixed && m_random.integer(0, 1) == 0);
+            std::unique_ptr<OperationTreeNode> beside =
+                shape == Shape::Mixed && m_random.integer(0, 3) == 0
+                    ? tree(static_cast<Shape>(m_random.integer(0, 2)), m_random.integer(2, 4))
+                    : leaf();
+            join->setLeftChild(left ? below.release() : beside.release());
+            join->setRightChild(left ? beside.release() : below.release());
+            below = std::move(join);
+        }
+        return below;
+    }
+
+private:
+    std::unique_ptr<OperationTreeNode> leaf() {
+        const double x = m_random.integer(0, 7) == 0 ? m_random.real(-1.2, 1.2) : m_random.real(3, 9);
+        Tool tool;
+        switch (m_random.integer(0, 29)) {
+        case 0:
+            return std::make_unique<OperationTreeNode>(Fixed(Inside)); // No tool: it may overlap anything.
+        case 1:
+            return std::make_unique<OperationTreeNode>(Flag::Union); // No filter and no children: an empty region.
+        case 2:
+            tool = m_scene.tool(Kind::Sphere, {x, 0, 0}, 0.3); // Never told apart from a square.
+            break;
+        case 3:
+        case 4:
+            tool = m_scene.tool(Kind::MultiPlane, {x, 0, 0}, 0.3);
+            break;
+        default:
+            tool = m_scene.tool(Kind::Rectangle, {x, 0, 0}, 0.3);
+        }
+        tool->setLayerIndex(++m_leaves);
+        return std::make_unique<OperationTreeNode>(*tool);
+    }
+
+    Flag flag() {
+        const int pick = m_random.integer(0, 19);
+        return pick < 11 ? Flag::Union : pick < 18 ? Flag::Subtraction : static_cast<Flag>(pick - 16);
+    }
+
+    Scene& m_scene;
+    support::Random m_random;
+    int m_leaves = 0;
+};
+
+/// A tree whose root is `top`.
+OperationTree treeOf(std::unique_ptr<OperationTreeNode> top) {
+    OperationTree tree;
+    if (top->isLeaf()) {
+        tree.setRootNode(*top->getImpFilter());
+        return tree;
+    }
+    tree.addNode(Fixed(Inside), Flag::Union);
+    tree.addNode(Fixed(Inside), Flag::Union);
+    OperationTreeNode& root = *tree.getRootNode();
+    const std::unique_ptr<OperationTreeNode> left(root.getLeftChild()), right(root.getRightChild());
+    root.setLeftChild(top->getLeftChild());
+    root.setRightChild(top->getRightChild());
+    root.setOperationFlag(top->getOperationFlag());
+    top->setLeftChild(nullptr);
+    top->setRightChild(nullptr);
+    return tree;
+}
+
+/// Each leaf by its layer index, or "f" for a filter that is no tool; each join with its flag.
+std::string shapeOf(const OperationTreeNode* node) {
+    if (!node)
+        return "_";
+    if (node->isLeaf())
+        return node->getTool() ? std::to_string(node->getTool()->getLayerIndex()) : "f";
+    const int flag = static_cast<int>(node->getOperationFlag());
+    return '(' + shapeOf(node->getLeftChild()) + (flag >= 0 && flag < 3 ? "+-*"[flag] : '?') +
+           shapeOf(node->getRightChild()) + ')';
+}
+
+void collectNodes(const OperationTreeNode& node, std::vector<const OperationTreeNode*>& nodes) {
+    nodes.push_back(&node);
+    for (const OperationTreeNode* child : {node.getLeftChild(), node.getRightChild()})
+        if (child)
+            collectNodes(*child, nodes);
+}
+
+/// The overlap test's rules, applied recursively to every pair of tools.
+bool overlaps(const OperationTreeNode& node, const alPointSelect& tool) {
+    if (node.isLeaf())
+        return !node.getTool() || mayOverlap(tool, *node.getTool());
+    if (!node.isJoin())
+        return false;
+    switch (node.getOperationFlag()) {
+    case Flag::Union:
+        return overlaps(*node.getRightChild(), tool) || overlaps(*node.getLeftChild(), tool);
+    case Flag::Subtraction:
+        return overlaps(*node.getLeftChild(), tool);
+    default:
+        return true;
+    }
+}
+
+/// What a commit of `tool` spares of a locked region, found recursively: the smallest subtree that holds all the
+/// region may share with the tool, down through unions and subtractions.
+const OperationTreeNode* sparedPart(const OperationTreeNode& node, const alPointSelect& tool) {
+    if (!node.isJoin())
+        return overlaps(node, tool) ? &node : nullptr;
+    const Flag flag = node.getOperationFlag();
+    if (flag != Flag::Union && flag != Flag::Subtraction)
+        return &node;
+    if (!overlaps(*node.getRightChild(), tool))
+        return sparedPart(*node.getLeftChild(), tool);
+    if (overlaps(*node.getLeftChild(), tool))
+        return &node;
+    return flag == Flag::Union ? sparedPart(*node.getRightChild(), tool) : nullptr;
+}
+
+TEST(TreeOverlap, AnswersAndSparesAsARecursiveWalkDoesOnTreesOfEveryShape) {
+    Scene scene;
+    scene.addRegions(2);
+    constexpr int locked = 1, target = 2;
+    const std::vector<int> layers{locked, target};
+    const Tool square = scene.tool(Kind::Rectangle, {0, 0, 0}, 1);
+    square->setLayerIndex(0);
+    OverlapTrees trees(scene);
+    support::Random random;
+    int sparedNothing = 0, sparedDeepWithin = 0;
+    for (const Shape shape : {Shape::LeftDeep, Shape::RightDeep, Shape::ZigZag, Shape::Mixed}) {
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(shape) << ", tree " << i);
+            const OperationTree tree = treeOf(trees.tree(shape, random.integer(1, 40)));
+            const OperationTreeNode& root = *tree.getRootNode();
+
+            // Alone, and with one object asked about every node in a random order, so that it meets nodes whose
+            // subtrees it has answered in part.
+            std::vector<const OperationTreeNode*> nodes;
+            collectNodes(root, nodes);
+            std::ranges::shuffle(nodes, random.engine());
+            TreeOverlap shared(square.get());
+            for (const OperationTreeNode* node : nodes) {
+                ASSERT_EQ(node->intersect(square.get()), overlaps(*node, *square)) << shapeOf(node);
+                ASSERT_EQ(shared.intersect(*node), overlaps(*node, *square)) << shapeOf(node);
+            }
+
+            auto* region = new alLayer;
+            region->setLayerIndex(locked);
+            region->mergeSelectionNode(tree, Flag::Union);
+            region->setLayerLocked(true);
+            scene.regions().addLayer(region);
+            scene.editing().addSelectionNode(square.get(), Flag::Union, target, &layers);
+            const OperationTreeNode* part = root.isLeaf() ? &root : sparedPart(root, *square);
+            std::vector<const OperationTreeNode*> partNodes;
+            if (part)
+                collectNodes(*part, partNodes);
+            sparedNothing += !part;
+            sparedDeepWithin += part && partNodes.size() * 4 < nodes.size();
+            ASSERT_EQ(shapeOf(scene.region(target).getOperationTree()->getRootNode()),
+                      part ? "(0-" + shapeOf(part) + ')' : "0")
+                << shapeOf(&root);
+            ASSERT_EQ(shapeOf(scene.region(locked).getOperationTree()->getRootNode()), shapeOf(&root));
+            scene.editing().removeSelectionNode(square.get(), target, &layers);
+            ASSERT_TRUE(scene.region(target).getOperationTree()->isEmpty());
+        }
+    }
+    // The trees lead the walk to each of its ends: nothing to spare, and a small part found deep down.
+    EXPECT_GT(sparedNothing, 20);
+    EXPECT_GT(sparedDeepWithin, 15);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <ranges>
 #include <tuple>
 #include <type_traits>
@@ -266,27 +267,7 @@ void OperationTreeNode::setRightChild(OperationTreeNode* child) {
 }
 
 bool OperationTreeNode::intersect(const EngineSpatialFilter* filter) const {
-    const auto* tool = dynamic_cast<const alPointSelect*>(filter);
-    if (!tool)
-        return filter != nullptr;
-
-    // The region may overlap where any part that adds to it does: each chain's bottom and its unions' right subtrees.
-    std::vector<const OperationTreeNode*> adding{this};
-    while (!adding.empty()) {
-        const OperationTreeNode* node = adding.back();
-        adding.pop_back();
-        for (; node->isJoin(); node = node->getLeftChild()) {
-            if (node->m_flag == Flag::Subtraction)
-                continue; // What is taken away adds no overlap.
-            if (node->m_flag != Flag::Union)
-                return true;
-            adding.push_back(node->getRightChild());
-        }
-        const alPointSelect* leafTool = node->getTool();
-        if (leafTool ? mayOverlap(*tool, *leafTool) : node->isLeaf())
-            return true;
-    }
-    return false;
+    return TreeOverlap(filter).intersect(*this);
 }
 
 void OperationTreeNode::convertToSelectionList(VqEngineState* state, std::vector<alPointSelect*>& list) const {
@@ -328,6 +309,56 @@ void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
     std::swap(m_left, other.m_left);
     std::swap(m_right, other.m_right);
     std::swap(m_flag, other.m_flag);
+}
+
+TreeOverlap::TreeOverlap(const EngineSpatialFilter* tool)
+    : m_filter(tool), m_tool(dynamic_cast<const alPointSelect*>(tool)) {}
+
+bool TreeOverlap::intersect(const OperationTreeNode& node) {
+    if (!m_tool)
+        return m_filter != nullptr;
+    std::vector<const OperationTreeNode*> pending{&node};
+    while (!pending.empty()) {
+        if (const OperationTreeNode* child = decideOrAskChild(*pending.back()))
+            pending.push_back(child);
+        else
+            pending.pop_back();
+    }
+    return m_answers.at(&node);
+}
+
+// The region may overlap where any part that adds to it does: a leaf's tool, either side of a union and the left side
+// of a subtraction, since what is taken away adds no overlap. Any other join may overlap.
+const OperationTreeNode* TreeOverlap::decideOrAskChild(const OperationTreeNode& node) {
+    if (m_answers.contains(&node))
+        return nullptr;
+    const auto known = [&](const OperationTreeNode* child) -> std::optional<bool> {
+        const auto answer = m_answers.find(child);
+        return answer == m_answers.end() ? std::nullopt : std::optional(answer->second);
+    };
+    std::optional<bool> answer;
+    const OperationTreeNode* toAsk = nullptr;
+    if (!node.isJoin()) {
+        const alPointSelect* leafTool = node.getTool();
+        answer = leafTool ? mayOverlap(*m_tool, *leafTool) : node.isLeaf();
+    } else if (node.getOperationFlag() == Flag::Subtraction) {
+        answer = known(node.getLeftChild());
+        toAsk = node.getLeftChild();
+    } else if (node.getOperationFlag() == Flag::Union) {
+        // The newer side first, as the evaluation asks it.
+        answer = known(node.getRightChild());
+        toAsk = node.getRightChild();
+        if (answer == false) {
+            answer = known(node.getLeftChild());
+            toAsk = node.getLeftChild();
+        }
+    } else {
+        answer = true;
+    }
+    if (!answer)
+        return toAsk;
+    m_answers.emplace(&node, *answer);
+    return nullptr;
 }
 
 OperationTree::OperationTree() = default;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -55,7 +56,8 @@ public:
     OperationFlag getOperationFlag() const { return m_flag; }
     void setOperationFlag(OperationFlag flag) { m_flag = flag; }
 
-    /// False only when `tool` is null or certainly shares no point with this subtree's region.
+    /// False only when `tool` is null or certainly shares no point with this subtree's region. One walk over the
+    /// subtree: to ask about many nodes of one tree, use a `TreeOverlap`.
     bool intersect(const EngineSpatialFilter* tool) const;
 
     /// Appends the subtree as a flat list of new tools, which the caller owns. Each tool after the first has as its
@@ -83,6 +85,25 @@ private:
     Pointer m_left;
     Pointer m_right;
     OperationFlag m_flag;
+};
+
+/// Answers `OperationTreeNode::intersect` for one tool about any node of a tree. Each node's answer is found once and
+/// kept, so that questions about many nodes of one tree cost together no more than one walk over it, whatever its
+/// shape. The tree must not change while the object is in use.
+class TreeOverlap {
+public:
+    /// Not owned; it must outlive the object.
+    explicit TreeOverlap(const EngineSpatialFilter* tool);
+
+    bool intersect(const OperationTreeNode& node);
+
+private:
+    /// Finds the node's answer from its filter or from those of its children, or gives the child to be asked first.
+    const OperationTreeNode* decideOrAskChild(const OperationTreeNode& node);
+
+    const EngineSpatialFilter* m_filter;
+    const alPointSelect* m_tool;
+    std::unordered_map<const OperationTreeNode*, bool> m_answers;
 };
 
 /// A region made of filters, as a rule selection tools, by union, subtraction and intersection.

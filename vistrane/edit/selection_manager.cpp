@@ -12,20 +12,21 @@ using Flag = OperationTreeNode::OperationFlag;
 
 /// A subtree that, within `tool`, holds the same points as the one below `node`; null when that holds none there.
 const OperationTreeNode* partOverlapping(const alPointSelect& tool, const OperationTreeNode* node) {
+    TreeOverlap overlap(&tool); // Each subtree is asked about once, however many of the joins above it are passed.
     while (node->isJoin()) {
         const Flag flag = node->getOperationFlag();
         if (flag != Flag::Union && flag != Flag::Subtraction)
             return node;
-        if (!node->getRightChild()->intersect(&tool))
+        if (!overlap.intersect(*node->getRightChild()))
             node = node->getLeftChild();
-        else if (node->getLeftChild()->intersect(&tool))
+        else if (overlap.intersect(*node->getLeftChild()))
             return node;
         else if (flag == Flag::Union)
             node = node->getRightChild();
         else
             return nullptr;
     }
-    return node->intersect(&tool) ? node : nullptr;
+    return overlap.intersect(*node) ? node : nullptr;
 }
 
 bool savesOnlyFiniteNumbers(const alPointSelect& tool) {
