@@ -103,6 +103,16 @@ TEST_F(PanoBoard, BuildsWholeOverAnErrorThatTheHostLeftPending) {
     EXPECT_EQ(picture().pixels, drawn.pixels);
 }
 
+TEST(PanoBoardSetUp, AnswersFalseWithoutOpenGL) {
+    // No context is current, and nothing has the entry points: whatever loaded them before is forgotten.
+    glCreateProgram = nullptr;
+    glGenBuffers = nullptr;
+    glGenVertexArrays = nullptr;
+    glGenFramebuffers = nullptr;
+    KMirrorBallPanoBoard board;
+    EXPECT_FALSE(board.init());
+}
+
 TEST_F(PanoBoard, ShowsTheIconOfTheSourceUpright) {
     const Rgba redBelowClear[] = {red, {}};
     board.createScanLocationTexture(1, 2, redBelowClear);

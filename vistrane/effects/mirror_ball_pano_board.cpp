@@ -1,6 +1,7 @@
 #include <vistrane/effects/mirror_ball_pano_board.h>
 
 #include <vistrane/effects/drawing_scopes.h>
+#include <vistrane/effects/gl_object.h>
 #include <vistrane/effects/image_effects.h>
 #include <vistrane/effects/mirror_ball_effects.h>
 #include <vistrane/effects/mirror_ball_render_manager.h>
@@ -58,14 +59,19 @@ bool KMirrorBallPanoBoard::init() {
     return frame && panorama && m_framebuffer;
 }
 
-// The vertex upload's answer is not asked: it takes any error pending before it, which was not the board's.
+// The vertex upload's answer is not asked: it takes any error pending before it, which was not the board's. Without
+// the entry points, though, nothing may be uploaded at all.
 
 bool KMirrorBallPanoBoard::buildFrameGeometry() {
+    if (!ensureGLEntryPoints())
+        return false;
     createFrameVB();
     return createFrameIB() && m_frame.createVertexArray();
 }
 
 bool KMirrorBallPanoBoard::buildPanoGeometry() {
+    if (!ensureGLEntryPoints())
+        return false;
     createPanoVB();
     return createPanoIB() && m_quad.createVertexArray();
 }
