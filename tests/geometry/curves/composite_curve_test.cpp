@@ -256,6 +256,9 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
     const Curve rail = segment({0, 5, 3}, {10, 5, 3});
     const Curve probe = segment({20, -5, 7}, {20, 5, 7});
     const Curve mast = segment({3, 3, 0}, {3, 3, 2});
+    const Curve nearerMast = segment({7, 5.5, 0}, {7, 5.5, 2});
+    // Seen from above: a short segment far off, and a mast 1 away from the first mast.
+    const Curve otherMixed = composite(segment({20, 20, 0}, {21, 20, 0}), segment({3, 4, 0}, {3, 4, 5}));
     const Curve contour = offset(ellipse({20, 0, 0}, 2, 1), 0.1);
     // The slope passes over the corner, but its point nearest to the corner in space is one unit off the corner's
     // shadow. The interval leaves the contour out.
@@ -271,6 +274,9 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
         {composite(segment({3, 3, 0}, {3, 3, 1}), segment({3, 3, 1}, {3, 3, 2})), rail, 2},
         {composite(segment({0, 0, 0}, {1, 0, 0}), mast), rail, 2},
         {composite(mast, segment({0, 0, 0}, {1, 0, 0})), rail, 2},
+        {composite(nearerMast, mast), rail, 0.5},
+        {composite(mast, nearerMast), rail, 0.5},
+        {composite(segment({0, 0, 0}, {1, 0, 0}), mast), otherMixed, 1},
         {composite(segment({0, 0, 0}, {1, 0, 0}), contour), probe, 0},
         {std::move(cornerOnly), slope, 0},
     };
@@ -286,16 +292,20 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
     };
     for (const auto& [curve, other, gap] : cases) {
         EXPECT_NEAR(bruteForceGap(*curve, *other), gap, 5e-3);
-        const auto expectPair = [&](const Point& onCurve, const Point& onOther) {
-            EXPECT_TRUE(curve->isOn(onCurve, tol) && other->isOn(onOther, tol)) << onCurve << onOther;
-            EXPECT_NEAR(acrossSight(onCurve, onOther), gap, 1e-6) << onCurve << onOther;
+        // Each parameter handed back names the point handed back with it.
+        const auto expectPair = [&](const XoGeImpPointOnCurve3d& onCurve, const XoGeImpPointOnCurve3d& onOther) {
+            const Point a = onCurve.point3d(), b = onOther.point3d();
+            EXPECT_TRUE(curve->isOn(a, tol) && other->isOn(b, tol)) << a << b;
+            EXPECT_NEAR(acrossSight(a, b), gap, 1e-6) << a << b;
+            EXPECT_TRUE(curve->pointAt(onCurve.parameter()).isEqualTo(a, tol)) << a;
+            EXPECT_TRUE(other->pointAt(onOther.parameter()).isEqualTo(b, tol)) << b;
         };
-        Point onOther;
-        const Point onCurve = curve->closestPointAlong(other.get(), up, onOther, tol);
+        XoGeImpPointOnCurve3d onCurve(curve.get()), onOther(other.get());
+        curve->closestBoundPointAlong(other.get(), up, onCurve, onOther, tol);
         expectPair(onCurve, onOther);
 
-        Point onComposite;
-        const Point onOtherFirst = other->closestPointAlong(curve.get(), up, onComposite, tol);
+        XoGeImpPointOnCurve3d onComposite(curve.get()), onOtherFirst(other.get());
+        other->closestBoundPointAlong(curve.get(), up, onOtherFirst, onComposite, tol);
         expectPair(onComposite, onOtherFirst);
     }
 }

@@ -8,11 +8,13 @@
 #include <vistrane/geometry/line_impl.h>
 #include <vistrane/geometry/numeric/matrix.h>
 #include <vistrane/geometry/plane_impl.h>
+#include <vistrane/geometry/point_entities.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -186,19 +188,27 @@ XoGeOwned<XoGeImpEntity3d> imageOn(const XoGeImpPlanarEnt& screen, const XoGeImp
     return showsACurve ? XoGeOwned<XoGeImpEntity3d>(curve.orthoProject(screen, tol)) : std::move(pointImage);
 }
 
-/// True for a composite of which some pieces cast a curve on the screen and others only a point. Its own image holds
-/// only the curves, so a search on it would never see the points.
-bool castsPointsBesideCurves(const XoGeImpCompositeCurve3d& composite, const XoGeImpPlanarEnt& screen,
-                             const XoGeTolerance& tol) {
+/// True for a composite whose own image would hide some of its pieces from a search on it: some pieces cast a curve
+/// on the screen and others only a point, and its image holds only the curves; or its pieces cast only points, at more
+/// than one place, and its image is one of them.
+bool hidesPiecesInItsImage(const XoGeImpCompositeCurve3d& composite, const XoGeImpPlanarEnt& screen,
+                           const XoGeTolerance& tol) {
     bool showsACurve = false;
-    bool showsAPoint = false;
+    bool showsPointsApart = false;
+    std::optional<XoGePoint3d> firstPoint;
     for (const auto& part : composite.piecesInRange(composite.interval(), tol)) {
         const XoGeOwned<XoGeImpEntity3d> image(composite.piece(part.index)->orthoProject(screen, tol));
         if (!image)
             return false;
-        (image->belongsToKind(XoGeEntityType::Curve3d, false) ? showsACurve : showsAPoint) = true;
+        if (image->belongsToKind(XoGeEntityType::Curve3d, false)) {
+            showsACurve = true;
+        } else if (image->belongsToKind(XoGeEntityType::PointEnt3d, false)) {
+            const XoGePoint3d point = static_cast<const XoGeImpPointEnt3d&>(*image).point3d();
+            showsPointsApart = showsPointsApart || (firstPoint && !point.isEqualTo(*firstPoint, tol));
+            firstPoint = firstPoint.value_or(point);
+        }
     }
-    return showsACurve && showsAPoint;
+    return firstPoint && (showsACurve || showsPointsApart);
 }
 
 /// The part of a vector that a screen with this unit normal shows.
@@ -349,12 +359,12 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGeImpCurve3d* other, const X
                                             const XoGeTolerance& tol) const {
     const XoGeImpPlanarEnt screen(XoGePoint3d::origin, direction);
     if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(this);
-        composite && castsPointsBesideCurves(*composite, screen, tol)) {
+        composite && hidesPiecesInItsImage(*composite, screen, tol)) {
         closestPiecePointsAlong(*composite, other, direction, onThis, onOther, tol);
         return;
     }
     if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(other);
-        composite && castsPointsBesideCurves(*composite, screen, tol)) {
+        composite && hidesPiecesInItsImage(*composite, screen, tol)) {
         closestPiecePointsAlong(*composite, this, direction, onOther, onThis, tol);
         return;
     }
