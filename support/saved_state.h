@@ -30,8 +30,10 @@ namespace Engine = Calvenor::Vistrane::Engine;
 
 /// The tree as UTF-8, with numbers that read back exactly in any locale.
 ///
-/// An operation tree is one level deep for each tool, and XML parsers refuse deep documents. So a node that lies too
-/// deep is written as `<LeftChildNode Continued="n"/>`, and stands in the n-th "Continuation" at the end of `top`.
+/// An operation tree is one level deep for each tool, a group two for each group that it holds, and XML parsers refuse
+/// deep documents. So a tree node or a "MultiSelection" that lies too deep is written as `<LeftChildNode
+/// Continued="n"/>` or `<MultiSelection Continued="n"/>`, and stands in the n-th "Continuation" at the end of `top`. No
+/// text is nested deeper than about 50 levels, and none is written or read by recursion.
 std::string toXml(const Engine::CxmlElement& top);
 
 // Each reader takes any text. It gives nothing for one that is not well formed, has another top element, has a value

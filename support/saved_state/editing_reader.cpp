@@ -11,7 +11,7 @@ using namespace saved;
 /// Reads the operation trees of one document, whose deep parts stand in its continuations.
 class TreeReader {
 public:
-    explicit TreeReader(SavedElement top) : m_continuations(top.children("Continuation")) {}
+    explicit TreeReader(SavedElement top) : m_continuations(top) {}
 
     /// From the element that holds the "RootNode".
     OperationTreeIntermNode treeOf(SavedElement holder) {
@@ -24,13 +24,13 @@ public:
             pending.emplace_back(child, record.get());
         };
         while (!pending.empty()) {
-            const SavedElement node = resolve(pending.back().first);
+            const SavedElement node = m_continuations.resolve(pending.back().first);
             OperationTreeNodeIntermNode& record = *pending.back().second;
             pending.pop_back();
             bool isLeaf = false;
             node.read("LeafNode", isLeaf);
             if (isLeaf) {
-                record.leaf = toolOf(node.child("ImpFilter"));
+                record.leaf = toolOf(node.child("ImpFilter"), m_continuations);
                 continue;
             }
             node.read("OperationFlag", record.operationFlag);
@@ -41,18 +41,7 @@ public:
     }
 
 private:
-    /// Each continuation serves once, so that no text can make a tree endless or larger than itself.
-    SavedElement resolve(SavedElement node) {
-        if (!node.has("Continued"))
-            return node;
-        const auto index = node.required<std::size_t>("Continued");
-        require(index < m_continuations.size());
-        const SavedElement continued = std::exchange(m_continuations[index], {}).child();
-        require(continued.name() == node.name());
-        return continued;
-    }
-
-    std::vector<SavedElement> m_continuations;
+    Continuations m_continuations;
 };
 
 LayerNode layerOf(SavedElement layer, TreeReader& trees) {

@@ -3,6 +3,7 @@
 #include <vistrane/platform/text/string.h>
 
 #include <cmath>
+#include <utility>
 
 namespace support::saved {
 
@@ -33,6 +34,16 @@ std::uint32_t parseWord(std::string_view value) {
     const auto number = parseNumber<std::int64_t>(value);
     require(number && *number >= INT32_MIN && *number <= UINT32_MAX);
     return static_cast<std::uint32_t>(*number);
+}
+
+SavedElement Continuations::resolve(SavedElement element) {
+    if (!element.has("Continued"))
+        return element;
+    const auto index = element.required<std::size_t>("Continued");
+    require(index < m_parts.size());
+    const SavedElement continued = std::exchange(m_parts[index], {}).child();
+    require(continued.name() == element.name());
+    return continued;
 }
 
 VqBox boundsOf(SavedElement element) {

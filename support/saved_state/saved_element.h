@@ -111,11 +111,24 @@ auto readDocument(std::string_view xml, std::initializer_list<std::string_view> 
     }
 }
 
+/// The parts of a document that stand in its "Continuation" elements, since they would lie deeper than a parser takes.
+class Continuations {
+public:
+    explicit Continuations(SavedElement top) : m_parts(top.children("Continuation")) {}
+
+    /// `element`, or the part that it stands for when it is written as `<Name Continued="n"/>`. Each part serves
+    /// once, so that no text can make a tree or a group endless, or larger than itself.
+    SavedElement resolve(SavedElement element);
+
+private:
+    std::vector<SavedElement> m_parts;
+};
+
 /// From the children "Min" and "Max".
 VqBox boundsOf(SavedElement element);
 /// From a "MultiSpatialFilter".
 ClipManagerNode clipStackOf(SavedElement element);
 /// From an "ImpFilter"; null when it holds no tool.
-std::unique_ptr<SelectionNode> toolOf(SavedElement element);
+std::unique_ptr<SelectionNode> toolOf(SavedElement element, Continuations& continuations);
 
 } // namespace support::saved

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <iterator>
 
 namespace support {
@@ -233,12 +234,10 @@ void readCommonProperties(SavedElement common, SelectionNode& record) {
     record.clipManager = clipStackOf(common.child("ClipFilters").child("MultiSpatialFilter"));
 }
 
-void readMembers(SavedElement selection, MultiSelectionNode& record);
-
-/// Reads the tool that `selection` is, and hands `receive` its record and the list in which a multi-selection keeps
-/// that kind.
+/// Reads a tool of a kind that holds no other tools, and hands `receive` its record and the list in which a group
+/// keeps that kind. False for any other element.
 template <typename Receive>
-void readTool(SavedElement selection, Receive receive) {
+bool readPlainTool(SavedElement selection, Receive receive) {
     const auto readAs = [&]<typename Record>(std::string_view name, std::vector<Record> MultiSelectionNode::*list,
                                              std::type_identity_t<void (*)(SavedElement, Record&)> readGeometry) {
         if (selection.name() != name)
@@ -249,23 +248,51 @@ void readTool(SavedElement selection, Receive receive) {
         receive(std::move(record), list);
         return true;
     };
-    require(readAs("RectangleSelection", &MultiSelectionNode::rectangles, readRectangle) ||
-            readAs("LassoSelection", &MultiSelectionNode::lassos, readLasso) ||
-            readAs("PlaneSelection", &MultiSelectionNode::planes, readSlab) ||
-            readAs("MultiPlaneSelection", &MultiSelectionNode::multiPlanes, readPlaneSet) ||
-            readAs("OctreeSelection", &MultiSelectionNode::octrees, readOctree) ||
-            readAs("SphereSelection", &MultiSelectionNode::spheres, readSpheres) ||
-            readAs("MultiSelection", &MultiSelectionNode::multiSelections, readMembers));
+    return readAs("RectangleSelection", &MultiSelectionNode::rectangles, readRectangle) ||
+           readAs("LassoSelection", &MultiSelectionNode::lassos, readLasso) ||
+           readAs("PlaneSelection", &MultiSelectionNode::planes, readSlab) ||
+           readAs("MultiPlaneSelection", &MultiSelectionNode::multiPlanes, readPlaneSet) ||
+           readAs("OctreeSelection", &MultiSelectionNode::octrees, readOctree) ||
+           readAs("SphereSelection", &MultiSelectionNode::spheres, readSpheres);
 }
 
-/// Recurses no deeper than the parser lets a document be.
-void readMembers(SavedElement selection, MultiSelectionNode& record) {
-    for (const SavedElement member : selection.requiredChild("MultiSelectionList").children()) {
-        ++record.childCount;
-        readTool(member, [&](auto tool, auto list) {
+/// A "MultiSelection" and the groups among its members, read without recursion: continuations let groups nest to
+/// any depth.
+MultiSelectionNode groupOf(SavedElement selection, Continuations& continuations) {
+    struct OpenGroup {
+        MultiSelectionNode record;
+        std::vector<SavedElement> members;
+        std::size_t next = 0;
+    };
+    const auto open = [](SavedElement group) {
+        OpenGroup opened;
+        opened.members = group.requiredChild("MultiSelectionList").children();
+        readCommonProperties(group.child("CommonProperties"), opened.record);
+        return opened;
+    };
+    std::deque<OpenGroup> groups; // Grows and shrinks at its end without moving the records that it holds.
+    groups.push_back(open(selection));
+    for (;;) {
+        OpenGroup& group = groups.back();
+        if (group.next == group.members.size()) {
+            MultiSelectionNode read = std::move(group.record);
+            groups.pop_back();
+            if (groups.empty())
+                return read;
+            groups.back().record.multiSelections.push_back(std::move(read));
+            continue;
+        }
+        const SavedElement member = continuations.resolve(group.members[group.next++]);
+        ++group.record.childCount;
+        if (member.name() == "MultiSelection") {
+            groups.push_back(open(member));
+            member.read("SelectionOrder", groups.back().record.parentIndex);
+            continue;
+        }
+        require(readPlainTool(member, [&](auto tool, auto list) {
             member.read("SelectionOrder", tool.parentIndex);
-            (record.*list).push_back(std::move(tool));
-        });
+            (group.record.*list).push_back(std::move(tool));
+        }));
     }
 }
 
@@ -279,17 +306,27 @@ ClipManagerNode clipStackOf(SavedElement element) {
     return record;
 }
 
-std::unique_ptr<SelectionNode> toolOf(SavedElement element) {
+std::unique_ptr<SelectionNode> toolOf(SavedElement element, Continuations& continuations) {
+    const SavedElement selection = continuations.resolve(element.child());
+    if (!selection)
+        return nullptr;
+    if (selection.name() == "MultiSelection")
+        return std::make_unique<MultiSelectionNode>(groupOf(selection, continuations));
     std::unique_ptr<SelectionNode> record;
-    if (const SavedElement selection = element.child())
-        readTool(selection, [&](auto tool, auto) { record = std::make_unique<decltype(tool)>(std::move(tool)); });
+    require(
+        readPlainTool(selection, [&](auto tool, auto) { record = std::make_unique<decltype(tool)>(std::move(tool)); }));
     return record;
 }
 
 } // namespace saved
 
 std::unique_ptr<Engine::SelectionNode> readSelection(std::string_view xml) {
-    return saved::readDocument(xml, {"ImpFilter"}, saved::toolOf).value_or(nullptr);
+    return saved::readDocument(xml, {"ImpFilter"},
+                               [](saved::SavedElement top) {
+                                   saved::Continuations continuations(top);
+                                   return saved::toolOf(top, continuations);
+                               })
+        .value_or(nullptr);
 }
 
 std::optional<VolumeRecord> readVolume(std::string_view xml) {

@@ -7,10 +7,13 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
 
+#include <tinyxml2.h>
+
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 namespace edit_test {
 namespace {
@@ -111,6 +114,88 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     first.editing().updateSelectionVolumes(first.worldToGlobal());
     expectSame(holdings(first), expected);
     EXPECT_TRUE(save(first) == xml);
+}
+
+/// Groups `depth` deep: each holds the one below and then a small tool that, by turns, adds and takes away.
+Tool nestedGroups(Scene& scene, int depth, int salt) {
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    Tool group = scene.leftOf(3 + salt % 3);
+    for (int level = 0; level < depth; ++level) {
+        const double angle = 0.9 * (level + salt);
+        Tool patch = scene.tool(level % 2 ? Kind::Sphere : Kind::Rectangle,
+                                center + VqVector3d(std::cos(angle), std::sin(angle), 0) * 3, 0.8);
+        patch->setSelectionType(level % 2);
+        MultiPointSelect::OwnedTools members;
+        members.emplace_back(group.release());
+        members.emplace_back(patch.release());
+        group = std::make_unique<MultiPointSelect>(&scene, 0, std::move(members));
+    }
+    return group;
+}
+
+/// `count` leaves, each a copy of another group, down the right side.
+OperationTree rightDeepTree(Scene& scene, int count, int groupDepth) {
+    OperationTree tree;
+    tree.addNode(*nestedGroups(scene, groupDepth, 0), Flag::Union);
+    tree.addNode(*nestedGroups(scene, groupDepth, 1), Flag::Union);
+    OperationTreeNode* join = tree.getRootNode();
+    for (int leaf = 2; leaf < count; ++leaf) {
+        auto* deeper = new OperationTreeNode(leaf % 2 ? Flag::Union : Flag::Subtraction);
+        deeper->setLeftChild(new OperationTreeNode(*nestedGroups(scene, groupDepth, leaf)));
+        deeper->setRightChild(join->getRightChild());
+        join->setRightChild(deeper);
+        join = deeper;
+    }
+    return tree;
+}
+
+/// How deep the elements of a text nest, counted from the text alone.
+int nestingOf(std::string_view xml) {
+    int depth = 0, deepest = 0;
+    for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+        if (xml.substr(at, 2) == "</") {
+            --depth;
+            continue;
+        }
+        char quote = 0;
+        std::size_t end = at + 1;
+        for (; end < xml.size() && (quote || xml[end] != '>'); ++end)
+            if (xml[end] == '"' || xml[end] == '\'')
+                quote = quote == 0 ? xml[end] : quote == xml[end] ? 0 : quote;
+        deepest = std::max(deepest, ++depth);
+        if (xml[end - 1] == '/')
+            --depth;
+        at = end;
+    }
+    return deepest;
+}
+
+TEST(SavedEditing, GroupsNestedDeepInTreesOfAnyDepthStayWithinTheParsersLimitAndSelectTheSame) {
+    const struct {
+        int groupDepth;
+        int leaves;
+    } cases[] = {{31, 41}, {400, 3}, {4, 250}};
+    for (const auto& [groupDepth, leaves] : cases) {
+        SCOPED_TRACE(testing::Message() << "groups " << groupDepth << " deep, " << leaves << " leaves");
+        Scene first;
+        first.addTwoScans(100);
+        first.loadEverything();
+        first.addRegions(2);
+        for (int leaf = 0; leaf < leaves; ++leaf)
+            first.commit(*nestedGroups(first, groupDepth, leaf), 1);
+        first.region(2).mergeSelectionNode(rightDeepTree(first, leaves, groupDepth), Flag::Union);
+        first.commit(*nestedGroups(first, groupDepth, 5), DELETION_LAYER);
+        const auto expected = holdings(first);
+        const std::string xml = save(first);
+        EXPECT_LT(nestingOf(xml), TINYXML2_MAX_ELEMENT_DEPTH);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, xml);
+        expectSame(holdings(second), expected);
+        EXPECT_TRUE(save(second) == xml);
+    }
 }
 
 TEST(SavedEditing, AToolSavedWithoutAClipCopyDoesNotTakeTheLiveStack) {

@@ -198,6 +198,38 @@ TEST(SavedState, CarriesATreeFarDeeperThanAParserOrTheStackAllowsOnEitherSide) {
     }
 }
 
+TEST(SavedState, CarriesGroupsNestedFarDeeperThanAParserAllows) {
+    constexpr int depth = 5'000;
+    // At each level a plane tool and the next group, in turns one before the other.
+    CvqpImpFilter top;
+    CvqpMultiSelection* group = &top.add<CvqpMultiSelection>();
+    for (int level = 0; level < depth; ++level) {
+        auto& members = group->add<CvqpMultiSelectionList>();
+        const std::uint32_t planeOrder = level % 2;
+        if (planeOrder == 0)
+            members.add<CvqpPlaneSelection>();
+        group = &members.add<CvqpMultiSelection>();
+        group->SelectionOrder = 1 - planeOrder;
+        if (planeOrder == 1)
+            members.add<CvqpPlaneSelection>().SelectionOrder = planeOrder;
+        group->add<CvqpCommonProperties>().add<CvqpSelectionId>(level);
+    }
+    group->add<CvqpMultiSelectionList>();
+
+    const std::unique_ptr<SelectionNode> record = readSelection(toXml(top));
+    ASSERT_TRUE(record);
+    const auto* read = &dynamic_cast<const MultiSelectionNode&>(*record);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(read->childCount, 2) << level;
+        ASSERT_EQ(read->planes.size(), 1u);
+        ASSERT_EQ(read->multiSelections.size(), 1u);
+        ASSERT_EQ(read->planes[0].parentIndex, level % 2) << level;
+        read = &read->multiSelections[0];
+        ASSERT_EQ(std::tuple(read->parentIndex, read->selectionId), std::tuple(1 - level % 2, level));
+    }
+    EXPECT_EQ(read->childCount, 0);
+}
+
 TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
     const std::pair<std::string, std::string> damages[] = {
         {"ElementNumber=\"2\"", "ElementNumber=\"2000000000\""},
@@ -236,6 +268,14 @@ std::string nested(std::string_view opening, std::string_view closing, int depth
 TEST(SavedState, RefusesAnEndlessTreeAndEndlessNesting) {
     EXPECT_FALSE(readOperationTree(R"(<OperationTree><RootNode><LeftChildNode Continued="0"/></RootNode>
         <Continuation><LeftChildNode><LeftChildNode Continued="0"/></LeftChildNode></Continuation></OperationTree>)"));
+    const char* group = "<MultiSelection><MultiSelectionList><MultiSelection Continued=\"0\"/></MultiSelectionList>"
+                        "</MultiSelection>";
+    EXPECT_FALSE(readSelection(std::string("<ImpFilter><MultiSelection Continued=\"0\"/><Continuation>") + group +
+                               "</Continuation></ImpFilter>"));
+    EXPECT_FALSE(readSelection("<ImpFilter><MultiSelection Continued=\"0\"/><Continuation><PlaneSelection/>"
+                               "</Continuation></ImpFilter>"));
+    EXPECT_TRUE(readSelection("<ImpFilter><MultiSelection Continued=\"0\"/><Continuation><MultiSelection>"
+                              "<MultiSelectionList/></MultiSelection></Continuation></ImpFilter>"));
     const std::string groups =
         nested("<MultiSelection><MultiSelectionList>", "</MultiSelectionList></MultiSelection>", 20'000);
     EXPECT_FALSE(readSelection("<ImpFilter>" + groups + "</ImpFilter>"));
