@@ -501,6 +501,43 @@ TEST(MalformedRecords, MembersAndVolumesThatCannotBePlacedAreDropped) {
     EXPECT_EQ(node.checkPoint({}, nullptr, false), FilterResult::Inside);
 }
 
+TEST(GroupRecord, OfAnyDepthIsCopiedLoadedAndDestroyedAndIsIncompleteWhereANestedGroupIs) {
+    constexpr int depth = 100'000;
+    constexpr int sphereEvery = 1'000; // The other levels hold only the next group, at position 0.
+    for (const bool deepestIsWhole : {true, false}) {
+        auto record = std::make_unique<MultiSelectionNode>();
+        MultiSelectionNode* group = record.get();
+        for (int level = 0; level < depth; ++level) {
+            const bool withSphere = level % sphereEvery == 0;
+            group->childCount = withSphere ? 2 : 1;
+            if (withSphere)
+                group->spheres.emplace_back().parentIndex = 0;
+            group = &group->multiSelections.emplace_back();
+            group->parentIndex = withSphere ? 1 : 0;
+            group->selectionId = level;
+        }
+        group->childCount = deepestIsWhole ? 0 : 1;
+
+        auto copied = std::make_unique<MultiSelectionNode>(*record);
+        record.reset();
+        MultiPointSelect tool;
+        tool.onLoad(nullptr, copied.get());
+        copied.reset();
+        EXPECT_EQ(tool.isIncomplete(), !deepestIsWhole);
+        const alPointSelect* nested = &tool;
+        for (int level = 0; level < depth; ++level) {
+            const std::vector<const alPointSelect*> members =
+                dynamic_cast<const MultiPointSelect&>(*nested).getAllSelections();
+            const bool withSphere = level % sphereEvery == 0;
+            ASSERT_EQ(members.size(), withSphere ? 2u : 1u) << level;
+            nested = members.back();
+            ASSERT_EQ(nested->getSelectionId(), level);
+            ASSERT_EQ(nested->isIncomplete(), !deepestIsWhole) << level;
+        }
+        EXPECT_TRUE(dynamic_cast<const MultiPointSelect&>(*nested).getAllSelections().empty());
+    }
+}
+
 class CoordinateSystemChange : public testing::Test, public Scene {
 protected:
     CoordinateSystemChange() {

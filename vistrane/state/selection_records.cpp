@@ -1,5 +1,8 @@
 #include <vistrane/state/selection_records.h>
 
+#include <algorithm>
+#include <deque>
+#include <iterator>
 #include <utility>
 
 namespace Calvenor::Vistrane::Engine {
@@ -41,6 +44,42 @@ OctreeSelectionNode::OctreeSelectionNode(const OctreeSelectionNode& other)
 
 OctreeSelectionNode& OctreeSelectionNode::operator=(const OctreeSelectionNode& other) {
     return *this = OctreeSelectionNode(other);
+}
+
+MultiSelectionNode::MultiSelectionNode(const MultiSelectionNode& other) {
+    std::vector<std::pair<const MultiSelectionNode*, MultiSelectionNode*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        target->copyFrom(*source);
+        target->childCount = source->childCount;
+        target->rectangles = source->rectangles;
+        target->lassos = source->lassos;
+        target->planes = source->planes;
+        target->multiPlanes = source->multiPlanes;
+        target->octrees = source->octrees;
+        target->spheres = source->spheres;
+        target->multiSelections.resize(source->multiSelections.size()); // Sized once, so that they stay in place.
+        for (std::size_t i = 0; i < source->multiSelections.size(); ++i)
+            pending.emplace_back(&source->multiSelections[i], &target->multiSelections[i]);
+    }
+}
+
+MultiSelectionNode& MultiSelectionNode::operator=(const MultiSelectionNode& other) {
+    return *this = MultiSelectionNode(other);
+}
+
+MultiSelectionNode::~MultiSelectionNode() {
+    // A deque, since a growing vector would copy the groups that it holds: a record's move may throw.
+    std::deque<MultiSelectionNode> pending(std::make_move_iterator(multiSelections.begin()),
+                                           std::make_move_iterator(multiSelections.end()));
+    multiSelections.clear();
+    while (!pending.empty()) {
+        MultiSelectionNode last = std::move(pending.back());
+        pending.pop_back();
+        std::ranges::move(last.multiSelections, std::back_inserter(pending));
+        last.multiSelections.clear(); // So that `last` goes without a nested group.
+    }
 }
 
 OperationTreeNodeIntermNode::OperationTreeNodeIntermNode(const TreeRecord& other) {

@@ -79,8 +79,16 @@ struct SphereSelectionNode : SelectionNode {
     std::vector<alSphereSelectionVolume> spheres;
 };
 
-/// Each member goes to the position that its `parentIndex` names.
+/// Each member goes to the position that its `parentIndex` names. Groups may nest to any depth: copying and
+/// destroying go through the nested groups without recursion.
 struct MultiSelectionNode : SelectionNode {
+    MultiSelectionNode() = default;
+    MultiSelectionNode(const MultiSelectionNode& other);
+    MultiSelectionNode(MultiSelectionNode&&) = default;
+    MultiSelectionNode& operator=(const MultiSelectionNode& other);
+    MultiSelectionNode& operator=(MultiSelectionNode&&) = default;
+    ~MultiSelectionNode() override;
+
     int childCount = 0;
     std::vector<RectangleSelectionNode> rectangles;
     std::vector<LassoSelectionNode> lassos;

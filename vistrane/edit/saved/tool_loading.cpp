@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
+#include <type_traits>
+#include <utility>
 
 // A record holds original forms. The common fields are read first and put the tool into the world frame, so that
 // setting the volume afterwards gives both forms the saved values.
@@ -143,31 +146,46 @@ void OctreeSelect::onLoad(VqEngineState* state, OctreeSelectionNode* record) {
 void MultiPointSelect::onLoad(VqEngineState* state, MultiSelectionNode* record) {
     if (!record)
         return;
-    alPointSelect::onLoad(state, record);
+    // Groups nest to any depth, so the nested ones wait in this list rather than load by recursion. Each comes after
+    // the group that holds it.
+    std::vector<std::pair<MultiPointSelect*, MultiSelectionNode*>> groups{{this, record}};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const auto [group, own] = groups[i];
+        group->alPointSelect::onLoad(state, own);
+        std::map<int, std::unique_ptr<alPointSelect>> byPosition;
+        const auto place = [&]<class Member>(std::vector<Member>& members) {
+            for (Member& member : members) {
+                const int position = member.parentIndex;
+                if (position < 0 || position >= own->childCount || byPosition.contains(position))
+                    continue;
+                if constexpr (std::is_same_v<Member, MultiSelectionNode>) {
+                    auto nested = std::make_unique<MultiPointSelect>();
+                    groups.emplace_back(nested.get(), &member);
+                    byPosition[position] = std::move(nested);
+                } else {
+                    byPosition[position] = loadTool(state, member);
+                }
+            }
+        };
+        place(own->rectangles);
+        place(own->lassos);
+        place(own->spheres);
+        place(own->planes);
+        place(own->multiPlanes);
+        place(own->octrees);
+        place(own->multiSelections);
 
-    std::map<int, std::unique_ptr<alPointSelect>> byPosition;
-    const auto place = [&](auto& members) {
-        for (SelectionNode& member : members) {
-            const int position = member.parentIndex;
-            if (position >= 0 && position < record->childCount && !byPosition.contains(position))
-                byPosition[position] = loadTool(state, member);
-        }
-    };
-    place(record->rectangles);
-    place(record->lassos);
-    place(record->spheres);
-    place(record->planes);
-    place(record->multiPlanes);
-    place(record->octrees);
-    place(record->multiSelections);
+        group->m_children.clear();
+        for (auto& [position, child] : byPosition)
+            group->m_children.emplace_back(child.release());
+    }
 
-    m_children.clear();
-    for (auto& [position, child] : byPosition)
-        m_children.emplace_back(child.release());
-
-    // The members decide by their own clip copies, and the group's is never asked.
-    m_incomplete =
-        std::ssize(m_children) < record->childCount || std::ranges::any_of(m_children, &alPointSelect::isIncomplete);
+    // The members decide by their own clip copies, and a group's is never asked. Backwards, each group finds the
+    // groups that it holds decided.
+    for (const auto& [group, own] : groups | std::views::reverse) {
+        group->m_incomplete = std::ssize(group->m_children) < own->childCount ||
+                              std::ranges::any_of(group->m_children, &alPointSelect::isIncomplete);
+    }
 }
 
 } // namespace Calvenor::Vistrane::Engine
