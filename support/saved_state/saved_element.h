@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
 #include <type_traits>
 
 namespace support::saved {
@@ -59,6 +60,11 @@ public:
             read(std::string(1, attributes[i]).c_str(), vector[i]);
     }
 
+    /// The attribute's text as it stands, without conversion.
+    std::string_view requiredText(const char* attribute) const {
+        require(has(attribute));
+        return text(attribute);
+    }
     template <typename Field>
     Field required(const char* attribute) const {
         require(has(attribute));
@@ -94,19 +100,22 @@ Field SavedElement::parse(std::string_view value) {
     }
 }
 
-/// What `read` makes of the top element, which must have one of the given names.
+/// What `read` makes of the top element, which must have one of the given names. A document that needs more memory
+/// than the host can give is refused like a malformed one: nothing but the answer leaves the reader.
 template <typename Read>
 auto readDocument(std::string_view xml, std::initializer_list<std::string_view> topNames, Read read)
     -> std::optional<std::invoke_result_t<Read, SavedElement>> {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS)
-        return std::nullopt;
-    const SavedElement top = document.RootElement();
-    if (std::ranges::find(topNames, top.name()) == topNames.end())
-        return std::nullopt;
     try {
+        tinyxml2::XMLDocument document;
+        if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS)
+            return std::nullopt;
+        const SavedElement top = document.RootElement();
+        if (std::ranges::find(topNames, top.name()) == topNames.end())
+            return std::nullopt;
         return read(top);
     } catch (const Malformed&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }

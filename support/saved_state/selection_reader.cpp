@@ -5,10 +5,13 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <limits>
+#include <new>
 
 namespace support {
 namespace saved {
@@ -95,14 +98,16 @@ void readSpheres(SavedElement selection, SphereSelectionNode& record) {
     require(info.required<std::size_t>("NumSpheres") == record.spheres.size());
 }
 
-std::vector<Bytef> decodeBase64(std::wstring_view text) {
-    constexpr std::wstring_view alphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::vector<Bytef> decodeBase64(std::string_view text) {
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string_view digits = text.substr(0, text.find_last_not_of('=') + 1);
     std::vector<Bytef> bytes;
+    bytes.reserve(digits.size() / 4 * 3 + 2);
     std::uint32_t bits = 0;
     int bitCount = 0;
-    for (const wchar_t digit : text.substr(0, text.find_last_not_of(L'=') + 1)) {
+    for (const char digit : digits) {
         const std::size_t value = alphabet.find(digit);
-        require(value != std::wstring_view::npos);
+        require(value != std::string_view::npos);
         bits = bits << 6 | static_cast<std::uint32_t>(value);
         bitCount += 6;
         if (bitCount >= 8) {
@@ -113,13 +118,44 @@ std::vector<Bytef> decodeBase64(std::wstring_view text) {
     return bytes;
 }
 
-std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int count) {
+/// Whether `deflated` is one zlib stream of exactly `length` bytes. It inflates into a small buffer and keeps
+/// nothing, so that a stream which holds less than its record claims costs no memory for the claim.
+bool inflatesTo(const std::vector<Bytef>& deflated, std::uint64_t length) {
+    z_stream stream{};
+    if (const int started = inflateInit(&stream); started != Z_OK) {
+        if (started == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        require(false);
+    }
+    std::array<Bytef, 1 << 14> scratch;
+    stream.next_in = const_cast<Bytef*>(deflated.data());
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    std::uint64_t inflated = 0;
+    int status = Z_OK;
+    while (status == Z_OK && inflated <= length) {
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated += scratch.size() - stream.avail_out;
+    }
+    inflateEnd(&stream);
+    if (status == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    return status == Z_STREAM_END && inflated == length;
+}
+
+/// The cells are allocated only once the stream has shown that it holds as many as the record states, and that many
+/// fit the depth, so a small file cannot claim memory that its data does not fill. What an honest stream holds may
+/// still be more than the host can give: `std::bad_alloc` then refuses the whole document.
+std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int count, int maxDepth) {
     constexpr std::size_t bestDeflateRatio = 1032;
-    require(count >= 0 && count * sizeof(std::uint32_t) <= deflated.size() * bestDeflateRatio);
+    require(count >= 0 && static_cast<std::uint64_t>(count) <= VqOctreeStructureVec::maxElementCount(maxDepth));
+    const std::uint64_t expected = static_cast<std::uint64_t>(count) * sizeof(std::uint32_t);
+    require(deflated.size() <= std::numeric_limits<uInt>::max() && expected <= deflated.size() * bestDeflateRatio);
+    if (count == 0)
+        return {};
+    require(inflatesTo(deflated, expected));
     std::vector<std::uint32_t> cells(static_cast<std::size_t>(count));
-    if (cells.empty())
-        return cells;
-    const uLongf expected = cells.size() * sizeof(std::uint32_t);
     uLongf length = expected;
     const int status = uncompress(reinterpret_cast<Bytef*>(cells.data()), &length, deflated.data(), deflated.size());
     require(status == Z_OK && length == expected);
@@ -128,13 +164,13 @@ std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int 
 
 void readOctree(SavedElement selection, OctreeSelectionNode& record) {
     const SavedElement info = selection.child("OctreeInfo");
-    const auto data = info.required<std::wstring>("Data");
+    const std::string_view data = info.requiredText("Data");
     const int count = info.required<int>("ElementNumber");
     if (data.empty() && count == 0 && info.number("Size") == 0)
         return; // The tool had no cell structure.
-    record.octree =
-        VqOctreeStructureVec::fromElements(info.vector("MinX", "MinY", "MinZ"), info.number("Size"),
-                                           info.required<int>("MaxDepth"), inflateCells(decodeBase64(data), count));
+    const int maxDepth = info.required<int>("MaxDepth");
+    record.octree = VqOctreeStructureVec::fromElements(info.vector("MinX", "MinY", "MinZ"), info.number("Size"),
+                                                       maxDepth, inflateCells(decodeBase64(data), count, maxDepth));
     require(record.octree != nullptr);
 }
 

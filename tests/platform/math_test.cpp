@@ -238,6 +238,19 @@ TEST(OctreeStructure, StoresCellsBreadthFirstAndRefusesDamage) {
     EXPECT_EQ(VqOctreeStructureVec::fromElements({}, NAN, 2, {0x100}), nullptr);
 }
 
+TEST(OctreeStructure, KnowsHowManyElementsADepthAllowsAndHoldsNoMore) {
+    const std::pair<int, std::uint64_t> counts[] = {
+        {-1, 0},          {0, 1},           {1, 9}, {2, 73}, {9, 153'391'689}, {21, 10'540'996'613'548'315'209ULL},
+        {22, UINT64_MAX}, {32, UINT64_MAX}, {33, 0}};
+    for (const auto& [depth, count] : counts)
+        EXPECT_EQ(VqOctreeStructureVec::maxElementCount(depth), count) << depth;
+
+    std::vector<std::uint32_t> whole(73, VqOctreeStructureVec::includedBit);
+    std::fill_n(whole.begin(), 9, VqOctreeStructureVec::childMask);
+    EXPECT_TRUE(VqOctreeStructureVec::fromElements({}, 4, 2, whole));
+    EXPECT_EQ(VqOctreeStructureVec::fromElements({}, 4, 1, whole), nullptr);
+}
+
 TEST(Triangulation, CoversConcaveAndCrossedPolygonsOfEitherWinding) {
     struct Case {
         std::vector<VqVector2d> polygon;

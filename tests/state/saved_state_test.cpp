@@ -1,5 +1,6 @@
 // The host's writer and reader by themselves. Each object's own round trip stands with that object's tests.
 
+#include <support/address_space.h>
 #include <support/random.h>
 #include <support/saved_state.h>
 
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -252,6 +254,44 @@ TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
         EXPECT_FALSE(readEditingState(replaced(sound, part, damage))) << damage;
     EXPECT_FALSE(readScan(sound));
     EXPECT_FALSE(readEditingState({}));
+}
+
+/// An octree tool whose data is `bytes`, deflated, and whose record states `count` cells within `depth`.
+std::string octreeTool(const std::vector<std::uint8_t>& bytes, int count, int depth) {
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::uint64_t room = 0;
+    compressBuffer(bytes.data(), length, nullptr, &room);
+    std::vector<std::uint8_t> deflated(room);
+    compressBuffer(bytes.data(), length, deflated.data(), &room);
+    CvqpImpFilter element;
+    auto& info = element.add<CvqpOctreeSelection>().add<CvqpOctreeInfo>();
+    info.Size = 4;
+    info.MaxDepth = depth;
+    info.ElementNumber = count;
+    info.Data = toWide(encodeBase64(deflated.data(), room));
+    return toXml(element);
+}
+
+TEST(SavedState, RefusesOctreeCellsThatItsDataDoesNotHoldBeforeAllocatingThem) {
+    // 400 KiB that do not deflate, so that a claim of 400 MB of cells stays within what deflating can shrink.
+    Random random;
+    std::vector<std::uint8_t> noise(400 << 10);
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>(random.integer(0, 255));
+    const std::vector<std::uint8_t> zeros(4 << 20);
+    const std::string lies[] = {
+        octreeTool(noise, 100'000'000, 2),  // more cells than two levels have
+        octreeTool(noise, 100'000'000, 10), // data that inflates to far less than the cells it states
+        octreeTool(zeros, 1'000, 10),       // data that inflates to more
+    };
+    const auto refusesAll = [&] {
+        return std::ranges::all_of(lies, [](const std::string& xml) { return readSelection(xml) == nullptr; });
+    };
+    EXPECT_TRUE(refusesAll());
+
+    if (!canCapAddressSpace)
+        GTEST_SKIP() << "the address space cannot be capped under this sanitizer";
+    EXPECT_TRUE(runsWithin(64 << 20, refusesAll)) << "the claims themselves were allocated";
 }
 
 /// `depth` copies of `opening`, and then as many of `closing`.

@@ -63,6 +63,20 @@ std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::Builder::build() con
     return std::make_unique<VqOctreeStructureVec>(m_minPoint, m_size, m_maxDepth, std::move(elements));
 }
 
+std::uint64_t VqOctreeStructureVec::maxElementCount(int maxDepth) {
+    if (maxDepth < 0 || maxDepth > depthLimit)
+        return 0;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t count = 0, level = 1;
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+        if (count > most - level)
+            return most;
+        count += level;
+        level = level > most / octantCount ? most : level * octantCount;
+    }
+    return count;
+}
+
 VqOctreeStructureVec::VqOctreeStructureVec(const VqVector3d& minPoint, double size, int maxDepth,
                                            std::vector<std::uint32_t> elements)
     : m_minPoint(minPoint), m_size(size), m_maxDepth(maxDepth), m_elements(std::move(elements)) {

@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/math/box.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +22,10 @@ public:
     static constexpr std::uint32_t childMask = 0xFF;
     static constexpr std::uint32_t includedBit = 0x100;
     static constexpr int depthLimit = 32;
+
+    /// The most elements that a tree within `maxDepth` can have: every cell above the deepest level split in eight.
+    /// Saturates at the largest `std::uint64_t`; 0 for a depth outside 0..depthLimit.
+    static std::uint64_t maxElementCount(int maxDepth);
 
     /// Collects cells in any order.
     class Builder {
