@@ -3,6 +3,7 @@
 #include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/filter/geometry_volume_factory.h>
 #include <vistrane/filter/sphere_spatial_filter.h>
+#include <vistrane/geometry/allocation.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
@@ -11,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -396,6 +398,79 @@ TEST_F(SavedDeletion, HoldsTheSamePointsWhenItsRecordIsLoadedTwice) {
     for (int round = 0; round < 2; ++round)
         deletion().onLoad(this, record->deletionRegion.get());
     EXPECT_EQ(differences(deleted(), expected), 0u);
+}
+
+/// Gathers the library's allocations while it lives; with `failFrom`, the allocation of that number and every one
+/// after it fail, as when memory has run out.
+class WatchedAllocations {
+public:
+    static constexpr std::size_t large = 1 << 20;
+
+    explicit WatchedAllocations(long failFrom = -1) {
+        s_count = 0;
+        s_largeBytes = 0;
+        s_failFrom = failFrom;
+        XoGeMemoryHooks::table.allocate = XoGeMemoryHooks::table.allocateArray = allocate;
+    }
+    ~WatchedAllocations() { XoGeMemoryHooks::table = m_defaults; }
+    WatchedAllocations(const WatchedAllocations&) = delete;
+    WatchedAllocations& operator=(const WatchedAllocations&) = delete;
+
+    static long count() { return s_count; }
+    /// The bytes of the allocations of at least `large` bytes.
+    static std::size_t largeBytes() { return s_largeBytes; }
+
+private:
+    static void* allocate(std::size_t size) {
+        if (s_failFrom >= 0 && s_count >= s_failFrom)
+            return nullptr;
+        ++s_count;
+        s_largeBytes += size >= large ? size : 0;
+        return std::malloc(size);
+    }
+
+    static inline long s_count = 0;
+    static inline std::size_t s_largeBytes = 0;
+    static inline long s_failFrom = -1;
+    const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
+};
+
+TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
+    for (const bool resets : {false, true}) {
+        SCOPED_TRACE(resets ? "resetting deletion and clip stack" : "loading everything");
+        Scene scene;
+        scene.addTwoScans(100);
+        editWithEveryKind(scene, 1);
+        const std::string before = save(scene);
+        auto record = support::readEditingState(before);
+        ASSERT_TRUE(record);
+
+        long needed = 0;
+        {
+            Scene other;
+            const WatchedAllocations watched;
+            ASSERT_TRUE(support::readEditingState(before));
+            ASSERT_TRUE(other.editing().onLoad(&*record, resets, resets));
+            needed = watched.count();
+        }
+        // Memory runs out at each of many points of reading and loading in turn, until there is enough.
+        const long step = std::max(1L, needed / 400);
+        int refused = 0;
+        for (long failFrom = 0; failFrom < needed; failFrom += step) {
+            SCOPED_TRACE(failFrom);
+            bool loaded = false;
+            {
+                const WatchedAllocations failing(failFrom);
+                support::readEditingState(before);
+                loaded = scene.editing().onLoad(&*record, resets, resets);
+            }
+            if (loaded)
+                break;
+            ++refused;
+            ASSERT_EQ(save(scene), before);
+        }
+        EXPECT_GT(refused, 300);
+    }
 }
 
 class SavedClip : public testing::Test, public Scene {

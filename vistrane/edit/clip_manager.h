@@ -33,6 +33,7 @@ public:
     /// A deep copy, which the caller releases with `free`.
     PointClipManager* clone() const;
     void free();
+    void swap(PointClipManager& other) noexcept { m_stack.swap(other.m_stack); }
 
     /// Pushes a copy of `node`. Follow it with `applyBackClipNodeEffect`. False, and the stack as it was, for a node
     /// that would save a number that is not finite (an endless slab, say), since that would not read back.
@@ -83,7 +84,8 @@ public:
     void onSaveInternal(CvqpMultiSpatialFilter* element) const;
     /// Replaces the stack. A node that cannot be restored whole (see `PointClipNode::onLoad`) is left out, so that
     /// `getClipNodeNum` falls short of the record's count of nodes; no point that such a node showed is clipped.
-    /// The nodes stand in the world frame until the next offset update.
+    /// The nodes stand in the world frame until the next offset update. If memory runs out, throws `std::bad_alloc`
+    /// and leaves the stack as it was.
     void onLoad(const ClipManagerNode* record);
 
 private:

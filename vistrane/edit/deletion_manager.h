@@ -2,6 +2,8 @@
 
 #include <vistrane/edit/operation_tree.h>
 
+#include <utility>
+
 namespace Calvenor::Vistrane::Engine {
 
 class CvqpDeleteRegionManager;
@@ -43,7 +45,13 @@ public:
     void onSave(CvqpDeleteRegionManager* element) const;
     /// Replaces the region, and leaves the record as it is. A deletion that rests on an incomplete tool (see
     /// `alPointSelect::isIncomplete`) is not loaded: its points come back rather than others going with them.
+    /// If memory runs out, throws `std::bad_alloc` and leaves the region as it was.
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
+
+    void swap(PointDeletionManager& other) noexcept {
+        m_tree.swapNodes(other.m_tree);
+        std::swap(m_mayHaveShrunk, other.m_mayHaveShrunk);
+    }
 
 private:
     OperationTree& treeToShrink() {

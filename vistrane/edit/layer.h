@@ -22,6 +22,8 @@ public:
     virtual alLayer* clone() const;
     /// Hovered and selected are not saved.
     virtual void onSave(CvqpLayer* element) const;
+    /// Takes the saved state; hovered, selected and the changed coordinate system stay. If memory runs out, throws
+    /// `std::bad_alloc` and leaves the region as it was.
     virtual void onLoad(VqEngineState* state, LayerNode* record);
     /// Joins a copy of `tool` to the region.
     virtual void addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag flag);
@@ -71,6 +73,11 @@ public:
     bool isTakeable() const { return m_status.visible && !m_status.locked; }
 
 private:
+    friend class PointRegionManager;
+
+    /// Takes what `onLoad` sets from `loaded`, which gets this region's former values.
+    void takeLoaded(alLayer& loaded) noexcept;
+
     struct Status {
         bool visible = true;
         bool locked = false;

@@ -161,6 +161,8 @@ public:
     /// root, so such a root goes together with the node before it.
     void popCommit();
     void clear();
+    /// Exchanges the nodes with `other`; each tree keeps its own id.
+    void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }

@@ -84,8 +84,18 @@ public:
 
     /// A removed region is saved as an empty placeholder, so that the others keep their values.
     void onSave(CvqpRegionManager* element) const;
-    /// Appends the record's regions to those already listed.
+    /// Appends the record's regions to those already listed. If memory runs out, throws `std::bad_alloc` and leaves the
+    /// regions as they were.
     void onLoad(VqEngineState* state, RegionManagerNode* record);
+
+    /// `onLoad` in two steps, for a caller that loads several parts whole or not at all: `stageLoad` makes the regions
+    /// and may throw `std::bad_alloc`, leaving the manager as it was; `commitLoad` cannot fail.
+    struct StagedLoad {
+        std::unique_ptr<alLayer> unassigned; ///< Null when the record has none.
+        std::vector<std::unique_ptr<alLayer>> layers;
+    };
+    StagedLoad stageLoad(VqEngineState* state, const RegionManagerNode& record);
+    void commitLoad(StagedLoad& staged) noexcept;
 
 private:
     static constexpr int unassignedPosition = -1;

@@ -86,8 +86,10 @@ public:
 
     /// The temporary selection is not saved.
     void onSave(CvqpPointCloudSegmentList* element) const;
-    /// The reset flags empty the deletion region and the clip stack instead of loading them.
-    void onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip);
+    /// The reset flags empty the deletion region and the clip stack instead of loading them. A state that needs more
+    /// memory than the engine can have gives false and leaves the editing state as it was; nothing is thrown. A null
+    /// record changes nothing and gives true.
+    bool onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip);
 
     // Turning the trees into point state
 

@@ -124,14 +124,16 @@ void PointClipManager::onSaveInternal(CvqpMultiSpatialFilter* element) const {
 void PointClipManager::onLoad(const ClipManagerNode* record) {
     if (!record)
         return;
-    m_stack = std::make_unique<EngineMultiSpatialFilter>(record->operationFlag);
+    PointClipManager loaded;
+    loaded.m_stack = std::make_unique<EngineMultiSpatialFilter>(record->operationFlag);
     for (const ClipNode& nodeRecord : record->clipNodes) {
         if (!restoresWhole(nodeRecord))
             continue; // With some of its volumes, or none, it would clip points that it showed.
         PointClipNode node;
         node.onLoad(&nodeRecord);
-        m_stack->addFilter(node);
+        loaded.m_stack->addFilter(node); // What was read holds only finite numbers.
     }
+    swap(loaded);
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -4,6 +4,10 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
 
+#include <new>
+#include <stdexcept>
+#include <utility>
+
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
@@ -55,15 +59,29 @@ void alLayer::onSave(CvqpLayer* element) const {
 void alLayer::onLoad(VqEngineState* state, LayerNode* record) {
     if (!record)
         return;
-    m_id = record->id;
-    m_name = record->name;
-    m_layerIndex = record->layerIndex;
-    m_color = record->color;
-    m_bounds = record->boundingBox;
-    m_status.visible = record->visible;
-    m_status.locked = record->locked;
-    m_status.removed = record->removed;
-    m_tree.onLoad(state, &record->operationTree);
+    alLayer loaded;
+    loaded.m_id = record->id;
+    loaded.m_name = record->name;
+    loaded.m_layerIndex = record->layerIndex;
+    loaded.m_color = record->color;
+    loaded.m_bounds = record->boundingBox;
+    loaded.m_status.visible = record->visible;
+    loaded.m_status.locked = record->locked;
+    loaded.m_status.removed = record->removed;
+    loaded.m_tree.onLoad(state, &record->operationTree);
+    takeLoaded(loaded);
+}
+
+void alLayer::takeLoaded(alLayer& loaded) noexcept {
+    m_id.swap(loaded.m_id);
+    m_name.swap(loaded.m_name);
+    std::swap(m_layerIndex, loaded.m_layerIndex);
+    std::swap(m_color, loaded.m_color);
+    std::swap(m_bounds, loaded.m_bounds);
+    std::swap(m_status.visible, loaded.m_status.visible);
+    std::swap(m_status.locked, loaded.m_status.locked);
+    std::swap(m_status.removed, loaded.m_status.removed);
+    m_tree.swapNodes(loaded.m_tree);
 }
 
 void PointRegionManager::onSave(CvqpRegionManager* element) const {
@@ -86,9 +104,34 @@ void PointRegionManager::onSave(CvqpRegionManager* element) const {
 void PointRegionManager::onLoad(VqEngineState* state, RegionManagerNode* record) {
     if (!record)
         return;
-    m_unassigned.onLoad(state, record->defaultLayer.get());
-    for (LayerNode layer : record->layers) // A copy, as loading takes the cells out of an octree record.
-        m_layers.emplace_back(std::make_unique<alLayer>())->onLoad(state, &layer);
+    StagedLoad staged = stageLoad(state, *record);
+    commitLoad(staged);
+}
+
+PointRegionManager::StagedLoad PointRegionManager::stageLoad(VqEngineState* state, const RegionManagerNode& record) {
+    // Each record is copied, as loading takes the cells out of an octree record.
+    const auto loadedFrom = [state](const LayerNode& layer) {
+        LayerNode copy = layer;
+        auto loaded = std::make_unique<alLayer>();
+        loaded->onLoad(state, &copy);
+        return loaded;
+    };
+    StagedLoad staged;
+    if (record.defaultLayer)
+        staged.unassigned = loadedFrom(*record.defaultLayer);
+    staged.layers.reserve(record.layers.size());
+    for (const LayerNode& layer : record.layers)
+        staged.layers.push_back(loadedFrom(layer));
+    m_layers.reserve(m_layers.size() + staged.layers.size()); // so that the commit cannot fail
+    return staged;
+}
+
+void PointRegionManager::commitLoad(StagedLoad& staged) noexcept {
+    if (staged.unassigned)
+        m_unassigned.takeLoaded(*staged.unassigned);
+    for (std::unique_ptr<alLayer>& layer : staged.layers)
+        m_layers.push_back(std::move(layer));
+    staged.layers.clear();
 }
 
 void PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
@@ -101,9 +144,13 @@ void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode*
         return;
     // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
     OperationTreeIntermNode copy = *record;
-    treeToShrink().onLoad(state, &copy);
-    if (const OperationTreeNode* root = m_tree.getRootNode(); root && !isComplete(*root))
-        m_tree = certainPartOf(*root);
+    OperationTree loaded;
+    loaded.onLoad(state, &copy);
+    if (const OperationTreeNode* root = loaded.getRootNode(); root && !isComplete(*root)) {
+        OperationTree certain = certainPartOf(*root);
+        loaded.swapNodes(certain);
+    }
+    treeToShrink().swapNodes(loaded);
 }
 
 void PointClassificationManager::onSave(CvqpClassificationManager* element) const {
@@ -136,19 +183,35 @@ void alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
     m_classes.onSave(&element->add<CvqpClassificationManager>());
 }
 
-void alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip) {
+// Every part is loaded beside the state before any of it is taken, so that running out of memory changes nothing.
+bool alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip) {
     if (!record)
-        return;
-    m_regions.onLoad(m_state, &record->regionManager);
-    if (resetDeletion)
-        m_deletion.clear();
-    else
-        m_deletion.onLoad(m_state, record->deletionRegion.get());
-    if (resetClip)
-        m_clipStack = {};
-    else
-        m_clipStack.onLoad(record->clipManager.get());
-    m_classes.onLoad(&record->classificationManager);
+        return true;
+    try {
+        PointRegionManager::StagedLoad regions = m_regions.stageLoad(m_state, record->regionManager);
+        const bool replacesDeletion = !resetDeletion && record->deletionRegion;
+        PointDeletionManager deletion;
+        if (replacesDeletion)
+            deletion.onLoad(m_state, record->deletionRegion.get());
+        const bool replacesClip = resetClip || record->clipManager;
+        PointClipManager clipStack;
+        if (!resetClip)
+            clipStack.onLoad(record->clipManager.get());
+
+        m_regions.commitLoad(regions);
+        if (resetDeletion)
+            m_deletion.clear();
+        else if (replacesDeletion)
+            m_deletion.swap(deletion);
+        if (replacesClip)
+            m_clipStack.swap(clipStack);
+        m_classes.onLoad(&record->classificationManager);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
 }
 
 } // namespace Calvenor::Vistrane::Engine
