@@ -1,3 +1,4 @@
+#include <support/address_space.h>
 #include <support/saved_state.h>
 #include <tests/edit/edit_scene.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
@@ -400,6 +401,14 @@ TEST_F(SavedDeletion, HoldsTheSamePointsWhenItsRecordIsLoadedTwice) {
     EXPECT_EQ(differences(deleted(), expected), 0u);
 }
 
+/// Every cell above `depth` split in eight, and every cell at it included: as many cells as that depth allows.
+std::unique_ptr<VqOctreeStructureVec> wholeOctree(const VqVector3d& minPoint, double size, int depth) {
+    std::vector<std::uint32_t> elements(VqOctreeStructureVec::maxElementCount(depth),
+                                        VqOctreeStructureVec::includedBit);
+    std::fill_n(elements.begin(), VqOctreeStructureVec::maxElementCount(depth - 1), VqOctreeStructureVec::childMask);
+    return std::make_unique<VqOctreeStructureVec>(minPoint, size, depth, std::move(elements));
+}
+
 /// Gathers the library's allocations while it lives; with `failFrom`, the allocation of that number and every one
 /// after it fail, as when memory has run out.
 class WatchedAllocations {
@@ -434,6 +443,53 @@ private:
     static inline long s_failFrom = -1;
     const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
 };
+
+TEST(SavedEditing, AnOctreeToolOfManyCellsIsReadAndLoadedHoldingItsCellsOnce) {
+    constexpr int depth = 8;
+    const VqVector3d minPoint(-1, -1, -1);
+    std::string xml;
+    std::size_t cellBytes = 0;
+    {
+        Scene saved;
+        saved.addRegions(1);
+        OctreeSelect tool(&saved, 0);
+        tool.setFilter(wholeOctree(minPoint, 2, depth));
+        cellBytes = tool.getFilter()->elements().size_bytes();
+        saved.region(1).addToLayer(&tool, Flag::Union);
+        xml = save(saved);
+    }
+    ASSERT_LT(xml.size(), cellBytes / 500) << "a small file";
+
+    Scene scene;
+    const auto readAndLoad = [&] {
+        auto record = support::readEditingState(xml);
+        return record && scene.editing().onLoad(&*record, false, false);
+    };
+    std::size_t whileReading = 0, whileLoading = 0;
+    {
+        std::optional<PointCloudSegmentsNode> record;
+        {
+            const WatchedAllocations watched;
+            record = support::readEditingState(xml);
+            whileReading = watched.largeBytes();
+        }
+        ASSERT_TRUE(record);
+        const WatchedAllocations watched;
+        ASSERT_TRUE(scene.editing().onLoad(&*record, false, false));
+        whileLoading = watched.largeBytes();
+    }
+    EXPECT_LE(whileReading, cellBytes / 4) << "the library's own share of the reading is an index";
+    EXPECT_EQ(whileLoading, 0u) << "loading copied cells";
+    const auto tools = scene.region(1).getOperationTree()->getTools();
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const OctreeSelect&>(*tools[0]).getFilter()->elements().size_bytes(), cellBytes);
+    EXPECT_EQ(tools[0]->checkPoint({0.3, -0.9, 0.99}, nullptr, true), FilterResult::Inside);
+    EXPECT_EQ(tools[0]->checkPoint({0.3, -1.1, 0.99}, nullptr, true), FilterResult::Outside);
+
+    if (!support::canCapAddressSpace)
+        GTEST_SKIP() << "the address space cannot be capped under this sanitizer";
+    EXPECT_TRUE(support::runsWithin(cellBytes * 5 / 4 + (32 << 20), readAndLoad));
+}
 
 TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
     for (const bool resets : {false, true}) {

@@ -109,7 +109,7 @@ void PointRegionManager::onLoad(VqEngineState* state, RegionManagerNode* record)
 }
 
 PointRegionManager::StagedLoad PointRegionManager::stageLoad(VqEngineState* state, const RegionManagerNode& record) {
-    // Each record is copied, as loading takes the cells out of an octree record.
+    // Each record is copied, as loading takes the cells out of an octree record; the copy shares them.
     const auto loadedFrom = [state](const LayerNode& layer) {
         LayerNode copy = layer;
         auto loaded = std::make_unique<alLayer>();
@@ -143,6 +143,7 @@ void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode*
     if (!record)
         return;
     // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
+    // The copy shares the cells.
     OperationTreeIntermNode copy = *record;
     OperationTree loaded;
     loaded.onLoad(state, &copy);

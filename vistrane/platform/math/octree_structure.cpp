@@ -79,10 +79,16 @@ std::uint64_t VqOctreeStructureVec::maxElementCount(int maxDepth) {
 
 VqOctreeStructureVec::VqOctreeStructureVec(const VqVector3d& minPoint, double size, int maxDepth,
                                            std::vector<std::uint32_t> elements)
-    : m_minPoint(minPoint), m_size(size), m_maxDepth(maxDepth), m_elements(std::move(elements)) {
-    if (size < 0 || !cube(minPoint, size).getCenter().isFinite() || maxDepth < 0 || maxDepth > depthLimit ||
-        !linkChildren())
+    : m_minPoint(minPoint), m_size(size), m_maxDepth(maxDepth) {
+    if (size < 0 || !cube(minPoint, size).getCenter().isFinite() || maxDepth < 0 || maxDepth > depthLimit)
         throw std::invalid_argument("not a valid octree structure");
+    if (elements.empty())
+        return;
+    auto cells = std::make_shared<Cells>();
+    cells->elements = std::move(elements);
+    if (!linkChildren(*cells, maxDepth))
+        throw std::invalid_argument("not a valid octree structure");
+    m_cells = std::move(cells);
 }
 
 std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::fromElements(const VqVector3d& minPoint, double size,
@@ -95,41 +101,54 @@ std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::fromElements(const V
     }
 }
 
-bool VqOctreeStructureVec::linkChildren() {
-    if (m_elements.empty())
-        return true;
-    if (m_elements.size() > std::numeric_limits<std::uint32_t>::max())
+/// Checks that the elements are one tree, level by level, and notes where each group's children begin.
+bool VqOctreeStructureVec::linkChildren(Cells& cells, int maxDepth) {
+    const std::vector<std::uint32_t>& elements = cells.elements;
+    const std::size_t count = elements.size();
+    if (count > std::numeric_limits<std::uint32_t>::max() || count > maxElementCount(maxDepth))
         return false;
 
-    std::size_t announced = 1;
-    for (int depth = 0; m_firstChild.size() < announced; ++depth) {
-        const std::size_t levelEnd = announced;
-        if (depth > m_maxDepth || levelEnd > m_elements.size())
-            return false;
-        while (m_firstChild.size() < levelEnd) {
-            const std::uint32_t element = m_elements[m_firstChild.size()];
-            if (element > includedBit) // unused bits, or an included cell with children
+    cells.groupFirstChild.reserve((count + groupSize - 1) / groupSize);
+    std::size_t announced = 1; // elements that the parents so far have called for, the root included
+    std::size_t levelEnd = 1;
+    int depth = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index == levelEnd) {
+            if (announced == levelEnd) // elements beyond the tree
                 return false;
-            m_firstChild.push_back(static_cast<std::uint32_t>(announced));
-            announced += std::popcount(element & childMask);
+            levelEnd = announced;
+            ++depth;
         }
+        const std::uint32_t element = elements[index];
+        if (depth > maxDepth || element > includedBit) // too deep, unused bits, or an included cell with children
+            return false;
+        if (index % groupSize == 0)
+            cells.groupFirstChild.push_back(static_cast<std::uint32_t>(announced));
+        announced += std::popcount(element & childMask);
+        if (announced > count)
+            return false;
     }
-    return announced == m_elements.size();
+    return announced == count;
 }
 
 std::optional<std::uint32_t> VqOctreeStructureVec::childOf(std::uint32_t index, int octant) const {
+    const std::vector<std::uint32_t>& elements = m_cells->elements;
     const std::uint32_t bit = 1U << octant;
-    if ((m_elements[index] & bit) == 0)
+    if ((elements[index] & bit) == 0)
         return std::nullopt;
-    return m_firstChild[index] + std::popcount(m_elements[index] & (bit - 1));
+    const std::uint32_t groupStart = index - index % groupSize;
+    std::uint32_t child = m_cells->groupFirstChild[index / groupSize];
+    for (std::uint32_t before = groupStart; before < index; ++before)
+        child += std::popcount(elements[before] & childMask);
+    return child + std::popcount(elements[index] & (bit - 1));
 }
 
 bool VqOctreeStructureVec::contains(const VqVector3d& point) const {
     VqBox cell = cube(m_minPoint, m_size);
-    if (m_elements.empty() || !cell.contains(point))
+    if (!m_cells || !cell.contains(point))
         return false;
     std::optional<std::uint32_t> index = 0;
-    while (index && m_elements[*index] != includedBit) {
+    while (index && m_cells->elements[*index] != includedBit) {
         const int octant = octantOf(cell, point);
         index = childOf(*index, octant);
         cell = childCell(cell, octant);
@@ -139,7 +158,7 @@ bool VqOctreeStructureVec::contains(const VqVector3d& point) const {
 
 VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersect(const VqBox& box) const {
     const VqBox root = cube(m_minPoint, m_size);
-    if (m_elements.empty() || !root.intersectWith(box))
+    if (!m_cells || !root.intersectWith(box))
         return Overlap::Outside;
     const Overlap overlap = intersectCell(0, root, box);
     return overlap == Overlap::Inside && !root.contains(box) ? Overlap::Partial : overlap;
@@ -148,7 +167,7 @@ VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersect(const VqBox& box) 
 /// Judges the part of the box that lies in the cell.
 VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersectCell(std::uint32_t index, const VqBox& cell,
                                                                   const VqBox& box) const {
-    if (m_elements[index] == includedBit)
+    if (m_cells->elements[index] == includedBit)
         return Overlap::Inside;
 
     const int lowest = octantOf(cell, box.getMin());

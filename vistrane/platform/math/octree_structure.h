@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/math/box.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,11 +11,14 @@
 
 namespace Calvenor::Vistrane::Foundation {
 
-/// A region of space as the included cells of an octree over a cube. Immutable, so any thread may query it.
+/// A region of space as the included cells of an octree over a cube. Immutable, so any thread may query it, and copies
+/// share the cells: a copy or a clone allocates nothing in proportion to them.
 ///
 /// The cells are stored breadth first, one element each: [unused:23][included:1][child mask:8]. Bits 0, 1 and 2 of a
 /// child's number select the upper half in x, y and z. An included cell belongs to the region whole and has no
 /// children. A point on the border between two cells belongs to the upper one.
+///
+/// Beside the elements it keeps one index word for each group of `groupSize`, half a byte a cell.
 class VqOctreeStructureVec {
 public:
     enum class Overlap : std::uint32_t { Inside = 0, Outside = 1, Partial = 2 };
@@ -22,6 +26,7 @@ public:
     static constexpr std::uint32_t childMask = 0xFF;
     static constexpr std::uint32_t includedBit = 0x100;
     static constexpr int depthLimit = 32;
+    static constexpr std::size_t groupSize = 8;
 
     /// The most elements that a tree within `maxDepth` can have: every cell above the deepest level split in eight.
     /// Saturates at the largest `std::uint64_t`; 0 for a depth outside 0..depthLimit.
@@ -60,27 +65,34 @@ public:
     static std::unique_ptr<VqOctreeStructureVec> fromElements(const VqVector3d& minPoint, double size, int maxDepth,
                                                               std::vector<std::uint32_t> elements);
 
+    /// Shares the cells.
     std::unique_ptr<VqOctreeStructureVec> clone() const { return std::make_unique<VqOctreeStructureVec>(*this); }
 
     const VqVector3d& minPoint() const { return m_minPoint; }
     double size() const { return m_size; }
     int maxDepth() const { return m_maxDepth; }
-    std::span<const std::uint32_t> elements() const { return m_elements; }
+    std::span<const std::uint32_t> elements() const {
+        return m_cells ? std::span<const std::uint32_t>(m_cells->elements) : std::span<const std::uint32_t>();
+    }
 
     bool contains(const VqVector3d& point) const;
     /// `Inside` when every point of the box is contained, `Outside` when none is.
     Overlap intersect(const VqBox& box) const;
 
 private:
-    bool linkChildren();
+    struct Cells {
+        std::vector<std::uint32_t> elements;
+        std::vector<std::uint32_t> groupFirstChild; // where the children of each group's first element begin
+    };
+
+    static bool linkChildren(Cells& cells, int maxDepth);
     std::optional<std::uint32_t> childOf(std::uint32_t index, int octant) const;
     Overlap intersectCell(std::uint32_t index, const VqBox& cell, const VqBox& box) const;
 
     VqVector3d m_minPoint;
     double m_size = 0;
     int m_maxDepth = 0;
-    std::vector<std::uint32_t> m_elements;
-    std::vector<std::uint32_t> m_firstChild; // for each element
+    std::shared_ptr<const Cells> m_cells; // null when there are none
 };
 
 } // namespace Calvenor::Vistrane::Foundation
