@@ -145,8 +145,9 @@ bool inflatesTo(const std::vector<Bytef>& deflated, std::uint64_t length) {
 }
 
 /// The cells are allocated only once the stream has shown that it holds as many as the record states, and that many
-/// fit the depth, so a small file cannot claim memory that its data does not fill. What an honest stream holds may
-/// still be more than the host can give: `std::bad_alloc` then refuses the whole document.
+/// fit the depth, so a small file cannot claim memory that its data does not fill. No count is refused for its size
+/// alone, since the engine saved it and what the engine saves must read back; when an honest stream holds more than the
+/// host can give, `std::bad_alloc` refuses the whole document.
 std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int count, int maxDepth) {
     constexpr std::size_t bestDeflateRatio = 1032;
     require(count >= 0 && static_cast<std::uint64_t>(count) <= VqOctreeStructureVec::maxElementCount(maxDepth));
