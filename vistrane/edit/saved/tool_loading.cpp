@@ -175,9 +175,11 @@ void MultiPointSelect::onLoad(VqEngineState* state, MultiSelectionNode* record) 
         place(own->octrees);
         place(own->multiSelections);
 
-        group->m_children.clear();
+        OwnedTools children;
+        children.reserve(byPosition.size()); // so that no member is released into a list that cannot take it
         for (auto& [position, child] : byPosition)
-            group->m_children.emplace_back(child.release());
+            children.emplace_back(child.release());
+        group->m_children = std::move(children);
     }
 
     // The members decide by their own clip copies, and a group's is never asked. Backwards, each group finds the
