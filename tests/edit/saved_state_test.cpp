@@ -478,7 +478,7 @@ TEST(SavedEditing, AnOctreeToolOfManyCellsIsReadAndLoadedHoldingItsCellsOnce) {
         ASSERT_TRUE(scene.editing().onLoad(&*record, false, false));
         whileLoading = watched.largeBytes();
     }
-    EXPECT_LE(whileReading, cellBytes / 4) << "the library's own share of the reading is an index";
+    EXPECT_LE(whileReading, cellBytes / 2) << "the library's own share of the reading is an index";
     EXPECT_EQ(whileLoading, 0u) << "loading copied cells";
     const auto tools = scene.region(1).getOperationTree()->getTools();
     ASSERT_EQ(tools.size(), 1u);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -236,6 +237,28 @@ TEST(OctreeStructure, StoresCellsBreadthFirstAndRefusesDamage) {
     for (const auto& elements : damaged)
         EXPECT_EQ(VqOctreeStructureVec::fromElements({}, 4, 2, elements), nullptr);
     EXPECT_EQ(VqOctreeStructureVec::fromElements({}, NAN, 2, {0x100}), nullptr);
+}
+
+TEST(OctreeStructure, FindsEachCellOfALargeTreeThroughItsIndex) {
+    constexpr int depth = 6, side = 1 << depth;
+    support::Random random;
+    VqOctreeStructureVec::Builder builder({0, 0, 0}, side, depth);
+    std::set<std::array<int, 3>> included;
+    for (int i = 0; i < 3000; ++i) {
+        const VqVector3d p = random.vector(0, side);
+        builder.addPoint(p);
+        included.insert({int(p.x), int(p.y), int(p.z)});
+    }
+    const auto tree = builder.build();
+    ASSERT_GT(tree->elements().size(), 100 * VqOctreeStructureVec::groupSize);
+    std::vector<VqVector3d> probes;
+    for (const auto& [x, y, z] : included)
+        probes.emplace_back(x + random.real(0, 1), y + random.real(0, 1), z + random.real(0, 1));
+    for (int i = 0; i < 20'000; ++i)
+        probes.push_back(random.vector(0, side));
+    for (const VqVector3d& p : probes)
+        ASSERT_EQ(tree->contains(p), included.contains({int(p.x), int(p.y), int(p.z)}))
+            << p.x << " " << p.y << " " << p.z;
 }
 
 TEST(OctreeStructure, KnowsHowManyElementsADepthAllowsAndHoldsNoMore) {

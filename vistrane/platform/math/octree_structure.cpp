@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -101,7 +102,7 @@ std::unique_ptr<VqOctreeStructureVec> VqOctreeStructureVec::fromElements(const V
     }
 }
 
-/// Checks that the elements are one tree, level by level, and notes where each group's children begin.
+/// Checks that the elements are one tree, level by level, and notes where the children of each element begin.
 bool VqOctreeStructureVec::linkChildren(Cells& cells, int maxDepth) {
     const std::vector<std::uint32_t>& elements = cells.elements;
     const std::size_t count = elements.size();
@@ -109,6 +110,7 @@ bool VqOctreeStructureVec::linkChildren(Cells& cells, int maxDepth) {
         return false;
 
     cells.groupFirstChild.reserve((count + groupSize - 1) / groupSize);
+    cells.childOffset.reserve(count);
     std::size_t announced = 1; // elements that the parents so far have called for, the root included
     std::size_t levelEnd = 1;
     int depth = 0;
@@ -124,6 +126,7 @@ bool VqOctreeStructureVec::linkChildren(Cells& cells, int maxDepth) {
             return false;
         if (index % groupSize == 0)
             cells.groupFirstChild.push_back(static_cast<std::uint32_t>(announced));
+        cells.childOffset.push_back(static_cast<std::uint8_t>(announced - cells.groupFirstChild.back()));
         announced += std::popcount(element & childMask);
         if (announced > count)
             return false;
@@ -136,11 +139,8 @@ std::optional<std::uint32_t> VqOctreeStructureVec::childOf(std::uint32_t index, 
     const std::uint32_t bit = 1U << octant;
     if ((elements[index] & bit) == 0)
         return std::nullopt;
-    const std::uint32_t groupStart = index - index % groupSize;
-    std::uint32_t child = m_cells->groupFirstChild[index / groupSize];
-    for (std::uint32_t before = groupStart; before < index; ++before)
-        child += std::popcount(elements[before] & childMask);
-    return child + std::popcount(elements[index] & (bit - 1));
+    return m_cells->groupFirstChild[index / groupSize] + m_cells->childOffset[index] +
+           std::popcount(elements[index] & (bit - 1));
 }
 
 bool VqOctreeStructureVec::contains(const VqVector3d& point) const {

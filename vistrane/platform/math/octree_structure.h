@@ -18,7 +18,7 @@ namespace Calvenor::Vistrane::Foundation {
 /// child's number select the upper half in x, y and z. An included cell belongs to the region whole and has no
 /// children. A point on the border between two cells belongs to the upper one.
 ///
-/// Beside the elements it keeps one index word for each group of `groupSize`, half a byte a cell.
+/// Beside the elements it keeps an index of a byte and an eighth a cell, by which a child is found in constant time.
 class VqOctreeStructureVec {
 public:
     enum class Overlap : std::uint32_t { Inside = 0, Outside = 1, Partial = 2 };
@@ -26,7 +26,9 @@ public:
     static constexpr std::uint32_t childMask = 0xFF;
     static constexpr std::uint32_t includedBit = 0x100;
     static constexpr int depthLimit = 32;
-    static constexpr std::size_t groupSize = 8;
+    /// Elements that share one word of the index; within a group each has a byte, and 31 cells of 8 children fit one.
+    static constexpr std::size_t groupSize = 32;
+    static_assert((groupSize - 1) * 8 <= 0xFF);
 
     /// The most elements that a tree within `maxDepth` can have: every cell above the deepest level split in eight.
     /// Saturates at the largest `std::uint64_t`; 0 for a depth outside 0..depthLimit.
@@ -80,9 +82,11 @@ public:
     Overlap intersect(const VqBox& box) const;
 
 private:
+    // The children of element i begin at groupFirstChild[i / groupSize] + childOffset[i].
     struct Cells {
         std::vector<std::uint32_t> elements;
-        std::vector<std::uint32_t> groupFirstChild; // where the children of each group's first element begin
+        std::vector<std::uint32_t> groupFirstChild;
+        std::vector<std::uint8_t> childOffset;
     };
 
     static bool linkChildren(Cells& cells, int maxDepth);
