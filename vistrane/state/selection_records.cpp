@@ -70,15 +70,20 @@ MultiSelectionNode& MultiSelectionNode::operator=(const MultiSelectionNode& othe
 }
 
 MultiSelectionNode::~MultiSelectionNode() {
-    // A deque, since a growing vector would copy the groups that it holds: a record's move may throw.
-    std::deque<MultiSelectionNode> pending(std::make_move_iterator(multiSelections.begin()),
-                                           std::make_move_iterator(multiSelections.end()));
-    multiSelections.clear();
-    while (!pending.empty()) {
-        MultiSelectionNode last = std::move(pending.back());
-        pending.pop_back();
-        std::ranges::move(last.multiSelections, std::back_inserter(pending));
-        last.multiSelections.clear(); // So that `last` goes without a nested group.
+    try {
+        // A deque, since a growing vector would copy the groups that it holds: a record's move may throw.
+        std::deque<MultiSelectionNode> pending(std::make_move_iterator(multiSelections.begin()),
+                                               std::make_move_iterator(multiSelections.end()));
+        multiSelections.clear();
+        while (!pending.empty()) {
+            MultiSelectionNode last = std::move(pending.back());
+            pending.pop_back();
+            std::ranges::move(last.multiSelections, std::back_inserter(pending));
+            last.multiSelections.clear(); // So that `last` goes without a nested group.
+        }
+    } catch (...) {
+        // Out of memory for the list: what is left is destroyed by the members' own destructors, which call each other,
+        // rather than by ending the host.
     }
 }
 
