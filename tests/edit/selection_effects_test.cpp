@@ -370,7 +370,7 @@ TEST_F(Editing, RenumberingMovesOneValueAndNeverTheDeleted) {
     EXPECT_EQ(wrongRegions([](double x) { return x < low ? DELETION_LAYER : x < high ? 2 : 0; }), 0u);
 }
 
-TEST_F(Editing, EveryFormForOneScanChangesNothingForANullScan) {
+TEST_F(Editing, EveryFormForOneScanOrBlockChangesNothingForANullOne) {
     commit(*leftOf(high), 1);
     commit(*leftOf(1.0005), DELETION_LAYER);
     const Tool selection = leftOf(low);
@@ -400,7 +400,9 @@ TEST_F(Editing, EveryFormForOneScanChangesNothingForANullScan) {
     ASSERT_TRUE(isMixed(each(&PointState::selected)));
 
     VoxelTreeRunTime* const none = nullptr;
+    VoxelContainer* const noBlock = nullptr;
     alPointSelectionManager& manager = editing();
+    const PointClipManager& stack = clips();
     const std::pair<const char*, std::function<void()>> forms[] = {
         {"apply", [&] { manager.applySelectionEffect(none, nullptr, nullptr, everything); }},
         {"push down", [&] { alPointSelectionManager::setScanRegionIndexInvalid(none); }},
@@ -409,6 +411,13 @@ TEST_F(Editing, EveryFormForOneScanChangesNothingForANullScan) {
         {"clear", [&] { manager.clearTempFlags(none); }},
         {"statistics", [&] { manager.collectTempSelectionInfo(none); }},
         {"visibility", [&] { temp().setPointCloudEditTreeVisibility(none, false); }},
+        {"clip", [&] { stack.applyClipNodeListEffect(none); }},
+        {"refine block", [&] { manager.refineSelectionEffectOnVoxelContainer(noBlock, 0); }},
+        {"push down to points", [&] { alPointSelectionManager::setVoxelRegionIndexInvalid(noBlock); }},
+        {"commit block", [&] { manager.changeTempFlagToRegionId(noBlock, 2); }},
+        {"renumber block", [&] { manager.changeRegionId_Voxel(noBlock, 1, 2); }},
+        {"clip block", [&] { stack.applyClipNodeListEffect(noBlock, true, 0); }},
+        {"refine clip of block", [&] { stack.updateClipEffecOnVoxelContainer(noBlock, 0); }},
     };
     for (const auto& [name, form] : forms) {
         SCOPED_TRACE(name);

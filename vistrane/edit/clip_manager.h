@@ -22,7 +22,7 @@ struct ClipManagerNode;
 ///
 /// Changing the stack touches no point. The passes write its verdict into the internal clip flag of each scan and
 /// block and, in partly clipped blocks only, into the clipped bit of each loaded point. The stack must not change
-/// while a pass runs or points load.
+/// while a pass runs or points load. Every form for one scan or one block does nothing for a null one.
 class PointClipManager {
 public:
     PointClipManager();

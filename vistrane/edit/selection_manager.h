@@ -31,7 +31,8 @@ struct RegionDelete {
 /// Call everything on the host's thread, and never edit while points load: the loader reads the trees without a lock.
 ///
 /// A `layers` argument lists region values (0 the unassigned region, 1 the first user region); null stands for all
-/// user regions. A value that names no region is skipped. Every form for one scan does nothing for a null scan.
+/// user regions. A value that names no region is skipped. Every form for one scan or one block does nothing for a
+/// null one.
 class alPointSelectionManager {
 public:
     /// After a commit or an undo, set all four.

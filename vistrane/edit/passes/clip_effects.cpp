@@ -119,6 +119,8 @@ void PointClipManager::applyClipNodeListEffect(PointCloudProject& project) const
 }
 
 void PointClipManager::applyClipNodeListEffect(VoxelTreeRunTime* scan) const {
+    if (!scan)
+        return;
     const FilterResult kept = m_stack->checkScan(scan->getTransformedBounds(), scan);
     if (kept != FilterResult::Intersects) {
         resetClipFlag(*scan, kept == FilterResult::Outside);
@@ -129,6 +131,8 @@ void PointClipManager::applyClipNodeListEffect(VoxelTreeRunTime* scan) const {
 }
 
 void PointClipManager::applyClipNodeListEffect(VoxelContainer* container, bool lock, std::size_t firstIndex) const {
+    if (!container)
+        return;
     const FilterResult kept = m_stack->checkVoxelContainer(container->getVantrelTransformedSVOBound(), container);
     applyClipNodeListEffectToPoint(*m_stack, *container, kept, {lock, firstIndex});
 }

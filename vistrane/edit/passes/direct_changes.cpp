@@ -91,7 +91,7 @@ void alPointSelectionManager::changeTempFlagToRegionId(VoxelTreeRunTime* scan, u
 }
 
 void alPointSelectionManager::changeTempFlagToRegionId(VoxelContainer* container, unsigned char value) {
-    if (isPointLayerValue(value))
+    if (container && isPointLayerValue(value))
         commitBlock(*container, value, valuesGivingWayTo(value, m_regions));
 }
 
@@ -121,7 +121,7 @@ void alPointSelectionManager::changeRegionId_Scan(VoxelTreeRunTime* scan, unsign
 }
 
 void alPointSelectionManager::changeRegionId_Voxel(VoxelContainer* container, unsigned char from, unsigned char to) {
-    if (!isRenumbering(from, to))
+    if (!container || !isRenumbering(from, to))
         return;
     if (container->isRegionFlagValid()) {
         if (container->getInheritRegionIndex() == from)

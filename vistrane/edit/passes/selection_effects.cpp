@@ -291,6 +291,8 @@ void alPointSelectionManager::applySelectionEffect(VoxelTreeRunTime* scan, const
 
 void alPointSelectionManager::refineSelectionEffectOnVoxelContainer(VoxelContainer* container,
                                                                     std::size_t firstIndex) const {
+    if (!container)
+        return;
     // An inherited state covers the new points already.
     if (!inheritedSelection(*container))
         updateTempSelection(*m_tempSelection.getImpOperationTree(), {*container, firstIndex});
@@ -309,6 +311,8 @@ void alPointSelectionManager::setScanRegionIndexInvalid(VoxelTreeRunTime* scan) 
 }
 
 void alPointSelectionManager::setVoxelRegionIndexInvalid(VoxelContainer* container) {
+    if (!container)
+        return;
     const auto lock = lockBuffer(*container);
     pushRegionToPoints(*container);
 }
