@@ -70,41 +70,8 @@ struct ChainEvaluation {
     }
 };
 
-/// The chains that wait for the answer of a right child. The first few stand in a buffer of its own, so that a tree
-/// with few nested subtrees allocates nothing.
-class EvaluationStack {
-public:
-    EvaluationStack() = default;
-    EvaluationStack(const EvaluationStack&) = delete;
-    EvaluationStack& operator=(const EvaluationStack&) = delete;
-
-    bool empty() const { return m_size == 0; }
-    ChainEvaluation& back() { return m_chains[m_size - 1]; }
-    void pop() { --m_size; }
-    void push(const ChainEvaluation& chain) {
-        if (m_size == m_capacity)
-            grow();
-        std::construct_at(m_chains + m_size++, chain);
-    }
-
-private:
-    static constexpr std::size_t inlineDepth = 32;
-    static_assert(std::is_trivially_copyable_v<ChainEvaluation> && std::is_trivially_destructible_v<ChainEvaluation>);
-
-    void grow() {
-        auto larger = std::make_unique_for_overwrite<ChainEvaluation[]>(2 * m_capacity);
-        std::copy(m_chains, m_chains + m_size, larger.get());
-        m_heap = std::move(larger);
-        m_chains = m_heap.get();
-        m_capacity *= 2;
-    }
-
-    alignas(ChainEvaluation) std::byte m_buffer[inlineDepth * sizeof(ChainEvaluation)];
-    ChainEvaluation* m_chains = reinterpret_cast<ChainEvaluation*>(m_buffer);
-    std::size_t m_size = 0;
-    std::size_t m_capacity = inlineDepth;
-    std::unique_ptr<ChainEvaluation[]> m_heap;
-};
+/// The chains that wait for the answer of a right child.
+using EvaluationStack = InlineStack<ChainEvaluation>;
 
 /// Walks down the left children and asks each right child first. A right child that is a subtree of its own is
 /// evaluated on a stack, so that a tree of any depth on either side needs no recursion.

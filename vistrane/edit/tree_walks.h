@@ -3,6 +3,9 @@
 #include <vistrane/edit/operation_tree.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 // Ways through an operation tree that need no stack frame for each node of its left chain.
@@ -19,6 +22,43 @@ struct LeftChain {
 
     const OperationTreeNode* bottom;
     std::vector<const OperationTreeNode*> joins;
+};
+
+/// A stack of plain records whose first `inlineDepth` entries stand in a buffer of its own, so that a walk through a
+/// shallow tree allocates nothing.
+template <class Entry, std::size_t inlineDepth = 32>
+class InlineStack {
+    static_assert(std::is_trivially_copyable_v<Entry> && std::is_trivially_destructible_v<Entry>);
+
+public:
+    InlineStack() = default;
+    InlineStack(const InlineStack&) = delete;
+    InlineStack& operator=(const InlineStack&) = delete;
+
+    bool empty() const { return m_size == 0; }
+    /// Valid until the next `push`.
+    Entry& back() { return m_entries[m_size - 1]; }
+    void pop() { --m_size; }
+    void push(const Entry& entry) {
+        if (m_size == m_capacity)
+            grow();
+        std::construct_at(m_entries + m_size++, entry);
+    }
+
+private:
+    void grow() {
+        auto larger = std::make_unique_for_overwrite<Entry[]>(2 * m_capacity);
+        std::copy(m_entries, m_entries + m_size, larger.get());
+        m_heap = std::move(larger);
+        m_entries = m_heap.get();
+        m_capacity *= 2;
+    }
+
+    alignas(Entry) std::byte m_buffer[inlineDepth * sizeof(Entry)];
+    Entry* m_entries = reinterpret_cast<Entry*>(m_buffer);
+    std::size_t m_size = 0;
+    std::size_t m_capacity = inlineDepth;
+    std::unique_ptr<Entry[]> m_heap;
 };
 
 /// Visits the leaves from left to right. `root` may be null.
