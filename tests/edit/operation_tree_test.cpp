@@ -5,7 +5,10 @@
 #include <vistrane/state/selection_records.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+
+#include <pthread.h>
 
 namespace edit_test {
 namespace {
@@ -570,6 +573,329 @@ TEST(TreeOverlap, AnswersAndSparesAsARecursiveWalkDoesOnTreesOfEveryShape) {
     // The trees lead the walk to each of its ends: nothing to spare, and a small part found deep down.
     EXPECT_GT(sparedNothing, 20);
     EXPECT_GT(sparedDeepWithin, 15);
+}
+
+/// A tool that gives one answer to every test, one to every question of overlap and one to whether a box lies inside
+/// it, and is cheap to copy. A mark other than 0 gives it one triangle volume that bears it. It counts how often it is
+/// placed, converted and carried into another system.
+class Plain : public UnassignedPointSelect {
+public:
+    struct Calls {
+        int placed = 0;
+        int converted = 0;
+        int followed = 0;
+    };
+
+    Plain(FilterResult answer, bool meets, bool holdsBoxes, int mark, Calls* calls = nullptr)
+        : UnassignedPointSelect(nullptr), m_answer(answer), m_meets(meets), m_holdsBoxes(holdsBoxes), m_mark(mark),
+          m_calls(calls) {}
+
+    FilterResult checkScan(const VqBox&, const VoxelTreeRunTime*) const override { return m_answer; }
+    FilterResult checkVoxelContainer(const VqBox&, const VoxelContainer*) const override { return m_answer; }
+    FilterResult checkPoint(const VqVector3d&, const VoxelContainer*, bool) const override { return m_answer; }
+    bool intersects(const VqBox&) const override { return m_meets; }
+    bool intersects(const alPointSelect*) const override { return m_meets; }
+    bool pointInLimitBox(const VqVector3f&) const override { return m_meets; }
+    bool boxTestsHoldForPoints() const override { return !m_meets; }
+    bool isBoundDefinitelyInside(const VqBox&, const VoxelTreeRunTime*) const override { return m_holdsBoxes; }
+    std::vector<alTriangleSelectionVolume> getTriangleSelectionVolume() const override {
+        if (m_mark == 0)
+            return {};
+        alTriangleSelectionVolume volume;
+        volume.nearCorners[0].x = m_mark;
+        return {volume};
+    }
+    bool updateSelectionVolumesByOffset(const VqTransform&) override { return ++m_calls->placed > 0; }
+    bool updateVolumes(VqEngineState*) override { return ++m_calls->converted > 0; }
+    bool followCoordinateSystem(VqEngineState*, const std::wstring&) override { return ++m_calls->followed > 0; }
+    Plain* copy() const override { return new Plain(*this); }
+
+private:
+    FilterResult m_answer;
+    bool m_meets;
+    bool m_holdsBoxes;
+    int m_mark;
+    Calls* m_calls;
+};
+
+const MultiPointSelect* asGroup(const alPointSelect* tool) {
+    return dynamic_cast<const MultiPointSelect*>(tool);
+}
+
+/// The rules of a group, spelt out and applied recursively.
+struct GroupRules {
+    static FilterResult answer(const alPointSelect& tool) {
+        const MultiPointSelect* group = asGroup(&tool);
+        if (!group)
+            return tool.checkScan({}, nullptr);
+        FilterResult region = Outside;
+        for (const alPointSelect* child : group->getAllSelections()) {
+            const FilterResult r = answer(*child);
+            if (child->getSelectionType() == alPointSelect::adding)
+                region = r == Inside ? Inside : r == Intersects && region != Inside ? Intersects : region;
+            else
+                region = r == Inside ? Outside : r == Intersects && region != Outside ? Intersects : region;
+        }
+        return region;
+    }
+
+    static bool meets(const alPointSelect& tool) {
+        const MultiPointSelect* group = asGroup(&tool);
+        if (!group)
+            return tool.intersects(VqBox());
+        return std::ranges::any_of(group->getAllSelections(), [](const alPointSelect* child) { return meets(*child); });
+    }
+
+    static bool holds(const alPointSelect& tool) {
+        const MultiPointSelect* group = asGroup(&tool);
+        if (!group)
+            return tool.isBoundDefinitelyInside({}, nullptr);
+        enum { Undecided, In, Out } state = Undecided;
+        for (const alPointSelect* child : group->getAllSelections()) {
+            if (!holds(*child)) {
+                if (meets(*child))
+                    return false;
+                continue;
+            }
+            const int type = child->getSelectionType();
+            if (state == Undecided && type == 0 && child->getSelectionSource() == 0)
+                state = In;
+            else if (state == In && type == 1)
+                state = Out;
+            else if (state == Out && type == 0)
+                state = In;
+        }
+        return state == In;
+    }
+
+    /// The marks of the volumes, those of a later child first.
+    static void marks(const alPointSelect& tool, std::vector<double>& out) {
+        const MultiPointSelect* group = asGroup(&tool);
+        if (!group) {
+            for (const alTriangleSelectionVolume& volume : tool.getTriangleSelectionVolume())
+                out.push_back(volume.nearCorners[0].x);
+            return;
+        }
+        const std::vector<const alPointSelect*> children = group->getAllSelections();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            marks(**child, out);
+    }
+};
+
+std::vector<double> volumeMarks(const alPointSelect& tool) {
+    std::vector<double> marks;
+    for (const alTriangleSelectionVolume& volume : tool.getTriangleSelectionVolume())
+        marks.push_back(volume.nearCorners[0].x);
+    return marks;
+}
+
+Tool randomGroup(support::Random& random, int depth, int& marks) {
+    MultiPointSelect::OwnedTools members;
+    for (int count = random.integer(0, 4); count > 0; --count) {
+        Tool member = depth > 0 && random.integer(0, 2) == 0
+                          ? randomGroup(random, depth - 1, marks)
+                          : std::make_unique<Plain>(static_cast<FilterResult>(random.integer(0, 2)),
+                                                    random.integer(0, 1) == 1, random.integer(0, 1) == 1, ++marks);
+        member->setSelectionType(random.integer(0, 2));
+        member->setSelectionSource(random.integer(0, 1));
+        members.emplace_back(member.release());
+    }
+    return std::make_unique<MultiPointSelect>(nullptr, 0, std::move(members));
+}
+
+TEST(Group, AnswersAsItsRulesAppliedRecursivelyDo) {
+    support::Random random;
+    for (int i = 0; i < 2000; ++i) {
+        int marks = 0;
+        const Tool group = randomGroup(random, 3, marks);
+        ASSERT_EQ(group->checkScan({}, nullptr), GroupRules::answer(*group)) << i;
+        ASSERT_EQ(group->checkVoxelContainer({}, nullptr), GroupRules::answer(*group)) << i;
+        ASSERT_EQ(group->checkPoint({}, nullptr, false), GroupRules::answer(*group)) << i;
+        ASSERT_EQ(group->intersects(VqBox()), GroupRules::meets(*group)) << i;
+        ASSERT_EQ(group->intersects(group.get()), GroupRules::meets(*group)) << i;
+        ASSERT_EQ(group->pointInLimitBox({}), GroupRules::meets(*group)) << i;
+        ASSERT_EQ(group->boxTestsHoldForPoints(), !GroupRules::meets(*group)) << i;
+        ASSERT_EQ(group->isBoundDefinitelyInside({}, nullptr), GroupRules::holds(*group)) << i;
+        std::vector<double> expected;
+        GroupRules::marks(*group, expected);
+        ASSERT_EQ(volumeMarks(*group), expected) << i;
+    }
+}
+
+constexpr int groupDepth = 100'000;
+
+/// Runs `body` on a thread whose stack is far smaller than a recursion through `groupDepth` groups would need, and
+/// waits for it.
+void onSmallStack(std::function<void()> body) {
+    constexpr std::size_t stackBytes = 512 * 1024;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    const auto run = [](void* function) -> void* {
+        (*static_cast<std::function<void()>*>(function))();
+        return nullptr;
+    };
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+enum class Nesting { FlattenedRightDeep, FlattenedByTurns, Direct };
+
+/// A group with `groupDepth` or more groups nested in it, and every tool in them but `deepest` a copy of `leaf`.
+Tool deepGroup(Nesting nesting, const Plain& leaf, const Plain& deepest) {
+    if (nesting == Nesting::Direct) {
+        Tool group(deepest.copy());
+        for (int level = 0; level <= groupDepth; ++level) {
+            MultiPointSelect::OwnedTools members;
+            members.emplace_back(leaf.copy());
+            members.emplace_back(group.release());
+            group = std::make_unique<MultiPointSelect>(nullptr, 0, std::move(members));
+        }
+        return group;
+    }
+    // A tree that goes by turns nests a group at every second level.
+    const bool right = nesting == Nesting::FlattenedRightDeep;
+    std::vector<alPointSelect*> list;
+    deepTree(right ? Side::Right : Side::ByTurns, leaf, deepest, right ? groupDepth + 1 : 2 * groupDepth + 1)
+        .convertToSelectionList(nullptr, list);
+    return std::make_unique<MultiPointSelect>(nullptr, 0, MultiPointSelect::OwnedTools(list.begin(), list.end()));
+}
+
+/// The groups nested in `top`, and the deepest of them, found without recursion.
+std::pair<int, const MultiPointSelect*> nestedGroups(const alPointSelect& top) {
+    int count = 0;
+    const MultiPointSelect* deepest = asGroup(&top);
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const alPointSelect* child : deepest->getAllSelections()) {
+            if (const MultiPointSelect* group = asGroup(child)) {
+                deepest = group;
+                deeper = true;
+                ++count;
+                break;
+            }
+        }
+    }
+    return {count, deepest};
+}
+
+/// The tools other than groups in `top` and the groups nested in it, counted without recursion.
+int toolsIn(const alPointSelect& top) {
+    int count = 0;
+    for (std::vector<const alPointSelect*> pending{&top}; !pending.empty();) {
+        const alPointSelect* tool = pending.back();
+        pending.pop_back();
+        if (const MultiPointSelect* group = asGroup(tool))
+            std::ranges::copy(group->getAllSelections(), std::back_inserter(pending));
+        else
+            ++count;
+    }
+    return count;
+}
+
+/// How deep the saved groups nest, counted without recursion.
+int savedDepth(const CvqpImpFilter& element) {
+    int depth = 0;
+    for (const CvqpMultiSelection* group = element.slot<CvqpMultiSelection>(); group; ++depth) {
+        const std::vector<CvqpMultiSelection*> nested =
+            group->slot<CvqpMultiSelectionList>()->list<CvqpMultiSelection>();
+        group = nested.empty() ? nullptr : nested.front();
+    }
+    return depth;
+}
+
+TEST(DeepGroup, IsTestedMovedConvertedCopiedSavedAndDestroyedAtAnyDepth) {
+    Scene scene; // a state whose system the tools follow
+    const VqBox bounds({0, 0, 0}, {1, 1, 1});
+    const VqTransform offset = VqTransform::translation({5, -2, 1});
+    for (const Nesting nesting : {Nesting::FlattenedRightDeep, Nesting::FlattenedByTurns, Nesting::Direct})
+        onSmallStack([&] {
+            // Where nothing counts, every walk goes through the whole group; once is enough.
+            for (const bool deepestCounts : {true, false}) {
+                if (!deepestCounts && nesting != Nesting::Direct)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << "nesting " << static_cast<int>(nesting) << ", deepest counts " << deepestCounts);
+                // Only the deepest tool can change an answer, so every walk has to reach it.
+                Plain::Calls calls;
+                Plain leaf(Outside, false, false, 0, &calls);
+                Plain deepest(deepestCounts ? Inside : Outside, deepestCounts, deepestCounts, 1, &calls);
+                leaf.setBoundingBox(bounds);
+                deepest.setBoundingBox(bounds);
+                const Tool made = deepGroup(nesting, leaf, deepest);
+                alPointSelect& top = *made;
+                const auto [groups, innermost] = nestedGroups(top);
+                ASSERT_GE(groups, groupDepth);
+
+                const FilterResult expected = deepestCounts ? Inside : Outside;
+                EXPECT_EQ(top.checkScan({}, nullptr), expected);
+                EXPECT_EQ(top.checkVoxelContainer({}, nullptr), expected);
+                EXPECT_EQ(top.checkPoint({}, nullptr, false), expected);
+                EXPECT_EQ(top.intersects(bounds), deepestCounts);
+                EXPECT_EQ(top.intersects(&top), deepestCounts);
+                EXPECT_EQ(top.pointInLimitBox({}), deepestCounts);
+                EXPECT_EQ(top.boxTestsHoldForPoints(), !deepestCounts);
+                EXPECT_EQ(top.isBoundDefinitelyInside(bounds, nullptr), deepestCounts);
+                EXPECT_EQ(volumeMarks(top), std::vector<double>{1});
+
+                {
+                    const Tool copy(top.copy());
+                    EXPECT_EQ(nestedGroups(*copy).first, groups);
+                    EXPECT_EQ(copy->checkPoint({}, nullptr, false), expected);
+                }
+                {
+                    CvqpImpFilter element;
+                    top.onSave(&element);
+                    EXPECT_EQ(savedDepth(element), groups + 1);
+                }
+
+                const int tools = toolsIn(top);
+                EXPECT_TRUE(top.updateSelectionVolumesByOffset(offset));
+                EXPECT_EQ(calls.placed, tools);
+                EXPECT_EQ(innermost->getBoundingBox(), bounds.getTransformed(offset));
+                EXPECT_TRUE(top.updateVolumes(&scene));
+                EXPECT_EQ(calls.converted, tools);
+                EXPECT_TRUE(top.followCoordinateSystem(&scene, L""));
+                EXPECT_EQ(calls.followed, tools);
+            }
+        });
+}
+
+TEST(DeepGroup, IsCommittedBesideALockedRegionMovedAndUndone) {
+    Scene scene;
+    scene.addTwoScans(25);
+    scene.loadEverything();
+    scene.addRegions(1);
+    // The probe can be told apart from every tool of the group but the deepest, so the overlap is sought to the end.
+    const Tool apart = scene.tool(Kind::Rectangle, {30, 30, 0}, 1);
+    apart->setPointCloudEditTrees({}); // so that its points are ruled out at once
+    const Tool deepest = scene.tool(Kind::Rectangle, {2, 2, 0}, 1.5);
+    const Tool probe = scene.tool(Kind::Rectangle, {3, 3, 0}, 1);
+    std::vector<alPointSelect*> list;
+    deepTree(Side::Right, *apart, *deepest, groupDepth + 1).convertToSelectionList(&scene, list);
+    const std::vector<Tool> owners(list.begin(), list.end());
+    ASSERT_EQ(list.size(), 2u);
+
+    onSmallStack([&] {
+        scene.commit(*apart, 1); // so that the commit beside the region asks the group whether it may overlap
+        scene.commit(*list[1], 1);
+        scene.region(1).setLayerLocked(true);
+        scene.commit(*probe, DELETION_LAYER);
+        scene.editing().updateSelectionVolumes({});
+        scene.apply();
+    });
+    const std::vector<int> inGroup = scene.heldBy(*deepest), inProbe = scene.heldBy(*probe);
+    ASSERT_TRUE(isMixed(inGroup));
+    std::vector<int> expected;
+    for (std::size_t i = 0; i < inGroup.size(); ++i)
+        expected.push_back(inGroup[i] ? 1 : inProbe[i] ? DELETION_LAYER : 0);
+    ASSERT_NE(std::ranges::count(expected, DELETION_LAYER), 0);
+    EXPECT_EQ(differences(scene.each(&PointState::region), expected), 0u);
+
+    onSmallStack([&] { scene.undo(*probe, DELETION_LAYER); });
+    EXPECT_TRUE(scene.deletion().getImpOperationTree()->isEmpty());
 }
 
 } // namespace

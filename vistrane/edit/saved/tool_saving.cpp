@@ -11,6 +11,8 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/voxel/bytes/compression.h>
 
+#include <vector>
+
 // Tools save their original forms, which do not depend on the project's offset.
 
 namespace Calvenor::Vistrane::Engine {
@@ -59,14 +61,14 @@ bool saveMemberAs(const alPointSelect& member, CvqpMultiSelectionList& list, std
     return true;
 }
 
+/// Saves a member of any kind but the group, whose members `MultiPointSelect::saveInto` goes through itself.
 bool saveMember(const alPointSelect& member, CvqpMultiSelectionList& list, std::uint32_t order) {
     return saveMemberAs<alRectanglePointSelect, CvqpRectangleSelection>(member, list, order) ||
            saveMemberAs<alLassoPointSelect, CvqpLassoSelection>(member, list, order) ||
            saveMemberAs<alPlaneSelect, CvqpPlaneSelection>(member, list, order) ||
            saveMemberAs<MultiPlaneSelect, CvqpMultiPlaneSelection>(member, list, order) ||
            saveMemberAs<OctreeSelect, CvqpOctreeSelection>(member, list, order) ||
-           saveMemberAs<alSphereSelect, CvqpSphereSelection>(member, list, order) ||
-           saveMemberAs<MultiPointSelect, CvqpMultiSelection>(member, list, order);
+           saveMemberAs<alSphereSelect, CvqpSphereSelection>(member, list, order);
 }
 
 } // namespace
@@ -178,12 +180,31 @@ void MultiPointSelect::onSave(CvqpImpFilter* element) const {
 }
 
 void MultiPointSelect::saveInto(CvqpMultiSelection& element) const {
-    auto& list = element.add<CvqpMultiSelectionList>();
-    std::uint32_t saved = 0;
-    for (const auto& child : m_children)
-        if (saveMember(*child, list, saved))
-            ++saved;
-    populateCommonProperties(&element.add<CvqpCommonProperties>());
+    // A nested group's element is filled in turn on a stack, so that groups of any depth are saved without recursion.
+    struct Saving {
+        const MultiPointSelect* group;
+        CvqpMultiSelection* element;
+        CvqpMultiSelectionList* list;
+        std::size_t next = 0;
+        std::uint32_t saved = 0;
+    };
+    std::vector<Saving> pending{{this, &element, &element.add<CvqpMultiSelectionList>()}};
+    while (!pending.empty()) {
+        Saving& current = pending.back();
+        if (current.next == current.group->m_children.size()) {
+            current.group->populateCommonProperties(&current.element->add<CvqpCommonProperties>());
+            pending.pop_back();
+            continue;
+        }
+        const alPointSelect& child = *current.group->m_children[current.next++];
+        if (saveMember(child, *current.list, current.saved)) {
+            ++current.saved;
+        } else if (const auto* group = dynamic_cast<const MultiPointSelect*>(&child)) {
+            auto& nested = current.list->add<CvqpMultiSelection>();
+            nested.SelectionOrder = current.saved++;
+            pending.push_back({group, &nested, &nested.add<CvqpMultiSelectionList>()});
+        }
+    }
 }
 
 } // namespace Calvenor::Vistrane::Engine

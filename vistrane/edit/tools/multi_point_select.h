@@ -16,8 +16,9 @@ struct MultiSelectionNode;
 /// of the group's, only the tree list counts.
 ///
 /// The constructors copy the given tools, or take them over when given as `OwnedTools`, skip null ones, and gather
-/// their scans and bounding boxes. Groups may nest to any depth: copying, destroying and `setLayerIndex` go through
-/// the nested groups without recursion.
+/// their scans and bounding boxes. Groups may nest to any depth: every operation that a group passes on to its
+/// children, and copying, destroying and saving, goes through the nested groups without recursion, and a group that
+/// holds no group needs no stack for it.
 class MultiPointSelect : public alPointSelect {
 public:
     using OwnedTools = std::vector<OwnedFilter<alPointSelect>>;
@@ -73,6 +74,8 @@ public:
     void onLoad(VqEngineState* state, MultiSelectionNode* record);
 
 private:
+    /// The ways through a group and the groups nested in it.
+    struct Walks;
     /// A copy of `other` without its children.
     struct WithoutChildren {};
     MultiPointSelect(const MultiPointSelect& other, WithoutChildren);
@@ -80,8 +83,6 @@ private:
     void setSelectionList(std::span<const alPointSelect* const> tools);
     void adoptSelectionList(OwnedTools tools);
     void gatherBounds();
-    template <class Test>
-    FilterResult combine(Test test) const;
 
     OwnedTools m_children;
 };

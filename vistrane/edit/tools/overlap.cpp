@@ -7,6 +7,9 @@
 #include <vistrane/edit/tools/screen_select.h>
 
 #include <algorithm>
+#include <iterator>
+#include <ranges>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -29,19 +32,42 @@ bool mayMeet(const ScreenSelect& screen, const alPointSelect& other) {
     return true;
 }
 
-} // namespace
-
-bool mayOverlap(const alPointSelect& a, const alPointSelect& b) {
-    if (const auto* group = dynamic_cast<const MultiPointSelect*>(&a))
-        return std::ranges::any_of(group->getAllSelections(),
-                                   [&](const alPointSelect* child) { return mayOverlap(*child, b); });
-    if (dynamic_cast<const MultiPointSelect*>(&b))
-        return mayOverlap(b, a);
+/// For two tools that are not groups.
+bool mayMeetEither(const alPointSelect& a, const alPointSelect& b) {
     if (const auto* screen = dynamic_cast<const ScreenSelect*>(&a))
         return mayMeet(*screen, b);
     if (const auto* screen = dynamic_cast<const ScreenSelect*>(&b))
         return mayMeet(*screen, a);
     return true;
+}
+
+/// Whether `asks` is true for `tool` or, if it is a group, for one of the tools in it or in the groups nested in it,
+/// asked in order and without recursion.
+template <class Asks>
+bool anyMember(const alPointSelect& tool, const Asks& asks) {
+    std::vector<const alPointSelect*> pending{&tool}; // The next tool is at the back.
+    while (!pending.empty()) {
+        const alPointSelect* next = pending.back();
+        pending.pop_back();
+        if (const auto* group = dynamic_cast<const MultiPointSelect*>(next))
+            std::ranges::copy(group->getAllSelections() | std::views::reverse, std::back_inserter(pending));
+        else if (asks(*next))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool mayOverlap(const alPointSelect& a, const alPointSelect& b) {
+    const auto isGroup = [](const alPointSelect& tool) { return dynamic_cast<const MultiPointSelect*>(&tool); };
+    if (isGroup(b))
+        return anyMember(a, [&](const alPointSelect& c) {
+            return anyMember(b, [&](const alPointSelect& d) { return mayMeetEither(d, c); });
+        });
+    if (isGroup(a))
+        return anyMember(a, [&](const alPointSelect& c) { return mayMeetEither(c, b); });
+    return mayMeetEither(a, b);
 }
 
 bool decidesIntersectionItself(const alPointSelect* tool) {
