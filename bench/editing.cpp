@@ -1,7 +1,10 @@
 #include <bench/comparison.h>
 #include <support/host.h>
+#include <support/random.h>
 #include <vistrane/edit/layer.h>
+#include <vistrane/edit/region_algebra.h>
 #include <vistrane/edit/selection_manager.h>
+#include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/screen_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
 #include <vistrane/platform/threads/parallel.h>
@@ -184,4 +187,37 @@ VISTRANE_BENCHMARK(Editing) {
     bench::require(counts.points == 0, "no point of a wholly covered block is tested");
     bench::expectCostAtMost("box tests / wholly covered blocks", static_cast<double>(counts.boxes),
                             scan.getAmountOfVoxelContainers(), 1.0, "tests");
+}
+
+VISTRANE_BENCHMARK(GroupTool) {
+    constexpr std::size_t askedPoints = 2'000'000;
+    support::Host host;
+    host.addScan(1000, support::landscape(width)); // which sets the limit box that the tools take
+    alLassoPointSelect west = roundLasso(host, {width * 0.4, width / 2, 0}, width / 4);
+    alLassoPointSelect east = roundLasso(host, {width * 0.6, width / 2, 0}, width / 4);
+    alSphereSelect hole(&host, 1, {{{width / 2, width / 2, 0}, width / 8}});
+    const std::vector<alPointSelect*> tools{&west, &hole, &east};
+    const MultiPointSelect group(&host, 0, tools);
+
+    support::Random random;
+    std::vector<VqVector3d> points(askedPoints);
+    for (VqVector3d& point : points)
+        point = random.pointIn(host.project().getBoundingBox());
+    std::size_t byGroup = 0, byTools = 0;
+    const auto [engine, loop] = bench::timeBoth(
+        [&] {
+            byGroup = 0;
+            for (const VqVector3d& point : points)
+                byGroup += group.checkPoint(point, nullptr, false) == FilterResult::Inside;
+        },
+        [&] {
+            byTools = 0;
+            const auto adds = [](const alPointSelect* tool) { return tool->isSelectionTye(alPointSelect::adding); };
+            for (const VqVector3d& point : points) {
+                const auto test = [&](const alPointSelect* tool) { return tool->checkPoint(point, nullptr, false); };
+                byTools += addedAndTakenAway(tools, adds, test) == FilterResult::Inside;
+            }
+        });
+    bench::require(byGroup == byTools && byGroup > askedPoints / 10, "the group selects what its tools select");
+    bench::expectCostAtMost("a group of three tools / its tools asked in a loop, for each point", engine, loop, 1.15);
 }
