@@ -898,5 +898,35 @@ TEST(DeepGroup, IsCommittedBesideALockedRegionMovedAndUndone) {
     EXPECT_TRUE(scene.deletion().getImpOperationTree()->isEmpty());
 }
 
+TEST(DeepGroup, IsLoadedFromARecordNestedAtAnyDepth) {
+    onSmallStack([] {
+        // Each record holds the next, and the deepest one misses one of its two members.
+        MultiSelectionNode record;
+        MultiSelectionNode* node = &record;
+        for (int level = 0; level < groupDepth; ++level) {
+            node->childCount = 1;
+            node = &node->multiSelections.emplace_back();
+            node->parentIndex = 0;
+        }
+        node->childCount = 2;
+        node->spheres.emplace_back().parentIndex = 1;
+
+        MultiSelectionNode copied = record;
+        MultiPointSelect group;
+        group.onLoad(nullptr, &copied);
+        const auto [groups, innermost] = nestedGroups(group);
+        EXPECT_EQ(groups, groupDepth);
+        EXPECT_EQ(toolsIn(group), 1);
+        EXPECT_TRUE(innermost->isIncomplete());
+        EXPECT_TRUE(group.isIncomplete()) << "a group whose member is incomplete is incomplete itself";
+
+        record = std::move(record.multiSelections.front());
+        int depth = 0;
+        for (const MultiSelectionNode* nested = &record; !nested->multiSelections.empty(); ++depth)
+            nested = &nested->multiSelections.front();
+        EXPECT_EQ(depth, groupDepth - 1);
+    });
+}
+
 } // namespace
 } // namespace edit_test

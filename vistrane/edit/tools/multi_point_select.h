@@ -17,8 +17,8 @@ struct MultiSelectionNode;
 ///
 /// The constructors copy the given tools, or take them over when given as `OwnedTools`, skip null ones, and gather
 /// their scans and bounding boxes. Groups may nest to any depth: every operation that a group passes on to its
-/// children, and copying, destroying and saving, goes through the nested groups without recursion, and a group that
-/// holds no group needs no stack for it.
+/// children, and copying, destroying, saving and loading, goes through the nested groups without recursion, and a
+/// group that holds no group needs no stack for it.
 class MultiPointSelect : public alPointSelect {
 public:
     using OwnedTools = std::vector<OwnedFilter<alPointSelect>>;
