@@ -289,9 +289,8 @@ TEST(SavedState, RefusesOctreeCellsThatItsDataDoesNotHoldBeforeAllocatingThem) {
     };
     EXPECT_TRUE(refusesAll());
 
-    if (!canCapAddressSpace)
-        GTEST_SKIP() << "the address space cannot be capped under this sanitizer";
-    EXPECT_TRUE(runsWithin(64 << 20, refusesAll)) << "the claims themselves were allocated";
+    if constexpr (canCapAddressSpace) // AddressSanitizer's own reservations exceed any cap
+        EXPECT_TRUE(runsWithin(64 << 20, refusesAll)) << "the claims themselves were allocated";
 }
 
 /// `depth` copies of `opening`, and then as many of `closing`.
