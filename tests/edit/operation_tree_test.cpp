@@ -928,5 +928,51 @@ TEST(DeepGroup, IsLoadedFromARecordNestedAtAnyDepth) {
     });
 }
 
+/// A square that counts how often it is asked whether it meets another tool.
+class CountingSquare : public alRectanglePointSelect {
+public:
+    CountingSquare(const alPointSelect& square, int& asked)
+        : alRectanglePointSelect(dynamic_cast<const alRectanglePointSelect&>(square)), m_asked(asked) {}
+
+    using alRectanglePointSelect::intersects;
+    bool intersects(const alPointSelect* other) const override {
+        ++m_asked;
+        return alRectanglePointSelect::intersects(other);
+    }
+
+private:
+    int& m_asked;
+};
+
+TEST(TreeOverlap, ACommitAsksAboutEachToolOfALockedRegionOnceWhateverItsShape) {
+    constexpr int leaves = 400, locked = 1, target = 2;
+    for (const Shape shape : {Shape::LeftDeep, Shape::RightDeep, Shape::ZigZag}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        Scene scene;
+        scene.addRegions(2);
+        const Tool overlapping = scene.tool(Kind::Rectangle, {0, 0, 0}, 1);
+        const Tool apart = scene.tool(Kind::Rectangle, {10, 0, 0}, 1);
+        // Only the deepest square meets the commit, so that each join on the way down to it is passed.
+        auto below = std::make_unique<OperationTreeNode>(*overlapping);
+        for (int level = 1; level < leaves; ++level) {
+            auto join = std::make_unique<OperationTreeNode>(Flag::Union);
+            const bool goesOnLeft = shape == Shape::LeftDeep || (shape == Shape::ZigZag && level % 2 == 0);
+            auto beside = std::make_unique<OperationTreeNode>(*apart);
+            join->setLeftChild(goesOnLeft ? below.release() : beside.release());
+            join->setRightChild(goesOnLeft ? beside.release() : below.release());
+            below = std::move(join);
+        }
+        scene.region(locked).mergeSelectionNode(treeOf(std::move(below)), Flag::Union);
+        scene.region(locked).setLayerLocked(true);
+
+        int asked = 0;
+        CountingSquare square(*overlapping, asked);
+        const std::vector<int> layers{locked, target};
+        ASSERT_TRUE(scene.editing().addSelectionNode(&square, Flag::Union, target, &layers));
+        EXPECT_EQ(scene.region(target).getOperationTree()->getTools().size(), 2u);
+        EXPECT_LE(asked, leaves);
+    }
+}
+
 } // namespace
 } // namespace edit_test
