@@ -237,13 +237,19 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
     const auto clip = [](Scene& scene, const Tool& tool) {
         return scene.clips().addClipNode(scene.clipNode({tool.get()}, false));
     };
+    const auto addToRegion = [](Scene& scene, const Tool& tool, int value) {
+        const std::size_t before = scene.region(value).getOperationTree()->getTools().size();
+        scene.region(value).addToLayer(tool.get(), Flag::Union);
+        return scene.region(value).getOperationTree()->getTools().size() != before;
+    };
     const std::pair<const char*, std::function<bool(Scene&)>> attempts[] = {
         {"endless slab in a region", [&](Scene& scene) { return commit(scene, slab(scene, endless), 1); }},
         {"endless slab in a clip node", [&](Scene& scene) { return clip(scene, slab(scene, endless)); }},
         {"slab of no number in deletion",
          [&](Scene& scene) { return commit(scene, slab(scene, std::nan("")), DELETION_LAYER); }},
         {"endless sphere in a region", [&](Scene& scene) { return commit(scene, sphere(scene), 2); }},
-        {"endless box in a region", [&](Scene& scene) { return commit(scene, column(scene), 3); }}};
+        {"endless box in a region", [&](Scene& scene) { return commit(scene, column(scene), 3); }},
+        {"endless sphere added to a region", [&](Scene& scene) { return addToRegion(scene, sphere(scene), 4); }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);
         Scene first;

@@ -1,7 +1,6 @@
 #include <vistrane/edit/selection_manager.h>
 
 #include <vistrane/edit/tools/point_select.h>
-#include <vistrane/state/editing_elements.h>
 
 #include <numeric>
 
@@ -27,12 +26,6 @@ const OperationTreeNode* partOverlapping(const alPointSelect& tool, const Operat
             return nullptr;
     }
     return overlap.intersect(*node) ? node : nullptr;
-}
-
-bool savesOnlyFiniteNumbers(const alPointSelect& tool) {
-    CvqpImpFilter saved;
-    tool.onSave(&saved);
-    return holdsOnlyFiniteNumbers(saved);
 }
 
 /// Adds to `spared` what a commit of `tool` must leave to the region that `tree` describes.
@@ -77,7 +70,7 @@ std::vector<alLayer*> alPointSelectionManager::regionsBesideTarget(int layerInde
 
 bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int layerIndex,
                                                const std::vector<int>* layers) {
-    if (!tool || !savesOnlyFiniteNumbers(*tool))
+    if (!tool || !tool->savesOnlyFiniteNumbers())
         return false;
     OperationTree selection;
     selection.setRootNode(*tool);

@@ -73,6 +73,12 @@ bool saveMember(const alPointSelect& member, CvqpMultiSelectionList& list, std::
 
 } // namespace
 
+bool alPointSelect::savesOnlyFiniteNumbers() const {
+    CvqpImpFilter saved;
+    onSave(&saved);
+    return holdsOnlyFiniteNumbers(saved);
+}
+
 void alPointSelect::populateCommonProperties(CvqpCommonProperties* element) const {
     element->SelectionType = static_cast<std::uint32_t>(m_selectionType);
     auto& bounds = element->add<CvqpSelectionBoundingBox>();

@@ -71,6 +71,9 @@ public:
     virtual bool intersects(const VqBox& box) const = 0;
     virtual bool isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const;
     virtual void onSave(CvqpImpFilter* element) const = 0;
+    /// Whether every number that `onSave` writes is finite. A committed tool must be, since the others would not
+    /// read back. Costs a save of the tool.
+    bool savesOnlyFiniteNumbers() const;
     /// Reads the fields that all tools share. The tool then stands in the world frame until the next offset update.
     virtual void onLoad(VqEngineState* state, SelectionNode* record);
     virtual void setLayerIndex(int index) { m_layerIndex = index; }
