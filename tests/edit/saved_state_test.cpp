@@ -249,7 +249,13 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
          [&](Scene& scene) { return commit(scene, slab(scene, std::nan("")), DELETION_LAYER); }},
         {"endless sphere in a region", [&](Scene& scene) { return commit(scene, sphere(scene), 2); }},
         {"endless box in a region", [&](Scene& scene) { return commit(scene, column(scene), 3); }},
-        {"endless sphere added to a region", [&](Scene& scene) { return addToRegion(scene, sphere(scene), 4); }}};
+        {"endless sphere added to a region", [&](Scene& scene) { return addToRegion(scene, sphere(scene), 4); }},
+        {"endless box joined to a region", [&](Scene& scene) {
+             OperationTree tree;
+             tree.addNode(*scene.wholeProject(), Flag::Union);
+             tree.addNode(*column(scene), Flag::Subtraction);
+             return scene.regions().addSelectionNodeToLayer(5, tree, Flag::Union);
+         }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);
         Scene first;

@@ -137,7 +137,8 @@ std::wstring PointRegionManager::getLayerIdByIndex(int position) const {
 bool PointRegionManager::addSelectionNodeToLayer(int value, const OperationTree& tree,
                                                  OperationTreeNode::OperationFlag flag) {
     alLayer* region = getLayerByValue(value);
-    if (!region || region->isLayerRemoved())
+    const auto readsBack = [](const alPointSelect* tool) { return tool->savesOnlyFiniteNumbers(); };
+    if (!region || region->isLayerRemoved() || !std::ranges::all_of(tree.getTools(), readsBack))
         return false;
     region->mergeSelectionNode(tree, flag);
     return true;

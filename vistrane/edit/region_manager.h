@@ -63,7 +63,8 @@ public:
     /// Not owned. It is forgotten when the manager destroys that region.
     void setCurrentSelectedLayer(alLayer* region) { m_currentSelectedLayer = region; }
 
-    /// Joins `tree` to the region with that value. False when there is none or it is removed.
+    /// Joins `tree` to the region with that value. False when there is none or it is removed, and when a tool of
+    /// `tree` would save a number that is not finite (see `alPointSelect::savesOnlyFiniteNumbers`).
     bool addSelectionNodeToLayer(int value, const OperationTree& tree, OperationTreeNode::OperationFlag flag);
 
     /// Shows only the regions with the given values.
