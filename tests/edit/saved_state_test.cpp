@@ -250,11 +250,17 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         {"endless sphere in a region", [&](Scene& scene) { return commit(scene, sphere(scene), 2); }},
         {"endless box in a region", [&](Scene& scene) { return commit(scene, column(scene), 3); }},
         {"endless sphere added to a region", [&](Scene& scene) { return addToRegion(scene, sphere(scene), 4); }},
-        {"endless box joined to a region", [&](Scene& scene) {
+        {"endless box joined to a region",
+         [&](Scene& scene) {
              OperationTree tree;
              tree.addNode(*scene.wholeProject(), Flag::Union);
              tree.addNode(*column(scene), Flag::Subtraction);
              return scene.regions().addSelectionNodeToLayer(5, tree, Flag::Union);
+         }},
+        {"deletion replaced by a tree with a slab of no number", [&](Scene& scene) {
+             OperationTree tree;
+             tree.addNode(*slab(scene, std::nan("")), Flag::Union);
+             return scene.deletion().setImpOperationTree(tree);
          }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);

@@ -38,7 +38,9 @@ public:
     /// Never null.
     const OperationTree* getImpOperationTree() const { return &m_tree; }
     OperationTree* getImpOperationTree() { return &treeToShrink(); }
-    void setImpOperationTree(const OperationTree& tree) { treeToShrink() = tree; }
+    /// Replaces the region by a copy of `tree`. False, with the region as it was, when a tool of `tree` would save a
+    /// number that is not finite (see `alPointSelect::savesOnlyFiniteNumbers`).
+    bool setImpOperationTree(const OperationTree& tree);
 
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
 

@@ -4,6 +4,7 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -132,6 +133,14 @@ void PointRegionManager::commitLoad(StagedLoad& staged) noexcept {
     for (std::unique_ptr<alLayer>& layer : staged.layers)
         m_layers.push_back(std::move(layer));
     staged.layers.clear();
+}
+
+bool PointDeletionManager::setImpOperationTree(const OperationTree& tree) {
+    const auto readsBack = [](const alPointSelect* tool) { return tool->savesOnlyFiniteNumbers(); };
+    if (!std::ranges::all_of(tree.getTools(), readsBack))
+        return false;
+    treeToShrink() = tree;
+    return true;
 }
 
 void PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
