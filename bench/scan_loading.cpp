@@ -74,6 +74,12 @@ void loadEveryBlock(VoxelTreeRunTime& scan, int level) {
         bench::require(block->loadLevel(level, &file, true), "a block loads");
 }
 
+/// As a viewer that zooms in asks for them: every block's coarsest level, then each finer one in turn.
+void loadLevelByLevel(VoxelTreeRunTime& scan) {
+    for (int level = 0; level <= finestLevel; ++level)
+        loadEveryBlock(scan, level);
+}
+
 double bytesRead() {
     std::string label;
     double bytes = 0;
@@ -90,8 +96,7 @@ double bytesAllocated() {
 void expectMemoryPerPoint(const std::string& kind, VoxelTreeRunTime& scan, std::size_t recordSize,
                           std::size_t sideValuesSize) {
     const double allocatedBefore = bytesAllocated();
-    for (int level = 0; level <= finestLevel; ++level)
-        loadEveryBlock(scan, level);
+    loadLevelByLevel(scan);
     bench::require(scan.getAllocatedMemory() == pointCount * recordSize, "every point is loaded");
     bench::expectCostAtMost("memory of a " + kind + " point / its record and side values",
                             (bytesAllocated() - allocatedBefore) / pointCount,
@@ -119,14 +124,16 @@ void measure(const std::string& kind, const support::ScanOptions& options, doubl
             block->releasePoints();
         ::malloc_trim(0);
     };
-    double engine = INFINITY, baseline = INFINITY;
+    double engine = INFINITY, byLevel = INFINITY, baseline = INFINITY;
     for (int run = 0; run < 5; ++run) {
         engine = std::min(engine, bench::timeBest([&] { loadEveryBlock(scan, finestLevel); }, 1, release));
+        byLevel = std::min(byLevel, bench::timeBest([&] { loadLevelByLevel(scan); }, 1, release));
         baseline = std::min(
             baseline, bench::timeBest([&] { baselinePoints = readAndUnpack<BaselinePoint>(folder / "a.scan", built); },
                                       1, release));
     }
     bench::expectSpeedAtLeast("load 20 million " + kind + " points / pread and unpack", engine, baseline, 0.9);
+    bench::expectSpeedAtLeast("load them level by level / pread and unpack", byLevel, baseline, 0.85);
 
     release();
     expectMemoryPerPoint(kind, scan, sizeof(BaselinePoint), options.lidar ? 0 : sizeof(std::uint16_t));

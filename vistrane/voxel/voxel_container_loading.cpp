@@ -50,17 +50,24 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// Grows to the very size asked for. A vector's own doubling would waste up to half of the memory budget.
+/// Lets `values` hold `size` entries, with the room for `room` when it must grow.
+template <class T>
+void makeRoom(std::vector<T>& values, std::size_t size, std::size_t room) {
+    if (values.capacity() < size)
+        values.reserve(std::max(size, room));
+}
+
+/// Gives `values` `size` entries, the new ones set to `fill...`.
 template <class T, class... Fill>
-void resizeExactly(std::vector<T>& values, std::size_t size, Fill... fill) {
-    values.reserve(size);
+void growTo(std::vector<T>& values, std::size_t size, std::size_t room, Fill... fill) {
+    makeRoom(values, size, room);
     values.resize(size, fill...);
 }
 
 /// Keeps the entries before `first`, `gap` where there were none, and puts `added` after them.
 template <class T, T gap = T{}>
-void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added) {
-    values.reserve(first + added.size());
+void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added, std::size_t room) {
+    makeRoom(values, first + added.size(), room);
     values.resize(first, gap);
     values.insert(values.end(), added.begin(), added.end());
 }
@@ -68,9 +75,9 @@ void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> a
 /// Gives `values` `size` entries: those it has keep their values, and the others take `fill`. As a constant, `fill`
 /// lets the compiler set whole bytes at a time rather than one entry after another.
 template <class T, T fill>
-void fillUpTo(std::vector<T>& values, std::size_t size) {
+void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t room) {
     const std::size_t known = std::min(values.size(), size);
-    resizeExactly(values, size);
+    growTo(values, size, room);
     std::fill(values.begin() + known, values.end(), fill);
 }
 
@@ -135,18 +142,19 @@ decltype(auto) withConstant(bool value, Act&& act) {
 }
 
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
-/// The points from `first` on that are already there keep their layer and flags; the others are appended. The common
-/// load needs only the packing, so the rarer cases are decided once for the whole load: a deleted class, a scan without
-/// intensities, and for terrestrial points a coordinate beyond the cell, which is held to its edge after.
+/// The points from `first` on that are already there keep their layer and flags; the others are appended, in the room
+/// for `room` when `points` must grow. The common load needs only the packing, so the rarer cases are decided once for
+/// the whole load: a deleted class, a scan without intensities, and for terrestrial points a coordinate beyond the
+/// cell, which is held to its edge after.
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
-                   bool hasIntensity, const LidarClassFlags& deletedClasses) {
+                   bool hasIntensity, const LidarClassFlags& deletedClasses, std::size_t room) {
     const auto colorWith = [](const VoxelLeafNode& record, bool intensities) {
         return intensities ? record.getColorWord()
                            : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
     };
     const std::size_t kept = std::clamp(points.size(), first, end);
-    points.reserve(end);
+    makeRoom(points, end, room);
     points.resize(kept);
     const std::span<Point> existing = std::span(points).subspan(first, kept - first);
 
@@ -205,7 +213,8 @@ template <LoadedPoint Point>
 class VoxelContainer::Loader {
 public:
     Loader(VoxelContainer& block, int level)
-        : m_block(block), m_scan(*block.m_tree), m_level(clampLevel(level)), m_end(block.getCumulativeCount(level)) {}
+        : m_block(block), m_scan(*block.m_tree), m_level(clampLevel(level)), m_end(block.getCumulativeCount(level)),
+          m_room(block.getCumulativeCount(finestLevel)) {}
 
     bool load(VqMemoryMapFile* file, bool lock) {
         m_showSegments = EngineLinks::showsSegments(m_scan.getWorld());
@@ -238,7 +247,7 @@ public:
         std::vector<VoxelLeafNode> records(m_end);
         if (!m_block.readRecords(file, records))
             return;
-        resizeExactly(buffer(), m_end);
+        growTo(buffer(), m_end, m_room);
         for (std::size_t index = 0; index < records.size(); ++index)
             buffer()[index].unpack(records[index], records[index].getColorWord());
         m_block.m_loadedLevel = m_level;
@@ -297,19 +306,19 @@ private:
     void storeSideValues() {
         if constexpr (isLidar) {
             if (!m_sideValues.empty())
-                replaceFrom(m_block.m_timeStamps, m_first, std::span<const double>(m_sideValues));
+                replaceFrom(m_block.m_timeStamps, m_first, std::span<const double>(m_sideValues), m_room);
         } else {
             if (m_block.m_offsets.timeStamps != 0)
-                resizeExactly(m_block.m_timeStamps, m_end);
+                growTo(m_block.m_timeStamps, m_end, m_room);
             if (!m_sideValues.empty())
-                replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues);
+                replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues, m_room);
             else
-                fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end);
+                fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end, m_room);
         }
     }
 
     void unpack(const std::byte* records, const LidarClassFlags& deletedClasses) {
-        if (unpackRecords(records, buffer(), m_first, m_end, m_scan.hasIntensity(), deletedClasses)) {
+        if (unpackRecords(records, buffer(), m_first, m_end, m_scan.hasIntensity(), deletedClasses, m_room)) {
             m_block.setHasPeristentDeletedPts(true);
             m_scan.setHasPeristentDeletedPts(true);
         }
@@ -358,6 +367,11 @@ private:
     VoxelTreeRunTime& m_scan;
     const int m_level;
     const std::uint32_t m_end;
+    /// The buffers take the room for all the block's points when they first grow. A viewer that zooms in loads one
+    /// level after another, and growing to each level exactly would copy the points loaded so far every time, while
+    /// the finest levels add few points each. Once the block is whole, its buffers hold exactly its points, where a
+    /// vector's own doubling would waste up to half of the memory budget.
+    const std::size_t m_room;
     std::uint32_t m_first = 0;
     bool m_showSegments = false;
     std::unique_ptr<std::byte[]> m_records;
