@@ -247,7 +247,8 @@ public:
         std::vector<VoxelLeafNode> records(m_end);
         if (!m_block.readRecords(file, records))
             return;
-        growTo(buffer(), m_end, m_room);
+        // It rewrites the block from its first point each time, so room for more would help no later load.
+        growTo(buffer(), m_end, m_end);
         for (std::size_t index = 0; index < records.size(); ++index)
             buffer()[index].unpack(records[index], records[index].getColorWord());
         m_block.m_loadedLevel = m_level;
