@@ -514,6 +514,18 @@ TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
         Scene scene;
         scene.addTwoScans(100);
         editWithEveryKind(scene, 1);
+        // Groups within groups, each wider than the one that holds it, which a refused load must free as it does any
+        // other tool.
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        std::vector<Tool> squares;
+        for (int i = 0; i < 6; ++i)
+            squares.push_back(scene.tool(Kind::Rectangle, center + VqVector3d(i % 3, i / 3, 0), 1));
+        Tool nested = std::make_unique<MultiPointSelect>(
+            &scene, 0, std::vector{squares[0].get(), squares[1].get(), squares[2].get(), squares[3].get()});
+        for (int level = 4; level < 6; ++level)
+            nested = std::make_unique<MultiPointSelect>(&scene, 0, std::vector{nested.get(), squares[level].get()});
+        scene.addRegions(1);
+        scene.region(scene.regions().getNumUserRegions()).addToLayer(nested.get(), Flag::Union);
         const std::string before = save(scene);
         auto record = support::readEditingState(before);
         ASSERT_TRUE(record);

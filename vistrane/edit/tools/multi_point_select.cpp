@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <ranges>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -67,14 +68,28 @@ MultiPointSelect::MultiPointSelect(const MultiPointSelect& other) : alPointSelec
 }
 
 MultiPointSelect::~MultiPointSelect() {
-    // Empties each nested group before it goes, so that no destructor finds a group to recurse into.
-    OwnedTools pending = std::move(m_children);
-    while (!pending.empty()) {
-        OwnedFilter<alPointSelect> child = std::move(pending.back());
-        pending.pop_back();
-        if (MultiPointSelect* group = plainGroup(child.get())) {
-            std::ranges::move(group->m_children, std::back_inserter(pending));
-            group->m_children.clear();
+    // Goes down into the nested groups without a list of its own, so that it needs no memory however deep they nest,
+    // and a group can go when memory has run out: the slot of the group that it goes into holds the group above
+    // meanwhile, and the way back up takes it from there. Each group goes empty, so no destructor recurses.
+    MultiPointSelect* group = this;
+    MultiPointSelect* above = nullptr;
+    for (;;) {
+        if (group->m_children.empty()) {
+            if (!above)
+                return;
+            const OwnedFilter<alPointSelect> emptied(group);
+            group = above;
+            above = static_cast<MultiPointSelect*>(group->m_children.back().release());
+            group->m_children.pop_back();
+            continue;
+        }
+        OwnedFilter<alPointSelect>& last = group->m_children.back();
+        if (MultiPointSelect* nested = plainGroup(last.get())) {
+            std::ignore = last.release();
+            last.reset(above);
+            above = std::exchange(group, nested);
+        } else {
+            group->m_children.pop_back();
         }
     }
 }
