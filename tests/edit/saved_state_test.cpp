@@ -543,6 +543,7 @@ TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
         int refused = 0;
         for (long failFrom = 0; failFrom < needed; failFrom += step) {
             SCOPED_TRACE(failFrom);
+            const int createdSelections = alPointSelect::GetNumCreatedSelection();
             bool loaded = false;
             {
                 const WatchedAllocations failing(failFrom);
@@ -553,6 +554,7 @@ TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
                 break;
             ++refused;
             ASSERT_EQ(save(scene), before);
+            ASSERT_EQ(alPointSelect::GetNumCreatedSelection(), createdSelections);
         }
         EXPECT_GT(refused, 300);
     }

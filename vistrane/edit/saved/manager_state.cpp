@@ -197,6 +197,9 @@ void alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
 bool alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip) {
     if (!record)
         return true;
+    // Each tool that loading makes takes the next selection id, and a loaded one may raise the count; a refused load
+    // keeps none of them, so it leaves the count as well.
+    const int createdSelections = alPointSelect::m_numCreatedSelection;
     try {
         PointRegionManager::StagedLoad regions = m_regions.stageLoad(m_state, record->regionManager);
         const bool replacesDeletion = !resetDeletion && record->deletionRegion;
@@ -218,10 +221,10 @@ bool alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetD
         m_classes.onLoad(&record->classificationManager);
         return true;
     } catch (const std::bad_alloc&) {
-        return false;
     } catch (const std::length_error&) {
-        return false;
     }
+    alPointSelect::m_numCreatedSelection = createdSelections;
+    return false;
 }
 
 } // namespace Calvenor::Vistrane::Engine
