@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace support {
 namespace saved {
@@ -304,6 +306,10 @@ MultiSelectionNode groupOf(SavedElement selection, Continuations& continuations)
     const auto open = [](SavedElement group) {
         OpenGroup opened;
         opened.members = group.requiredChild("MultiSelectionList").children();
+        // Room for every nested group at once: a record's move copies it, so a growing list would copy the groups that
+        // it held, and a deep one once for each level above it.
+        opened.record.multiSelections.reserve(static_cast<std::size_t>(
+            std::ranges::count(opened.members, std::string_view("MultiSelection"), &SavedElement::name)));
         readCommonProperties(group.child("CommonProperties"), opened.record);
         return opened;
     };

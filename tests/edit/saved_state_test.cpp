@@ -508,6 +508,30 @@ TEST(SavedEditing, AnOctreeToolOfManyCellsIsReadAndLoadedHoldingItsCellsOnce) {
         EXPECT_TRUE(support::runsWithin(cellBytes * 5 / 4 + (32 << 20), readAndLoad));
 }
 
+TEST(SavedEditing, AGroupIsReadInTimeInProportionToItsSizeWhereverItsNestedGroupsLie) {
+    // Each level holds the deep part first and then a small group beside it, so that a list which moved the groups it
+    // held by copying them would copy the deep part once for each level.
+    Scene scene;
+    scene.addTwoScans(100);
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    const auto allocationsToRead = [&](int depth) {
+        const Tool square = scene.tool(Kind::Rectangle, center, 1);
+        Tool group = std::make_unique<MultiPointSelect>(&scene, 0, std::vector{square.get()});
+        for (int level = 1; level < depth; ++level) {
+            MultiPointSelect beside(&scene, 0, std::vector{square.get()});
+            group = std::make_unique<MultiPointSelect>(&scene, 0, std::vector<alPointSelect*>{group.get(), &beside});
+        }
+        CvqpImpFilter element;
+        group->onSave(&element);
+        const std::string xml = support::toXml(element);
+        const WatchedAllocations watched;
+        EXPECT_TRUE(support::readSelection(xml));
+        return watched.count();
+    };
+    const long shallow = allocationsToRead(200), deep = allocationsToRead(400);
+    EXPECT_LT(deep, shallow * 5 / 2) << shallow;
+}
+
 TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
     for (const bool resets : {false, true}) {
         SCOPED_TRACE(resets ? "resetting deletion and clip stack" : "loading everything");
