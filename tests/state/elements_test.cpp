@@ -1,5 +1,6 @@
 #include <support/saved_state.h>
 
+#include <vistrane/geometry/allocation.h>
 #include <vistrane/platform/text/string.h>
 #include <vistrane/state/camera_elements.h>
 #include <vistrane/state/color_ramp_elements.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdlib>
 #include <locale>
+#include <memory>
 
 namespace {
 
@@ -250,6 +253,35 @@ TEST(Elements, GroupsAreEmptyUntilASlotSaysSomething) {
     region.add<CvqpRootNode>();
     EXPECT_FALSE(manager.isEmpty());
     EXPECT_FALSE(CvqpRegionArray().isEmpty());
+}
+
+TEST(Elements, ATreeOfAnyDepthAndWidthGoesWholeWhenMemoryHasRunOut) {
+    // A tool's tree is one level deep for each tool or group, and may be left to go just when memory has run out.
+    constexpr int depth = 100'000, widest = 8;
+    auto top = std::make_unique<CxmlElement>(L"Top");
+    int elements = 1;
+    CxmlElement* element = top.get();
+    for (int level = 0; level < depth; ++level, elements += 2) {
+        auto* next = new CxmlElement(L"Node");
+        element->addChild(new CxmlElement(L"Leaf"));
+        element->addChild(next);
+        element = next;
+    }
+    for (int i = 0; i < widest; ++i, ++elements)
+        element->addChild(new CxmlElement(L"Leaf"));
+
+    static int released;
+    released = 0;
+    const XoGeMemoryHooks defaults = XoGeMemoryHooks::table;
+    XoGeMemoryHooks::table.allocate =
+        XoGeMemoryHooks::table.allocateArray = [](std::size_t) -> void* { return nullptr; };
+    XoGeMemoryHooks::table.release = [](void* memory, std::size_t) {
+        ++released;
+        std::free(memory);
+    };
+    top.reset();
+    XoGeMemoryHooks::table = defaults;
+    EXPECT_GE(released, elements);
 }
 
 } // namespace

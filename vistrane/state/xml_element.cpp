@@ -1,8 +1,7 @@
 #include <vistrane/state/xml_element.h>
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -28,14 +27,25 @@ private:
 } // namespace
 
 CxmlElement::~CxmlElement() {
-    // An operation tree is one level deep for each tool, too deep for destructors that call each other.
-    std::vector<std::unique_ptr<CxmlElement>> pending = std::move(m_children);
-    std::reverse(pending.begin(), pending.end());
-    while (!pending.empty()) {
-        const std::unique_ptr<CxmlElement> element = std::move(pending.back());
-        pending.pop_back();
-        std::move(element->m_children.rbegin(), element->m_children.rend(), std::back_inserter(pending));
-        element->m_children.clear();
+    // An operation tree is one level deep for each tool, too deep for destructors that call each other, and a tree may
+    // go just when memory has run out. So it goes down without a list of its own: the slot of the element that it goes
+    // into holds the element above meanwhile, and the way back up takes it from there. Each element goes empty.
+    CxmlElement* element = this;
+    CxmlElement* above = nullptr;
+    for (;;) {
+        if (element->m_children.empty()) {
+            if (!above)
+                return;
+            const std::unique_ptr<CxmlElement> emptied(element);
+            element = above;
+            above = element->m_children.back().release();
+            element->m_children.pop_back();
+            continue;
+        }
+        std::unique_ptr<CxmlElement>& last = element->m_children.back();
+        CxmlElement* const child = last.release();
+        last.reset(above);
+        above = std::exchange(element, child);
     }
 }
 
