@@ -143,17 +143,25 @@ std::optional<std::uint32_t> VqOctreeStructureVec::childOf(std::uint32_t index, 
            std::popcount(elements[index] & (bit - 1));
 }
 
+/// The walk of `childOf` with the arrays at hand, as each point of a block takes it.
 bool VqOctreeStructureVec::contains(const VqVector3d& point) const {
     VqBox cell = cube(m_minPoint, m_size);
     if (!m_cells || !cell.contains(point))
         return false;
-    std::optional<std::uint32_t> index = 0;
-    while (index && m_cells->elements[*index] != includedBit) {
+    const std::uint32_t* const elements = m_cells->elements.data();
+    const std::uint32_t* const groupFirstChild = m_cells->groupFirstChild.data();
+    const std::uint8_t* const childOffset = m_cells->childOffset.data();
+    for (std::uint32_t index = 0;;) {
+        const std::uint32_t element = elements[index];
+        if (element == includedBit)
+            return true;
         const int octant = octantOf(cell, point);
-        index = childOf(*index, octant);
+        const std::uint32_t bit = 1U << octant;
+        if ((element & bit) == 0)
+            return false;
+        index = groupFirstChild[index / groupSize] + childOffset[index] + std::popcount(element & (bit - 1));
         cell = childCell(cell, octant);
     }
-    return index.has_value();
 }
 
 VqOctreeStructureVec::Overlap VqOctreeStructureVec::intersect(const VqBox& box) const {
