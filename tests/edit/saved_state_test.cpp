@@ -92,6 +92,17 @@ void addTheScansOf(Scene& from, Scene& to) {
         to.addScan(toUtf8(scan->getFileName()));
 }
 
+/// Loads `xml`, saved from `first`, into a second scene of the same scans, and expects it to hold what `first` held
+/// and to save the same text again.
+void expectSameAfterReloading(Scene& first, const std::string& xml, const std::vector<std::vector<int>>& expected) {
+    Scene second;
+    addTheScansOf(first, second);
+    second.loadEverything();
+    load(second, xml);
+    expectSame(holdings(second), expected);
+    EXPECT_TRUE(save(second) == xml);
+}
+
 TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     Scene first;
     first.addTwoScans(250);
@@ -192,12 +203,7 @@ TEST(SavedEditing, GroupsNestedDeepInTreesOfAnyDepthStayWithinTheParsersLimitAnd
         const std::string xml = save(first);
         EXPECT_LT(nestingOf(xml), TINYXML2_MAX_ELEMENT_DEPTH);
 
-        Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, xml);
-        expectSame(holdings(second), expected);
-        EXPECT_TRUE(save(second) == xml);
+        expectSameAfterReloading(first, xml, expected);
     }
 }
 
@@ -295,12 +301,7 @@ TEST(SavedEditing, AClipNodeFromAPlaneToolWithoutAPlaneReadsBackAndClipsTheSame)
     const auto expected = holdings(first);
     const std::string xml = save(first);
 
-    Scene second;
-    addTheScansOf(first, second);
-    second.loadEverything();
-    load(second, xml);
-    expectSame(holdings(second), expected);
-    EXPECT_TRUE(save(second) == xml);
+    expectSameAfterReloading(first, xml, expected);
 }
 
 TEST(SavedEditing, AScanThatIsMissingAtLoadIsStillSaved) {
