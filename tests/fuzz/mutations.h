@@ -12,7 +12,9 @@ namespace fuzz {
 /// Overwrites a few bytes with an extreme integer or floating-point number.
 void overwriteNumber(std::string& bytes, support::Random& random);
 
-/// Changes or drops an attribute, or drops, repeats or grafts an element. Leaves text that is not XML alone.
+/// Changes or drops an attribute, puts a text that escaping could change into one, drops, repeats or grafts an
+/// element, or deepens an operation tree or moves one of its nodes into a continuation or back. Numbers may become
+/// ones that are not finite. Leaves text that is not XML alone.
 void mutateXml(std::string& text, support::Random& random);
 
 } // namespace fuzz
