@@ -3,6 +3,11 @@
 #include <tests/fuzz/targets.h>
 #include <vistrane/state/editing_elements.h>
 
+#include <tinyxml2.h>
+
+#include <iterator>
+#include <string_view>
+
 namespace fuzz {
 namespace {
 
@@ -37,11 +42,158 @@ std::string seedWith(Kind kind) {
     return save(scene);
 }
 
+/// Groups inside groups, `depth` of them: each holds a sphere and the next, and the innermost a slab.
+Tool nestedGroup(Scene& scene, int depth) {
+    Tool group = scene.tool(Kind::Plane, {4, 4, 1}, 2);
+    for (int level = 0; level < depth; ++level) {
+        const Tool beside = scene.tool(Kind::Sphere, {3, 4, 1}, 1);
+        beside->setSelectionType(level % 2);
+        group = std::make_unique<MultiPointSelect>(&scene, 0, std::vector{group.get(), beside.get()});
+    }
+    return group;
+}
+
+/// Every kind of tool in one region, beside a locked and a hidden one, under names that take escaping.
+std::string seedWithEveryKind() {
+    Scene scene;
+    addScans(scene);
+    scene.addRegions(3);
+    scene.region(1).setLayerName(L"A & \"B\" <c>\tü");
+    scene.region(2).setLayerLocked(true);
+    scene.region(3).setLayerVisible(false);
+    scene.commit(*scene.tool(Kind::Sphere, {2, 2, 1}, 2), 2);
+    scene.commit(*scene.tool(Kind::Rectangle, {6, 6, 1}, 2), 3);
+    for (const Kind kind : savedKinds)
+        scene.commit(*scene.tool(kind, {4, 4, 1}, 2), 1);
+    scene.commit(*nestedGroup(scene, 2), 1);
+    std::vector<Tool> clipping;
+    for (const Kind kind : {Kind::Rectangle, Kind::Lasso, Kind::Plane, Kind::MultiPlane})
+        clipping.push_back(scene.tool(kind, {4, 3, 1}, 3));
+    std::vector<const alPointSelect*> tools;
+    std::ranges::transform(clipping, std::back_inserter(tools), &Tool::get);
+    scene.clips().addClipNode(scene.clipNode(tools, false));
+    scene.commit(*scene.tool(Kind::Octree, {5, 4, 1}, 1), DELETION_LAYER);
+    return save(scene);
+}
+
+/// A locked region whose tree goes on by turns to the left and to the right, so deep that it is saved in several
+/// continuations, with tools of every kind and every operation on the way, beside a region to commit to.
+std::string seedDeepInContinuations() {
+    constexpr int depth = 72, stretch = 10;
+    Scene scene;
+    addScans(scene);
+    scene.addRegions(2);
+    scene.region(2).setLayerLocked(true);
+    scene.commit(*scene.tool(Kind::Lasso, {5, 5, 1}, 2), 1);
+    scene.commit(*scene.tool(Kind::Rectangle, {2, 6, 1}, 1), DELETION_LAYER);
+    OperationTree tree;
+    for (int level = 0; level < depth; ++level) {
+        const VqVector3d center(1 + level % 6, 2 + level % 5, 1);
+        const Tool tool = level % 30 == 29
+                              ? nestedGroup(scene, 2)
+                              : scene.tool(savedKinds[level % std::size(savedKinds)], center, 0.5 + level % 3);
+        const auto operation = static_cast<Flag>(level % 3);
+        if (level / stretch % 2) {
+            tree.addNode(*tool, operation);
+        } else {
+            OperationTree joined;
+            joined.setRootNode(*tool);
+            joined.mergeTree(tree, operation);
+            tree = joined;
+        }
+    }
+    scene.region(2).mergeSelectionNode(tree, Flag::Union);
+    return save(scene);
+}
+
+/// A group of groups as deep as a saved state can hold it with room for a few commits, beside a sphere. Each group
+/// saves two levels below the one that holds it, and lies in the tool of a leaf as a whole.
+std::string seedWithDeepGroups() {
+    constexpr int deepestGroup = 41;
+    Scene scene;
+    addScans(scene);
+    scene.addRegions(1);
+    scene.commit(*nestedGroup(scene, deepestGroup), 1);
+    scene.commit(*scene.tool(Kind::Sphere, {2, 2, 1}, 1), 1);
+    return save(scene);
+}
+
 std::vector<std::string> seeds() {
     std::vector<std::string> all;
     for (const Kind kind : savedKinds)
         all.push_back(seedWith(kind));
+    all.push_back(seedWithEveryKind());
+    all.push_back(seedDeepInContinuations());
+    all.push_back(seedWithDeepGroups());
     return all;
+}
+
+/// The line at which two texts part, for a finding's message.
+std::string whereTheyPart(std::string_view a, std::string_view b) {
+    const std::size_t at = std::ranges::mismatch(a, b).in1 - a.begin();
+    const std::size_t line = a.rfind('\n', at) + 1;
+    const auto lineOf = [line](std::string_view text) { return text.substr(line, text.find('\n', line) - line); };
+    return "saved: " + std::string(lineOf(a)) + "\nagain: " + std::string(lineOf(b));
+}
+
+bool isEmptyClipCopy(const tinyxml2::XMLElement& element) {
+    const tinyxml2::XMLElement* stack = element.FirstChildElement("MultiSpatialFilter");
+    const tinyxml2::XMLElement* nodes = stack ? stack->FirstChildElement("AllSpatialFilters") : nullptr;
+    return element.Name() == std::string_view("ClipFilters") && !(nodes && nodes->FirstChildElement("ClipNode"));
+}
+
+void keepWhatIsRecorded(tinyxml2::XMLElement* first) {
+    for (tinyxml2::XMLElement* element = first; element;) {
+        tinyxml2::XMLElement* next = element->NextSiblingElement();
+        if (isEmptyClipCopy(*element)) {
+            element->Parent()->DeleteChild(element);
+        } else {
+            if (element->Name() == std::string_view("Layer") && element->BoolAttribute("Removed"))
+                element->DeleteAttribute("Id");
+            keepWhatIsRecorded(element->FirstChildElement());
+        }
+        element = next;
+    }
+}
+
+/// A saved state without what neither its record nor a save keeps. A tool's copy of a clip stack without clip nodes
+/// clips nothing, and its record holds none. A removed region is saved as a placeholder with a new id each time.
+std::string asRecorded(const std::string& saved) {
+    tinyxml2::XMLDocument document;
+    document.Parse(saved.data(), saved.size());
+    keepWhatIsRecorded(document.RootElement());
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return printer.CStr();
+}
+
+/// Escaping must not change a text: the names and ids of the regions read back as the engine holds them.
+void requireSameTexts(Scene& scene, const PointCloudSegmentsNode& record) {
+    const std::vector<LayerNode>& layers = record.regionManager.layers;
+    require(std::ssize(layers) == scene.regions().getNumUserRegions(), "every region is saved");
+    for (int position = PointRegionManager::getUnassignedLayerIndex(); position < std::ssize(layers); ++position) {
+        const alLayer& region = *scene.regions().getLayerAt(position);
+        const LayerNode* saved = position < 0 ? record.regionManager.defaultLayer.get() : &layers[position];
+        if (saved && !region.isLayerRemoved())
+            require(saved->name == region.getLayerName() && saved->id == region.getLayerId(),
+                    "a region's name and id read back as they were");
+    }
+}
+
+/// What the engine saves, it reads back as the same state: the texts it holds come back, and once loaded into a
+/// fresh scene, the state saves the same record.
+void requireComesBack(Scene& loaded) {
+    const std::string saved = save(loaded);
+    auto record = support::readEditingState(saved);
+    require(record.has_value(), "the saved editing state can be read");
+    requireSameTexts(loaded, *record);
+    Scene scene;
+    addScans(scene);
+    scene.editing().onLoad(&*record, false, false);
+    const std::string recorded = asRecorded(saved), again = asRecorded(save(scene));
+    if (again != recorded)
+        throw std::logic_error("broken promise: the saved editing state reads back as the same state\n" +
+                               whereTheyPart(recorded, again));
 }
 
 bool run(std::string_view input) {
@@ -54,6 +206,7 @@ bool run(std::string_view input) {
     scene.loadLevel(1);
 
     scene.editing().onLoad(&*record, false, false);
+    requireComesBack(scene);
     scene.editing().updateSelectionVolumes(scene.worldToGlobal());
     scene.clips().applyClipNodeListEffect(scene.project());
     scene.apply();
@@ -61,9 +214,9 @@ bool run(std::string_view input) {
     scene.cull();
     traverse(scene.scan(1));
     scene.editing().writeSelectionAnalyticsInfo();
-    require(support::readEditingState(save(scene)).has_value(), "saved state can be read");
 
     commitLeftPart(scene, 1);
+    requireComesBack(scene);
     scene.undo(*scene.leftOf(3), 1);
     return true;
 }
