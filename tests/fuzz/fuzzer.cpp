@@ -7,9 +7,12 @@
 #include <tests/fuzz/targets.h>
 #include <vistrane/platform/threads/parallel.h>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <span>
 
@@ -62,7 +65,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    target->run({reinterpret_cast<const char*>(data), size});
+    try {
+        target->run({reinterpret_cast<const char*>(data), size});
+    } catch (const std::exception& finding) {
+        // Through the sanitizers' report, which reaches the log when the target's standard error is closed.
+        __sanitizer_report_error_summary(finding.what());
+        std::abort();
+    }
     return 0;
 }
 
