@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     target = *named;
 
-    // The same input must take the same way, or a finding cannot be repeated.
-    static const Calvenor::Vistrane::Foundation::ParallelismLimit oneThread(1);
+    // The same input must take the same way, or a finding cannot be repeated. The limit is never lifted: at exit
+    // the thread library would start its workers for the demand that it kept, and the leak check at exit would
+    // find them halfway through their start.
+    [[maybe_unused]] static const auto* const oneThread = new Calvenor::Vistrane::Foundation::ParallelismLimit(1);
     if (const std::string_view folder = option(arguments, "--seeds="); !folder.empty())
         writeSeeds(folder);
     return 0;
