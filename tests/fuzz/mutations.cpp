@@ -29,8 +29,10 @@ constexpr double nonFiniteFactors[] = {INFINITY, -INFINITY, NAN, 1e300, -1e300, 
 /// Texts that an escape or a decoder could change on the way.
 constexpr const char* oddTexts[] = {"",     "&",    "&amp;", "&lt;",   "&#38;",      "<>\"'", "\t",  "a\nb",
                                     "\r\n", " a  ", "\x01",  "\u00e9", "\U0001f600", "inf",   "nan", "-0"};
-/// The elements of an operation tree, which the writer may move into a "Continuation" of the top element.
+/// The nodes of an operation tree.
 constexpr std::string_view treeNodeNames[] = {"RootNode", "LeftChildNode", "RightChildNode"};
+/// What can nest without end, and so may stand in a "Continuation" of the top element: a tree node or a group.
+constexpr std::string_view groupName = "MultiSelection";
 
 const auto& anyOf(const auto& values, Random& random) {
     return values[random.integer(0, static_cast<int>(std::size(values)) - 1)];
@@ -98,6 +100,10 @@ bool isTreeNode(const XMLElement* element) {
     return std::ranges::find(treeNodeNames, element->Name()) != std::end(treeNodeNames);
 }
 
+bool isNesting(const XMLElement* element) {
+    return isTreeNode(element) || element->Name() == groupName;
+}
+
 std::vector<XMLElement*> continuationsOf(XMLElement& top) {
     std::vector<XMLElement*> found;
     for (XMLElement* element = top.FirstChildElement("Continuation"); element;
@@ -138,21 +144,21 @@ void deepen(tinyxml2::XMLDocument& document, XMLElement& node, Random& random) {
     node.InsertEndChild(left);
 }
 
-/// Splits an operation tree at a node, joins it back, points a node at some continuation, used or not, or makes
-/// the tree deeper.
+/// Moves a tree node or a group into a continuation or back, or points it at some continuation, used or not. A
+/// tree may become deeper instead.
 void mutateContinuation(tinyxml2::XMLDocument& document, const std::vector<XMLElement*>& elements, Random& random) {
     std::vector<XMLElement*> nodes;
-    std::ranges::copy_if(elements, std::back_inserter(nodes), isTreeNode);
+    std::ranges::copy_if(elements, std::back_inserter(nodes), isNesting);
     if (nodes.empty())
         return;
     XMLElement& node = *anyOf(nodes, random);
     if (node.Attribute("Continued") && random.integer(0, 1) == 0)
         return takeBackContinuation(node);
-    switch (random.integer(0, 3)) {
+    switch (random.integer(0, isTreeNode(&node) ? 3 : 2)) {
     case 0:
         return node.SetAttribute("Continued",
                                  random.integer(0, static_cast<int>(continuationsOf(*document.RootElement()).size())));
-    case 1:
+    case 3:
         return deepen(document, node, random);
     default:
         return moveIntoContinuation(document, node);

@@ -13,8 +13,8 @@ namespace fuzz {
 void overwriteNumber(std::string& bytes, support::Random& random);
 
 /// Changes or drops an attribute, puts a text that escaping could change into one, drops, repeats or grafts an
-/// element, or deepens an operation tree or moves one of its nodes into a continuation or back. Numbers may become
-/// ones that are not finite. Leaves text that is not XML alone.
+/// element, or deepens an operation tree or moves one of its nodes or a group into a continuation or back. Numbers may
+/// become ones that are not finite. Leaves text that is not XML alone.
 void mutateXml(std::string& text, support::Random& random);
 
 } // namespace fuzz
