@@ -167,6 +167,19 @@ std::string asRecorded(const std::string& saved) {
     return printer.CStr();
 }
 
+bool isXmlCharacter(wchar_t character) {
+    return character == L'\t' || character == L'\n' || character == L'\r' ||
+           (character >= 0x20 && character <= 0xd7ff) || (character >= 0xe000 && character <= 0xfffd) ||
+           (character >= 0x10000 && character <= 0x10ffff);
+}
+
+/// Whether `saved` is `held`, or `held` without the characters that XML 1.0 cannot hold, which a save may leave out.
+bool comesBackAs(const std::wstring& saved, const std::wstring& held) {
+    std::wstring holdable;
+    std::ranges::copy_if(held, std::back_inserter(holdable), isXmlCharacter);
+    return saved == held || saved == holdable;
+}
+
 /// Escaping must not change a text: the names and ids of the regions read back as the engine holds them.
 void requireSameTexts(Scene& scene, const PointCloudSegmentsNode& record) {
     const std::vector<LayerNode>& layers = record.regionManager.layers;
@@ -175,7 +188,7 @@ void requireSameTexts(Scene& scene, const PointCloudSegmentsNode& record) {
         const alLayer& region = *scene.regions().getLayerAt(position);
         const LayerNode* saved = position < 0 ? record.regionManager.defaultLayer.get() : &layers[position];
         if (saved && !region.isLayerRemoved())
-            require(saved->name == region.getLayerName() && saved->id == region.getLayerId(),
+            require(comesBackAs(saved->name, region.getLayerName()) && comesBackAs(saved->id, region.getLayerId()),
                     "a region's name and id read back as they were");
     }
 }
