@@ -106,15 +106,17 @@ std::string seedDeepInContinuations() {
     return save(scene);
 }
 
-/// A group of groups as deep as a saved state can hold it with room for a few commits, beside a sphere. Each group
-/// saves two levels below the one that holds it, and lies in the tool of a leaf as a whole.
+/// A group of groups as deep as a saved state can hold it after one more commit, beside two spheres: a change that
+/// puts it a level deeper must still save a state that reads back. Each group saves two levels below the one that holds
+/// it, and lies in the tool of a leaf as a whole.
 std::string seedWithDeepGroups() {
-    constexpr int deepestGroup = 41;
+    constexpr int deepestGroup = 42;
     Scene scene;
     addScans(scene);
     scene.addRegions(1);
     scene.commit(*nestedGroup(scene, deepestGroup), 1);
     scene.commit(*scene.tool(Kind::Sphere, {2, 2, 1}, 1), 1);
+    scene.commit(*scene.tool(Kind::Sphere, {6, 2, 1}, 1), 1);
     return save(scene);
 }
 
