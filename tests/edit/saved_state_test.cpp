@@ -365,6 +365,46 @@ TEST(SavedEditing, ALeafThatSavedNothingIsAnEmptyRegion) {
     }
 }
 
+TEST(SavedEditing, AJoinThatHoldsEverythingReadsBackAsOneAtTheRoot) {
+    Scene scene;
+    const Tool left = scene.leftOf(4);
+    const Tool right = scene.leftOf(-4);
+    OperationTree built;
+    built.addNode(*left, Flag::Union);
+    built.addNode(*right, Flag::None);
+
+    // A file whose root takes away a part that is missing leaves the join below it as the root.
+    OperationTree loaded;
+    {
+        CvqpOperationTree element;
+        built.onSave(&element);
+        auto record = support::readOperationTree(support::toXml(element));
+        ASSERT_TRUE(record);
+        OperationTreeIntermNode root;
+        root.operationFlag = Flag::Subtraction;
+        root.leftChild = std::make_unique<OperationTreeNodeIntermNode>(std::move(*record));
+        root.leftChild->operationFlag = Flag::None;
+        loaded.onLoad(&scene, &root);
+    }
+    for (OperationTree* tree : {&built, &loaded}) {
+        ASSERT_FALSE(tree->isEmpty());
+        const VqVector3d farFromBoth{0, 500, 1};
+        ASSERT_EQ(tree->checkPoint(farFromBoth, nullptr, false), FilterResult::Inside);
+        CvqpOperationTree element;
+        tree->onSave(&element);
+        const std::string xml = support::toXml(element);
+        auto record = support::readOperationTree(xml);
+        ASSERT_TRUE(record);
+        OperationTree again;
+        again.onLoad(&scene, &*record);
+        EXPECT_FALSE(again.isEmpty());
+        EXPECT_EQ(again.checkPoint(farFromBoth, nullptr, false), FilterResult::Inside);
+        CvqpOperationTree resaved;
+        again.onSave(&resaved);
+        EXPECT_EQ(support::toXml(resaved), xml);
+    }
+}
+
 class SavedDeletion : public testing::Test, public Scene {
 protected:
     SavedDeletion() {

@@ -91,14 +91,29 @@ void OperationTreeNode::onLoad(VqEngineState* state, OperationTreeNodeIntermNode
     swap(loaded ? *loaded : empty);
 }
 
+namespace {
+
+/// A join saved with this flag holds every point, as one with `None` does, which a reader would take at the root for
+/// an empty tree. Any flag beyond intersection holds every point.
+constexpr auto holdsEverything = static_cast<std::uint32_t>(OperationTreeNode::OperationFlag::Intersection) + 1;
+
+/// Saves a tree that is not empty so that it reads back as the same region.
+void saveRoot(const OperationTreeNode& root, CvqpRootNode& element) {
+    root.onSave(&element);
+    if (root.isJoin() && root.getOperationFlag() == OperationTreeNode::OperationFlag::None)
+        element.OperationFlag = holdsEverything;
+}
+
+} // namespace
+
 void OperationTree::onSave(CvqpDeleteRegion* element) const {
     if (element && m_root)
-        m_root->onSave(&element->add<CvqpRootNode>());
+        saveRoot(*m_root, element->add<CvqpRootNode>());
 }
 
 void OperationTree::onSave(CvqpOperationTree* element) const {
     if (element && m_root)
-        m_root->onSave(&element->add<CvqpRootNode>());
+        saveRoot(*m_root, element->add<CvqpRootNode>());
 }
 
 void OperationTree::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
