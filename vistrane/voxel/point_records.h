@@ -10,12 +10,23 @@
 #include <algorithm>
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
 class VoxelContainer;
+
+/// Makes a point with its fields unwritten, for code that writes every one of them right after.
+struct UnsetPoint {
+    explicit UnsetPoint() = default;
+};
+inline constexpr UnsetPoint unsetPoint{};
 
 /// The 12 bytes that `VoxelTerrestialPoint` and `alDrawVoxelV2` share.
 ///
@@ -24,6 +35,9 @@ class VoxelContainer;
 ///     word 2: [red:8][green:8][blue:8][intensity:8]
 class PackedTerrestrialPoint {
 public:
+    constexpr PackedTerrestrialPoint() : m_word0(0), m_word1(0), m_color(0) {}
+    explicit PackedTerrestrialPoint(UnsetPoint) {}
+
     VqVector3T<float> getRawCoord() const {
         return {static_cast<float>(X::get(m_word0)), static_cast<float>(Y::get(m_word0)),
                 static_cast<float>(Z::get(m_word1))};
@@ -88,9 +102,9 @@ protected:
     using Layer = BitField<std::uint32_t, 24, 7>;
     using LayerAndSelected = BitField<std::uint32_t, 24, 8>;
 
-    std::uint32_t m_word0 = 0;
-    std::uint32_t m_word1 = 0;
-    std::uint32_t m_color = 0;
+    std::uint32_t m_word0;
+    std::uint32_t m_word1;
+    std::uint32_t m_color;
 
 private:
     using X = BitField<std::uint32_t, 0, coordinateBits>;
@@ -111,6 +125,8 @@ private:
 /// A loaded point of a terrestrial scan.
 class VoxelTerrestialPoint : public PackedTerrestrialPoint {
 public:
+    using PackedTerrestrialPoint::PackedTerrestrialPoint;
+
     /// The layer value alone; the selection bit is neither read nor changed.
     unsigned char getLayerInfo() const { return Layer::get(m_word0); }
     void setLayerInfo(unsigned char layer) { Layer::set(m_word0, layer); }
@@ -133,6 +149,9 @@ static_assert(sizeof(alDrawVoxelV2) == 12 && std::is_trivially_copyable_v<alDraw
 ///     bytes 16-19: [clipped:1][filtered:1][selected:1][layer:7][class:8][normal:14]
 class VoxelLidarPoint {
 public:
+    constexpr VoxelLidarPoint() : m_x(0), m_y(0), m_z(0), m_color(0), m_attributes(0) {}
+    explicit VoxelLidarPoint(UnsetPoint) {}
+
     VqVector3T<float> getRawCoord() const { return {m_x, m_y, m_z}; }
     void setRawCoord(const VqVector3T<float>& raw) {
         m_x = raw.x;
@@ -195,16 +214,51 @@ private:
         m_color = reversed(colorWord);
     }
 
-    float m_x = 0;
-    float m_y = 0;
-    float m_z = 0;
-    std::uint32_t m_color = 0;
-    std::uint32_t m_attributes = 0;
+    float m_x;
+    float m_y;
+    float m_z;
+    std::uint32_t m_color;
+    std::uint32_t m_attributes;
 };
 static_assert(sizeof(VoxelLidarPoint) == 20 && std::is_trivially_copyable_v<VoxelLidarPoint>);
 
 template <class Point>
 concept LoadedPoint = std::same_as<Point, VoxelTerrestialPoint> || std::same_as<Point, VoxelLidarPoint>;
+
+/// Allocates a block's loaded points. A vector that grows by `resize` makes the new points unset, as the loader writes
+/// each of them whole right after, and a point that is copied or given a value is made as by `std::allocator`. A
+/// vector with it must be resized with a value wherever its new points are read before they are written.
+template <class T>
+class PointAllocator {
+public:
+    using value_type = T;
+
+    PointAllocator() = default;
+    template <class U>
+    PointAllocator(const PointAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* values, std::size_t count) noexcept { std::allocator<T>().deallocate(values, count); }
+
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        std::construct_at(place, std::forward<Args>(args)...);
+    }
+    template <class U>
+    requires std::constructible_from<U, UnsetPoint>
+    void construct(U* place) {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+        ::new (static_cast<void*>(place)) U(unsetPoint);
+    }
+
+    template <class U>
+    bool operator==(const PointAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <LoadedPoint Point>
+using LoadedPoints = std::vector<Point, PointAllocator<Point>>;
 
 /// Twelve zero bytes, for a host's own vertex data.
 struct FrameVertex {

@@ -11,13 +11,13 @@ namespace Calvenor::Vistrane::Engine {
 
 namespace {
 
-template <class T>
-std::uint64_t freeStorage(std::vector<T>& values) {
-    return std::exchange(values, std::vector<T>()).capacity() * sizeof(T);
+template <class T, class Allocator>
+std::uint64_t freeStorage(std::vector<T, Allocator>& values) {
+    return std::exchange(values, std::vector<T, Allocator>()).capacity() * sizeof(T);
 }
 
-template <class T>
-void keepFirst(std::vector<T>& values, std::size_t count) {
+template <class T, class Allocator>
+void keepFirst(std::vector<T, Allocator>& values, std::size_t count) {
     values.resize(std::min(values.size(), count));
     values.shrink_to_fit();
 }

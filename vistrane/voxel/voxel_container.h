@@ -316,8 +316,8 @@ private:
 
     mutable VqMutex m_bufferMutex;
     mutable VqMutex m_diskMutex;
-    std::vector<VoxelTerrestialPoint> m_terrestrialPoints;
-    std::vector<VoxelLidarPoint> m_lidarPoints;
+    LoadedPoints<VoxelTerrestialPoint> m_terrestrialPoints;
+    LoadedPoints<VoxelLidarPoint> m_lidarPoints;
     std::vector<std::uint16_t> m_segmentIds;
     std::vector<double> m_timeStamps;
     std::atomic<int> m_loadedLevel = -1;

@@ -50,24 +50,24 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// Lets `values` hold `size` entries, with the room for `room` when it must grow.
-template <class T>
-void makeRoom(std::vector<T>& values, std::size_t size, std::size_t room) {
+/// Lets `values` hold `size` entries, with the room for the block's `total` when it must grow.
+template <class Values>
+void makeRoom(Values& values, std::size_t size, std::size_t total) {
     if (values.capacity() < size)
-        values.reserve(std::max(size, room));
+        values.reserve(std::max(size, total));
 }
 
 /// Gives `values` `size` entries, the new ones set to `fill...`.
-template <class T, class... Fill>
-void growTo(std::vector<T>& values, std::size_t size, std::size_t room, Fill... fill) {
-    makeRoom(values, size, room);
+template <class Values, class... Fill>
+void growTo(Values& values, std::size_t size, std::size_t total, Fill... fill) {
+    makeRoom(values, size, total);
     values.resize(size, fill...);
 }
 
 /// Keeps the entries before `first`, `gap` where there were none, and puts `added` after them.
 template <class T, T gap = T{}>
-void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added, std::size_t room) {
-    makeRoom(values, first + added.size(), room);
+void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added, std::size_t total) {
+    makeRoom(values, first + added.size(), total);
     values.resize(first, gap);
     values.insert(values.end(), added.begin(), added.end());
 }
@@ -75,65 +75,15 @@ void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> a
 /// Gives `values` `size` entries: those it has keep their values, and the others take `fill`. As a constant, `fill`
 /// lets the compiler set whole bytes at a time rather than one entry after another.
 template <class T, T fill>
-void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t room) {
+void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t total) {
     const std::size_t known = std::min(values.size(), size);
-    growTo(values, size, room);
+    growTo(values, size, total);
     std::fill(values.begin() + known, values.end(), fill);
 }
 
 std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
-
-/// Reads as the points that `make` gives for one index after another, so that a vector appends them in one pass: each
-/// is written once, and never zeroed before. It claims random access so that the vector learns the count first; a
-/// vector with room for them all makes each point once, in order, which lets `make` take notes as it goes.
-template <class Make>
-class MadePoints {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = std::invoke_result_t<const Make&, std::size_t>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const value_type*;
-    using reference = value_type;
-
-    MadePoints(const Make& make, std::size_t index) : m_make(&make), m_index(index) {}
-
-    value_type operator*() const { return (*m_make)(m_index); }
-    value_type operator[](difference_type offset) const { return (*m_make)(m_index + offset); }
-    MadePoints& operator++() {
-        ++m_index;
-        return *this;
-    }
-    MadePoints operator++(int) {
-        const MadePoints before = *this;
-        ++m_index;
-        return before;
-    }
-    MadePoints& operator--() {
-        --m_index;
-        return *this;
-    }
-    MadePoints& operator+=(difference_type offset) {
-        m_index += offset;
-        return *this;
-    }
-    MadePoints& operator-=(difference_type offset) {
-        m_index -= offset;
-        return *this;
-    }
-    MadePoints operator+(difference_type offset) const { return MadePoints(*m_make, m_index + offset); }
-    MadePoints operator-(difference_type offset) const { return MadePoints(*m_make, m_index - offset); }
-    difference_type operator-(const MadePoints& other) const {
-        return static_cast<difference_type>(m_index) - static_cast<difference_type>(other.m_index);
-    }
-    bool operator==(const MadePoints& other) const { return m_index == other.m_index; }
-    auto operator<=>(const MadePoints& other) const { return m_index <=> other.m_index; }
-
-private:
-    const Make* m_make;
-    std::size_t m_index;
-};
 
 /// Calls `act` with `std::true_type` or `std::false_type`, so that a loop in it asks once rather than once a point.
 template <class Act>
@@ -142,21 +92,23 @@ decltype(auto) withConstant(bool value, Act&& act) {
 }
 
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
-/// The points from `first` on that are already there keep their layer and flags; the others are appended, in the room
-/// for `room` when `points` must grow. The common load needs only the packing, so the rarer cases are decided once for
-/// the whole load: a deleted class, a scan without intensities, and for terrestrial points a coordinate beyond the
-/// cell, which is held to its edge after.
+/// The points from `first` on that are already there keep their layer and flags; the others are added unset and written
+/// once each, in the room for the block's `total` when `points` must grow. The common load needs only the packing, so
+/// the rarer cases are decided once for the whole load: a deleted class, a scan without intensities, and for
+/// terrestrial points a coordinate beyond the cell, which is held to its edge after.
 template <LoadedPoint Point>
-bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::size_t first, std::size_t end,
-                   bool hasIntensity, const LidarClassFlags& deletedClasses, std::size_t room) {
+bool unpackRecords(const std::byte* records, LoadedPoints<Point>& points, std::size_t first, std::size_t end,
+                   bool hasIntensity, const LidarClassFlags& deletedClasses, std::size_t total) {
     const auto colorWith = [](const VoxelLeafNode& record, bool intensities) {
         return intensities ? record.getColorWord()
                            : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
     };
     const std::size_t kept = std::clamp(points.size(), first, end);
-    makeRoom(points, end, room);
-    points.resize(kept);
+    makeRoom(points, end, total);
+    points.resize(kept, Point()); // Any gap before `first` is blank, as it is read before it is written.
+    points.resize(end);
     const std::span<Point> existing = std::span(points).subspan(first, kept - first);
+    const std::span<Point> added = std::span(points).subspan(kept);
 
     const auto unpackAll = [&](auto anyClassDeleted, auto intensities) {
         const auto colorOf = [&](const VoxelLeafNode& record) { return colorWith(record, intensities); };
@@ -183,14 +135,11 @@ bool unpackRecords(const std::byte* records, std::vector<Point>& points, std::si
             takeNote(record);
         }
         const std::byte* const addedRecords = records + existing.size() * recordSize;
-        const auto make = [&](std::size_t index) {
+        for (std::size_t index = 0; index < added.size(); ++index) {
             const VoxelLeafNode record = recordAt(addedRecords, index);
+            added[index].unpackNew(record, colorOf(record), isFiltered(record));
             takeNote(record);
-            Point point;
-            point.unpackNew(record, colorOf(record), isFiltered(record));
-            return point;
-        };
-        points.insert(points.end(), MadePoints(make, 0), MadePoints(make, end - kept));
+        }
         return std::pair(positionBits, anyFlagged);
     };
     const bool anyClassDeleted = std::ranges::find(deletedClasses, true) != deletedClasses.end();
@@ -214,7 +163,7 @@ class VoxelContainer::Loader {
 public:
     Loader(VoxelContainer& block, int level)
         : m_block(block), m_scan(*block.m_tree), m_level(clampLevel(level)), m_end(block.getCumulativeCount(level)),
-          m_room(block.getCumulativeCount(finestLevel)) {}
+          m_total(block.getCumulativeCount(finestLevel)) {}
 
     bool load(VqMemoryMapFile* file, bool lock) {
         m_showSegments = EngineLinks::showsSegments(m_scan.getWorld());
@@ -247,8 +196,9 @@ public:
         std::vector<VoxelLeafNode> records(m_end);
         if (!m_block.readRecords(file, records))
             return;
-        // It rewrites the block from its first point each time, so room for more would help no later load.
-        growTo(buffer(), m_end, m_end);
+        // It rewrites the block from its first point each time, so room for more would help no later load. Each point
+        // takes a new position and keeps its layer and flags, which a point it adds has blank.
+        growTo(buffer(), m_end, m_end, Point());
         for (std::size_t index = 0; index < records.size(); ++index)
             buffer()[index].unpack(records[index], records[index].getColorWord());
         m_block.m_loadedLevel = m_level;
@@ -261,7 +211,7 @@ private:
     /// LiDAR points come with their time stamps, terrestrial ones with their segments.
     using SideValue = std::conditional_t<isLidar, double, std::uint16_t>;
 
-    std::vector<Point>& buffer() { return bufferOf<Point>(m_block); }
+    LoadedPoints<Point>& buffer() { return bufferOf<Point>(m_block); }
     std::span<Point> newPoints() { return std::span(buffer()).subspan(m_first); }
     bool isEmpty() const { return m_first >= m_end; }
     std::size_t count() const { return m_end - m_first; }
@@ -307,19 +257,19 @@ private:
     void storeSideValues() {
         if constexpr (isLidar) {
             if (!m_sideValues.empty())
-                replaceFrom(m_block.m_timeStamps, m_first, std::span<const double>(m_sideValues), m_room);
+                replaceFrom(m_block.m_timeStamps, m_first, std::span<const double>(m_sideValues), m_total);
         } else {
             if (m_block.m_offsets.timeStamps != 0)
-                growTo(m_block.m_timeStamps, m_end, m_room);
+                growTo(m_block.m_timeStamps, m_end, m_total);
             if (!m_sideValues.empty())
-                replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues, m_room);
+                replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues, m_total);
             else
-                fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end, m_room);
+                fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end, m_total);
         }
     }
 
     void unpack(const std::byte* records, const LidarClassFlags& deletedClasses) {
-        if (unpackRecords(records, buffer(), m_first, m_end, m_scan.hasIntensity(), deletedClasses, m_room)) {
+        if (unpackRecords(records, buffer(), m_first, m_end, m_scan.hasIntensity(), deletedClasses, m_total)) {
             m_block.setHasPeristentDeletedPts(true);
             m_scan.setHasPeristentDeletedPts(true);
         }
@@ -372,7 +322,7 @@ private:
     /// level after another, and growing to each level exactly would copy the points loaded so far every time, while
     /// the finest levels add few points each. Once the block is whole, its buffers hold exactly its points, where a
     /// vector's own doubling would waste up to half of the memory budget.
-    const std::size_t m_room;
+    const std::size_t m_total;
     std::uint32_t m_first = 0;
     bool m_showSegments = false;
     std::unique_ptr<std::byte[]> m_records;
