@@ -130,6 +130,33 @@ TEST_P(EitherKind, OnlyThePreviewLoaderLeavesIntensityAndDeleteFlagsAsStored) {
     EXPECT_FALSE(block(1).getHasPeristentDeletedPts());
 }
 
+TEST_P(EitherKind, PointsLoadedIntoFreedRoomHaveNoneOfTheStateOfThoseBefore) {
+    build({.lidar = GetParam()});
+    open();
+    for (const bool asStored : {false, true}) {
+        ASSERT_TRUE(block(1).loadLevel(finestLevel, nullptr, true));
+        block(1).visitPoints([](auto loaded) {
+            for (auto& point : loaded) {
+                point.setLayerInfo(5);
+                point.setInTempSelection(true);
+                point.setFiltered(true);
+                point.setClipped(true);
+            }
+        });
+        block(1).releasePoints();
+        if (asStored)
+            loadAsStored(block(1), finestLevel, nullptr);
+        else
+            ASSERT_TRUE(block(1).loadLevel(finestLevel, nullptr, true));
+        expectPointsOfLevel(block(1), finestLevel);
+        block(1).visitPoints([&](auto loaded) {
+            for (const auto& point : loaded)
+                ASSERT_FALSE(point.getInTempSelection() || point.isClipped()) << "as stored: " << asStored;
+        });
+        block(1).releasePoints();
+    }
+}
+
 TEST_P(EitherKind, EachPointFollowsItsOwnRecordHoweverTheLevelsAreLoaded) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         points[i].deleted = i % 7 == 0;
