@@ -545,8 +545,9 @@ TEST(SavedEditing, AnOctreeToolOfManyCellsIsReadAndLoadedHoldingItsCellsOnce) {
     EXPECT_EQ(tools[0]->checkPoint({0.3, -0.9, 0.99}, nullptr, true), FilterResult::Inside);
     EXPECT_EQ(tools[0]->checkPoint({0.3, -1.1, 0.99}, nullptr, true), FilterResult::Outside);
 
-    if constexpr (support::canCapAddressSpace) // AddressSanitizer's own reservations exceed any cap
+    if constexpr (support::canCapAddressSpace) { // AddressSanitizer's own reservations exceed any cap
         EXPECT_TRUE(support::runsWithin(cellBytes * 5 / 4 + (32 << 20), readAndLoad));
+    }
 }
 
 TEST(SavedEditing, AGroupIsReadInTimeInProportionToItsSizeWhereverItsNestedGroupsLie) {

@@ -289,8 +289,9 @@ TEST(SavedState, RefusesOctreeCellsThatItsDataDoesNotHoldBeforeAllocatingThem) {
     };
     EXPECT_TRUE(refusesAll());
 
-    if constexpr (canCapAddressSpace) // AddressSanitizer's own reservations exceed any cap
+    if constexpr (canCapAddressSpace) { // AddressSanitizer's own reservations exceed any cap
         EXPECT_TRUE(runsWithin(64 << 20, refusesAll)) << "the claims themselves were allocated";
+    }
 }
 
 /// `depth` copies of `opening`, and then as many of `closing`.
