@@ -5,7 +5,9 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
@@ -211,7 +213,19 @@ void requireComesBack(Scene& loaded) {
                                whereTheyPart(recorded, again));
 }
 
-bool run(std::string_view input) {
+/// The input without the characters below the blank that XML 1.0 cannot hold. A save leaves them out, so texts that
+/// differ only by them, such as two scans of one clip node, become one when read back; what the engine writes never
+/// holds them.
+std::string withoutUnholdableBytes(std::string_view input) {
+    std::string holdable;
+    std::ranges::copy_if(input, std::back_inserter(holdable), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+    });
+    return holdable;
+}
+
+bool run(std::string_view given) {
+    const std::string input = withoutUnholdableBytes(given);
     auto record = support::readEditingState(input);
     if (!record)
         return false;
