@@ -1,5 +1,7 @@
 #include <vistrane/state/xml_element.h>
 
+#include <vistrane/platform/memory/owned_tree.h>
+
 #include <cmath>
 #include <utility>
 
@@ -28,25 +30,10 @@ private:
 
 CxmlElement::~CxmlElement() {
     // An operation tree is one level deep for each tool, too deep for destructors that call each other, and a tree may
-    // go just when memory has run out. So it goes down without a list of its own: the slot of the element that it goes
-    // into holds the element above meanwhile, and the way back up takes it from there. Each element goes empty.
-    CxmlElement* element = this;
-    CxmlElement* above = nullptr;
-    for (;;) {
-        if (element->m_children.empty()) {
-            if (!above)
-                return;
-            const std::unique_ptr<CxmlElement> emptied(element);
-            element = above;
-            above = element->m_children.back().release();
-            element->m_children.pop_back();
-            continue;
-        }
-        std::unique_ptr<CxmlElement>& last = element->m_children.back();
-        CxmlElement* const child = last.release();
-        last.reset(above);
-        above = std::exchange(element, child);
-    }
+    // go just when memory has run out.
+    emptyWithoutMemory(
+        *this, [](CxmlElement & element) -> auto& { return element.m_children; },
+        [](const std::unique_ptr<CxmlElement>& child) { return child.get(); });
 }
 
 void CxmlElement::writeText(CxmlWriter* writer) const {

@@ -3,6 +3,7 @@
 #include <vistrane/edit/region_algebra.h>
 #include <vistrane/edit/tools/plane_select.h>
 #include <vistrane/edit/tree_walks.h>
+#include <vistrane/platform/memory/owned_tree.h>
 
 #include <algorithm>
 #include <iterator>
@@ -68,30 +69,10 @@ MultiPointSelect::MultiPointSelect(const MultiPointSelect& other) : alPointSelec
 }
 
 MultiPointSelect::~MultiPointSelect() {
-    // Goes down into the nested groups without a list of its own, so that it needs no memory however deep they nest,
-    // and a group can go when memory has run out: the slot of the group that it goes into holds the group above
-    // meanwhile, and the way back up takes it from there. Each group goes empty, so no destructor recurses.
-    MultiPointSelect* group = this;
-    MultiPointSelect* above = nullptr;
-    for (;;) {
-        if (group->m_children.empty()) {
-            if (!above)
-                return;
-            const OwnedFilter<alPointSelect> emptied(group);
-            group = above;
-            above = static_cast<MultiPointSelect*>(group->m_children.back().release());
-            group->m_children.pop_back();
-            continue;
-        }
-        OwnedFilter<alPointSelect>& last = group->m_children.back();
-        if (MultiPointSelect* nested = plainGroup(last.get())) {
-            std::ignore = last.release();
-            last.reset(above);
-            above = std::exchange(group, nested);
-        } else {
-            group->m_children.pop_back();
-        }
-    }
+    // Groups nest as deep as a host likes, and a group may go just when memory has run out.
+    emptyWithoutMemory(
+        *this, [](MultiPointSelect& group) -> OwnedTools& { return group.m_children; },
+        [](const OwnedFilter<alPointSelect>& member) { return plainGroup(member.get()); });
 }
 
 MultiPointSelect& MultiPointSelect::operator=(const MultiPointSelect& other) {
