@@ -1,13 +1,19 @@
 #include <vistrane/platform/memory/buffer.h>
+#include <vistrane/platform/memory/populate_pages.h>
 #include <vistrane/platform/memory/shared_ptr.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +109,54 @@ TEST(Library, DefinesNoAllocationFunctionForTheHost) {
     EXPECT_THAT(names, testing::Contains(testing::HasSubstr("XoGeAllocArray"))) << "nm listed nothing useful";
     for (const char* prefix : {"_Znw", "_Zna", "_Zdl", "_Zda"})
         EXPECT_THAT(names, testing::Not(testing::Contains(testing::StartsWith(prefix))));
+}
+
+/// Fresh anonymous memory, which has no page until one is touched or populated.
+class FreshPages {
+public:
+    explicit FreshPages(std::size_t count)
+        : m_size(count * pageSize), m_memory(static_cast<std::byte*>(::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
+                                                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+    ~FreshPages() { ::munmap(m_memory, m_size); }
+
+    std::byte* data() const { return m_memory; }
+
+    /// For each page, whether it is in memory, without touching it.
+    std::vector<bool> resident() const {
+        std::vector<unsigned char> flags(m_size / pageSize);
+        EXPECT_EQ(::mincore(m_memory, m_size, flags.data()), 0);
+        std::vector<bool> pages;
+        for (const unsigned char flag : flags)
+            pages.push_back(flag & 1);
+        return pages;
+    }
+
+    static inline const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+private:
+    std::size_t m_size;
+    std::byte* m_memory;
+};
+
+TEST(PopulatePages, BringsInTheWholePagesWithinTheRangeAndNoOther) {
+    const std::size_t page = FreshPages::pageSize;
+    struct Case {
+        std::size_t offset, byteCount;
+        std::vector<bool> expected;
+    };
+    for (const auto& [offset, byteCount, expected] : std::vector<Case>{
+             {0, 6 * page, {true, true, true, true, true, true}},
+             {page + 1, 4 * page - 2, {false, false, true, true, false, false}},
+             {page / 2, 2 * page, {false, true, false, false, false, false}},
+             {page + 1, page, {false, false, false, false, false, false}},
+             {3 * page, 0, {false, false, false, false, false, false}},
+         }) {
+        const FreshPages memory(6);
+        ASSERT_EQ(memory.resident(), std::vector<bool>(6, false)) << "the system hands over pages unasked";
+        EXPECT_TRUE(populatePages(memory.data() + offset, byteCount));
+        EXPECT_EQ(memory.resident(), expected) << "from " << offset << ", " << byteCount << " bytes";
+        EXPECT_EQ(std::count(memory.data(), memory.data() + 6 * page, std::byte{0}), 6 * page);
+    }
 }
 
 } // namespace

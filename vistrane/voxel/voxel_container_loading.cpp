@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/coordinates/spatial_reference.h>
 #include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/memory/populate_pages.h>
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/raw_point_converter.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
@@ -50,11 +51,14 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// Lets `values` hold `size` entries, with the room for the block's `total` when it must grow.
+/// Lets `values` hold `size` entries, with the room for the block's `total` when it must grow. Writing a new page costs
+/// less than the fault that brings it, so the pages for the new entries come in one call rather than a fault each.
 template <class Values>
 void makeRoom(Values& values, std::size_t size, std::size_t total) {
     if (values.capacity() < size)
         values.reserve(std::max(size, total));
+    if (const std::size_t known = values.size(); known < size)
+        populatePages(values.data() + known, (size - known) * sizeof(typename Values::value_type));
 }
 
 /// Gives `values` `size` entries, the new ones set to `fill...`.
