@@ -140,6 +140,8 @@ private:
 
 TEST(PopulatePages, BringsInTheWholePagesWithinTheRangeAndNoOther) {
     const std::size_t page = FreshPages::pageSize;
+    if (!populatePages(FreshPages(1).data(), page))
+        GTEST_SKIP() << "this system cannot bring pages in ahead of their writes";
     struct Case {
         std::size_t offset, byteCount;
         std::vector<bool> expected;

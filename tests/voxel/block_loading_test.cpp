@@ -62,6 +62,25 @@ TEST_P(EitherKind, LevelByLevelGivesTheBuildersPointsWithTheirSideValues) {
     expectPointsOfLevel(first, finestLevel);
 }
 
+TEST_P(EitherKind, APartlyLoadedBlockHoldsRoomForAFewTimesItsPointsAndAWholeOneForExactlyThem) {
+    buildWithSideValues();
+    VoxelTreeRunTime& loaded = host.addScan(path);
+    const std::uint64_t bytesPerPoint = GetParam() ? 28 : 14;
+    for (VoxelContainer* each : loaded.getVoxelContainerList()) {
+        ASSERT_GT(each->getPointCount(), 100) << "a block too small to tell room for some from room for all";
+        for (int last = 0; last <= finestLevel; ++last) {
+            for (int level = 0; level <= last; ++level)
+                ASSERT_TRUE(each->loadLevel(level, nullptr, true));
+            const std::uint64_t count = each->getLoadedPointCount();
+            const std::uint64_t room = each->releasePoints();
+            EXPECT_LE(room, 4 * count * bytesPerPoint) << "block " << each->getIndex() << " to level " << last;
+            if (count == static_cast<std::uint64_t>(each->getPointCount())) {
+                EXPECT_EQ(room, count * bytesPerPoint);
+            }
+        }
+    }
+}
+
 TEST_P(EitherKind, AFailedReadLeavesTheBlockAsItWas) {
     buildWithSideValues();
     VoxelContainer& last = *host.addScan(path).getVoxelContainerAt(2);

@@ -51,14 +51,26 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// Lets `values` hold `size` entries, with the room for the block's `total` when it must grow. Writing a new page costs
-/// less than the fault that brings it, so the pages for the new entries come in one call rather than a fault each.
+/// A buffer that must grow takes four times its room, and at most the block's total. The levels of a block hold about
+/// four times the points of the one above until the finest few, which add little, so a viewer that zooms in copies
+/// what it has loaded only now and then. The room left unwritten stays within a few times what is loaded.
+constexpr std::size_t growthFactor = 4;
+
+/// Lets `values` hold `size` entries, growing as above within the block's `total`. Writing a new page costs less than
+/// the fault that brings it, so the pages that a growth copies to and that the new entries go to come in one call.
 template <class Values>
 void makeRoom(Values& values, std::size_t size, std::size_t total) {
-    if (values.capacity() < size)
-        values.reserve(std::max(size, total));
-    if (const std::size_t known = values.size(); known < size)
-        populatePages(values.data() + known, (size - known) * sizeof(typename Values::value_type));
+    using Value = typename Values::value_type;
+    const std::size_t known = values.size();
+    if (values.capacity() < size) {
+        Values grown;
+        grown.reserve(std::max(size, std::min(total, growthFactor * values.capacity())));
+        populatePages(grown.data(), size * sizeof(Value));
+        grown.insert(grown.end(), values.begin(), values.end());
+        values.swap(grown);
+    } else if (known < size) {
+        populatePages(values.data() + known, (size - known) * sizeof(Value));
+    }
 }
 
 /// Gives `values` `size` entries, the new ones set to `fill...`.
@@ -97,7 +109,7 @@ decltype(auto) withConstant(bool value, Act&& act) {
 
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
 /// The points from `first` on that are already there keep their layer and flags; the others are added unset and written
-/// once each, in the room for the block's `total` when `points` must grow. The common load needs only the packing, so
+/// once each, growing within the block's `total` as `makeRoom` does. The common load needs only the packing, so
 /// the rarer cases are decided once for the whole load: a deleted class, a scan without intensities, and for
 /// terrestrial points a coordinate beyond the cell, which is held to its edge after.
 template <LoadedPoint Point>
@@ -322,10 +334,8 @@ private:
     VoxelTreeRunTime& m_scan;
     const int m_level;
     const std::uint32_t m_end;
-    /// The buffers take the room for all the block's points when they first grow. A viewer that zooms in loads one
-    /// level after another, and growing to each level exactly would copy the points loaded so far every time, while
-    /// the finest levels add few points each. Once the block is whole, its buffers hold exactly its points, where a
-    /// vector's own doubling would waste up to half of the memory budget.
+    /// The buffers grow towards all the block's points. Once the block is whole, they hold exactly its points, where a
+    /// vector's own growth would waste up to half of the memory budget.
     const std::size_t m_total;
     std::uint32_t m_first = 0;
     bool m_showSegments = false;

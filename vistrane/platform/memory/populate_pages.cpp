@@ -1,5 +1,7 @@
 #include <vistrane/platform/memory/populate_pages.h>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
 
 #include <sys/mman.h>
@@ -12,10 +14,15 @@ bool populatePages(void* memory, std::size_t byteCount) {
     if (!std::align(pageSize, pageSize, memory, byteCount))
         return true; // It holds no whole page.
 #ifdef MADV_POPULATE_WRITE
-    return ::madvise(memory, byteCount - byteCount % pageSize, MADV_POPULATE_WRITE) == 0;
-#else
-    return false;
+    static std::atomic<bool> unknownToTheSystem = false; // A kernel that lacks the call would refuse every one.
+    if (unknownToTheSystem.load(std::memory_order_relaxed))
+        return false;
+    if (::madvise(memory, byteCount - byteCount % pageSize, MADV_POPULATE_WRITE) == 0)
+        return true;
+    if (errno == EINVAL)
+        unknownToTheSystem.store(true, std::memory_order_relaxed);
 #endif
+    return false;
 }
 
 } // namespace Calvenor::Vistrane::Foundation
