@@ -62,7 +62,7 @@ TEST_P(EitherKind, LevelByLevelGivesTheBuildersPointsWithTheirSideValues) {
     expectPointsOfLevel(first, finestLevel);
 }
 
-TEST_P(EitherKind, APartlyLoadedBlockHoldsRoomForAFewTimesItsPointsAndAWholeOneForExactlyThem) {
+TEST_P(EitherKind, APartlyLoadedBlockHoldsRoomForAtMostEightTimesItsPointsAndAWholeOneForExactlyThem) {
     buildWithSideValues();
     VoxelTreeRunTime& loaded = host.addScan(path);
     const std::uint64_t bytesPerPoint = GetParam() ? 28 : 14;
@@ -73,7 +73,7 @@ TEST_P(EitherKind, APartlyLoadedBlockHoldsRoomForAFewTimesItsPointsAndAWholeOneF
                 ASSERT_TRUE(each->loadLevel(level, nullptr, true));
             const std::uint64_t count = each->getLoadedPointCount();
             const std::uint64_t room = each->releasePoints();
-            EXPECT_LE(room, 4 * count * bytesPerPoint) << "block " << each->getIndex() << " to level " << last;
+            EXPECT_LE(room, 8 * count * bytesPerPoint) << "block " << each->getIndex() << " to level " << last;
             if (count == static_cast<std::uint64_t>(each->getPointCount())) {
                 EXPECT_EQ(room, count * bytesPerPoint);
             }

@@ -51,20 +51,24 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// A buffer that must grow takes four times its room, and at most the block's total. The levels of a block hold about
-/// four times the points of the one above until the finest few, which add little, so a viewer that zooms in copies
-/// what it has loaded only now and then. The room left unwritten stays within a few times what is loaded.
-constexpr std::size_t growthFactor = 4;
+/// A buffer that must grow to `size` takes four times its room, or room for the block's `total` once that would be at
+/// least half of it. The levels of a block hold about four times the points of the one above until the finest few,
+/// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room stays within
+/// eight times what it has loaded.
+std::size_t roomToGrowTo(std::size_t capacity, std::size_t size, std::size_t total) {
+    const std::size_t room = std::max(size, 4 * capacity);
+    return 2 * room >= total ? std::max(size, total) : room;
+}
 
-/// Lets `values` hold `size` entries, growing as above within the block's `total`. Writing a new page costs less than
-/// the fault that brings it, so the pages that a growth copies to and that the new entries go to come in one call.
+/// Lets `values` hold `size` entries, growing as above. Writing a new page costs less than the fault that brings it,
+/// so the pages that a growth copies to and that the new entries go to come in one call.
 template <class Values>
 void makeRoom(Values& values, std::size_t size, std::size_t total) {
     using Value = typename Values::value_type;
     const std::size_t known = values.size();
     if (values.capacity() < size) {
         Values grown;
-        grown.reserve(std::max(size, std::min(total, growthFactor * values.capacity())));
+        grown.reserve(roomToGrowTo(values.capacity(), size, total));
         populatePages(grown.data(), size * sizeof(Value));
         grown.insert(grown.end(), values.begin(), values.end());
         values.swap(grown);
