@@ -116,7 +116,9 @@ class FreshPages {
 public:
     explicit FreshPages(std::size_t count)
         : m_size(count * pageSize), m_memory(static_cast<std::byte*>(::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
-                                                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+                                                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+        ::madvise(m_memory, m_size, MADV_NOHUGEPAGE); // Or a system that prefers larger pages brings in neighbours.
+    }
     ~FreshPages() { ::munmap(m_memory, m_size); }
 
     std::byte* data() const { return m_memory; }

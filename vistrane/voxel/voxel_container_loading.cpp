@@ -53,8 +53,8 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
 
 /// A buffer that must grow to `size` takes four times its room, or room for the block's `total` once that would be at
 /// least half of it. The levels of a block hold about four times the points of the one above until the finest few,
-/// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room stays within
-/// eight times what it has loaded.
+/// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room that growing
+/// takes stays within eight times what it has loaded.
 std::size_t roomToGrowTo(std::size_t capacity, std::size_t size, std::size_t total) {
     const std::size_t room = std::max(size, 4 * capacity);
     return 2 * room >= total ? std::max(size, total) : room;
