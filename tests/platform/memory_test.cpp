@@ -140,10 +140,20 @@ private:
     std::byte* m_memory;
 };
 
+/// Whether the system itself brings in pages ahead of their writes, asked directly.
+bool systemPopulatesPages() {
+#ifdef MADV_POPULATE_WRITE
+    const FreshPages probe(1);
+    return ::madvise(probe.data(), FreshPages::pageSize, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
+#endif
+}
+
 TEST(PopulatePages, BringsInTheWholePagesWithinTheRangeAndNoOther) {
     const std::size_t page = FreshPages::pageSize;
-    if (!populatePages(FreshPages(1).data(), page))
-        GTEST_SKIP() << "this system cannot bring pages in ahead of their writes";
+    const bool populates = systemPopulatesPages();
+    const std::vector<bool> none(6, false);
     struct Case {
         std::size_t offset, byteCount;
         std::vector<bool> expected;
@@ -152,13 +162,14 @@ TEST(PopulatePages, BringsInTheWholePagesWithinTheRangeAndNoOther) {
              {0, 6 * page, {true, true, true, true, true, true}},
              {page + 1, 4 * page - 2, {false, false, true, true, false, false}},
              {page / 2, 2 * page, {false, true, false, false, false, false}},
-             {page + 1, page, {false, false, false, false, false, false}},
-             {3 * page, 0, {false, false, false, false, false, false}},
+             {page + 1, page, none},
+             {3 * page, 0, none},
          }) {
         const FreshPages memory(6);
-        ASSERT_EQ(memory.resident(), std::vector<bool>(6, false)) << "the system hands over pages unasked";
-        EXPECT_TRUE(populatePages(memory.data() + offset, byteCount));
-        EXPECT_EQ(memory.resident(), expected) << "from " << offset << ", " << byteCount << " bytes";
+        ASSERT_EQ(memory.resident(), none) << "the system hands over pages unasked";
+        const bool holdsAWholePage = expected != none;
+        EXPECT_EQ(populatePages(memory.data() + offset, byteCount), populates || !holdsAWholePage);
+        EXPECT_EQ(memory.resident(), populates ? expected : none) << "from " << offset << ", " << byteCount << " bytes";
         EXPECT_EQ(std::count(memory.data(), memory.data() + 6 * page, std::byte{0}), 6 * page);
     }
 }
