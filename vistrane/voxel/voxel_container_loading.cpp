@@ -56,8 +56,10 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
 /// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room that growing
 /// takes stays within eight times what it has loaded.
 std::size_t roomToGrowTo(std::size_t capacity, std::size_t size, std::size_t total) {
-    const std::size_t room = std::max(size, 4 * capacity);
-    return 2 * room >= total ? std::max(size, total) : room;
+    constexpr std::size_t growthFactor = 4;
+    const std::size_t room = std::max(size, growthFactor * capacity);
+    const bool atLeastHalf = 2 * room >= total;
+    return atLeastHalf ? std::max(size, total) : room;
 }
 
 /// Lets `values` hold `size` entries, growing as above. Writing a new page costs less than the fault that brings it,
