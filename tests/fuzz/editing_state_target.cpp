@@ -3,8 +3,6 @@
 #include <tests/fuzz/targets.h>
 #include <vistrane/state/editing_elements.h>
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -25,12 +23,6 @@ void addScans(Scene& scene) {
         scene.addScan(scan.path);
 }
 
-std::string save(Scene& scene) {
-    CvqpPointCloudSegmentList element;
-    scene.editing().onSave(&element);
-    return support::toXml(element);
-}
-
 /// A kind of tool in a region, in the deletion region and, where it can be one, as a clip volume.
 std::string seedWith(Kind kind) {
     Scene scene;
@@ -41,7 +33,7 @@ std::string seedWith(Kind kind) {
     if (kind != Kind::Multi)
         scene.clips().addClipNode(scene.clipNode({scene.tool(kind, {3, 3, 1}, 3).get()}, true));
     scene.commit(*scene.tool(Kind::Sphere, {5, 4, 1}, 1), DELETION_LAYER);
-    return save(scene);
+    return saveEditing(scene);
 }
 
 /// Groups inside groups, `depth` of them: each holds a sphere and the next, and the innermost a slab.
@@ -75,7 +67,7 @@ std::string seedWithEveryKind() {
     std::ranges::transform(clipping, std::back_inserter(tools), &Tool::get);
     scene.clips().addClipNode(scene.clipNode(tools, false));
     scene.commit(*scene.tool(Kind::Octree, {5, 4, 1}, 1), DELETION_LAYER);
-    return save(scene);
+    return saveEditing(scene);
 }
 
 /// A locked region whose tree goes on by turns to the left and to the right, so deep that it is saved in several
@@ -105,7 +97,7 @@ std::string seedDeepInContinuations() {
         }
     }
     scene.region(2).mergeSelectionNode(tree, Flag::Union);
-    return save(scene);
+    return saveEditing(scene);
 }
 
 /// A group of groups as deep as a saved state can hold it after one more commit, beside two spheres: a change that
@@ -119,7 +111,7 @@ std::string seedWithDeepGroups() {
     scene.commit(*nestedGroup(scene, deepestGroup), 1);
     scene.commit(*scene.tool(Kind::Sphere, {2, 2, 1}, 1), 1);
     scene.commit(*scene.tool(Kind::Sphere, {6, 2, 1}, 1), 1);
-    return save(scene);
+    return saveEditing(scene);
 }
 
 std::vector<std::string> seeds() {
@@ -130,45 +122,6 @@ std::vector<std::string> seeds() {
     all.push_back(seedDeepInContinuations());
     all.push_back(seedWithDeepGroups());
     return all;
-}
-
-/// The line at which two texts part, for a finding's message.
-std::string whereTheyPart(std::string_view a, std::string_view b) {
-    const std::size_t at = std::ranges::mismatch(a, b).in1 - a.begin();
-    const std::size_t line = a.rfind('\n', at) + 1;
-    const auto lineOf = [line](std::string_view text) { return text.substr(line, text.find('\n', line) - line); };
-    return "saved: " + std::string(lineOf(a)) + "\nagain: " + std::string(lineOf(b));
-}
-
-bool isEmptyClipCopy(const tinyxml2::XMLElement& element) {
-    const tinyxml2::XMLElement* stack = element.FirstChildElement("MultiSpatialFilter");
-    const tinyxml2::XMLElement* nodes = stack ? stack->FirstChildElement("AllSpatialFilters") : nullptr;
-    return element.Name() == std::string_view("ClipFilters") && !(nodes && nodes->FirstChildElement("ClipNode"));
-}
-
-void keepWhatIsRecorded(tinyxml2::XMLElement* first) {
-    for (tinyxml2::XMLElement* element = first; element;) {
-        tinyxml2::XMLElement* next = element->NextSiblingElement();
-        if (isEmptyClipCopy(*element)) {
-            element->Parent()->DeleteChild(element);
-        } else {
-            if (element->Name() == std::string_view("Layer") && element->BoolAttribute("Removed"))
-                element->DeleteAttribute("Id");
-            keepWhatIsRecorded(element->FirstChildElement());
-        }
-        element = next;
-    }
-}
-
-/// A saved state without what neither its record nor a save keeps. A tool's copy of a clip stack without clip nodes
-/// clips nothing, and its record holds none. A removed region is saved as a placeholder with a new id each time.
-std::string asRecorded(const std::string& saved) {
-    tinyxml2::XMLDocument document;
-    document.Parse(saved.data(), saved.size());
-    keepWhatIsRecorded(document.RootElement());
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    return printer.CStr();
 }
 
 bool isXmlCharacter(wchar_t character) {
@@ -200,17 +153,14 @@ void requireSameTexts(Scene& scene, const PointCloudSegmentsNode& record) {
 /// What the engine saves, it reads back as the same state: the texts it holds come back, and once loaded into a
 /// fresh scene, the state saves the same record.
 void requireComesBack(Scene& loaded) {
-    const std::string saved = save(loaded);
+    const std::string saved = saveEditing(loaded);
     auto record = support::readEditingState(saved);
     require(record.has_value(), "the saved editing state can be read");
     requireSameTexts(loaded, *record);
     Scene scene;
     addScans(scene);
     scene.editing().onLoad(&*record, false, false);
-    const std::string recorded = asRecorded(saved), again = asRecorded(save(scene));
-    if (again != recorded)
-        throw std::logic_error("broken promise: the saved editing state reads back as the same state\n" +
-                               whereTheyPart(recorded, again));
+    requireSameRecord(saved, saveEditing(scene));
 }
 
 /// The input without the characters below the blank that XML 1.0 cannot hold. A save leaves them out, so texts that

@@ -1,6 +1,15 @@
 #include <tests/fuzz/scene_work.h>
 
+#include <support/saved_state.h>
+#include <tests/fuzz/targets.h>
 #include <vistrane/access/data_factory.h>
+#include <vistrane/state/editing_elements.h>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 namespace fuzz {
 
@@ -42,6 +51,60 @@ std::uint64_t traverse(VoxelTreeRunTime& scan) {
 void commitLeftPart(Scene& scene, int region) {
     scene.commit(*scene.leftOf(3), region);
     scene.apply();
+}
+
+std::string saveEditing(Scene& scene) {
+    CvqpPointCloudSegmentList element;
+    scene.editing().onSave(&element);
+    return support::toXml(element);
+}
+
+namespace {
+
+/// The line at which two texts part, for a finding's message.
+std::string whereTheyPart(std::string_view a, std::string_view b) {
+    const std::size_t at = std::ranges::mismatch(a, b).in1 - a.begin();
+    const std::size_t line = a.rfind('\n', at) + 1;
+    const auto lineOf = [line](std::string_view text) { return text.substr(line, text.find('\n', line) - line); };
+    return "saved: " + std::string(lineOf(a)) + "\nagain: " + std::string(lineOf(b));
+}
+
+bool isEmptyClipCopy(const tinyxml2::XMLElement& element) {
+    const tinyxml2::XMLElement* stack = element.FirstChildElement("MultiSpatialFilter");
+    const tinyxml2::XMLElement* nodes = stack ? stack->FirstChildElement("AllSpatialFilters") : nullptr;
+    return element.Name() == std::string_view("ClipFilters") && !(nodes && nodes->FirstChildElement("ClipNode"));
+}
+
+void keepWhatIsRecorded(tinyxml2::XMLElement* first) {
+    for (tinyxml2::XMLElement* element = first; element;) {
+        tinyxml2::XMLElement* next = element->NextSiblingElement();
+        if (isEmptyClipCopy(*element)) {
+            element->Parent()->DeleteChild(element);
+        } else {
+            if (element->Name() == std::string_view("Layer") && element->BoolAttribute("Removed"))
+                element->DeleteAttribute("Id");
+            keepWhatIsRecorded(element->FirstChildElement());
+        }
+        element = next;
+    }
+}
+
+} // namespace
+
+std::string asRecorded(const std::string& saved) {
+    tinyxml2::XMLDocument document;
+    document.Parse(saved.data(), saved.size());
+    keepWhatIsRecorded(document.RootElement());
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return printer.CStr();
+}
+
+void requireSameRecord(const std::string& saved, const std::string& again) {
+    const std::string recorded = asRecorded(saved), recordedAgain = asRecorded(again);
+    if (recordedAgain != recorded)
+        throw std::logic_error("broken promise: the saved editing state reads back as the same state\n" +
+                               whereTheyPart(recorded, recordedAgain));
 }
 
 } // namespace fuzz

@@ -5,6 +5,7 @@
 #include <tests/edit/edit_scene.h>
 
 #include <cstdint>
+#include <string>
 
 namespace fuzz {
 
@@ -21,5 +22,16 @@ std::uint64_t traverse(VoxelTreeRunTime& scan);
 
 /// Gives the points left of x = 3 to `region`, in the trees and in the points.
 void commitLeftPart(Scene& scene, int region);
+
+/// The editing state as the host writes it out.
+std::string saveEditing(Scene& scene);
+
+/// A saved state without what neither its record nor a save keeps. A tool's copy of a clip stack without clip nodes
+/// clips nothing, and its record holds none. A removed region is saved as a placeholder with a new id each time.
+std::string asRecorded(const std::string& saved);
+
+/// Requires that a state saved again after reading `saved` back records the same: a finding names the line where
+/// the two part.
+void requireSameRecord(const std::string& saved, const std::string& again);
 
 } // namespace fuzz
