@@ -87,6 +87,16 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         return size;
     }
     std::string input(reinterpret_cast<const char*>(data), size);
-    (target->format == fuzz::Format::Binary ? fuzz::overwriteNumber : fuzz::mutateXml)(input, random);
+    switch (target->format) {
+    case fuzz::Format::Binary:
+        fuzz::overwriteNumber(input, random);
+        break;
+    case fuzz::Format::Xml:
+        fuzz::mutateXml(input, random);
+        break;
+    case fuzz::Format::Steps:
+        fuzz::mutateSteps(input, random, maxSize);
+        break;
+    }
     return input.copy(reinterpret_cast<char*>(data), maxSize);
 }

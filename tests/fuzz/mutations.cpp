@@ -1,4 +1,5 @@
 #include <tests/fuzz/mutations.h>
+#include <tests/fuzz/steps.h>
 
 #include <tinyxml2.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -209,6 +211,54 @@ void mutateXml(std::string& text, Random& random) {
     tinyxml2::XMLPrinter printer(nullptr, true);
     document.Print(&printer);
     text = printer.CStr();
+}
+
+void mutateSteps(std::string& input, Random& random, std::size_t maxSize) {
+    const auto split = splitSteps(input);
+    if (!split || split->empty() || input.size() > maxSize)
+        return;
+    std::vector<std::string> steps;
+    for (const StepView& step : *split)
+        steps.emplace_back(step.bytes);
+    const auto any = [&] { return static_cast<std::size_t>(random.integer(0, static_cast<int>(steps.size()) - 1)); };
+    const std::size_t at = any(), other = any();
+    constexpr std::size_t operandsAt = 2;
+    // The steps alone, without what may follow them.
+    const std::size_t size =
+        1 + std::accumulate(steps.begin(), steps.end(), std::size_t{0},
+                            [](std::size_t sum, const std::string& step) { return sum + step.size(); });
+    switch (random.integer(0, 7)) {
+    case 0:
+        if (steps.size() < maxStepCount && size + steps[other].size() <= maxSize)
+            steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at), steps[other]);
+        break;
+    case 1:
+        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+    case 2:
+        std::swap(steps[at], steps[other]);
+        break;
+    case 3:
+        if (size - steps[at].size() + steps[other].size() <= maxSize)
+            steps[at] = steps[other];
+        break;
+    case 4:
+        steps[at][0] = static_cast<char>(random.integer(0, 255));
+        break;
+    case 5:
+    case 6:
+        if (steps[at].size() > operandsAt)
+            steps[at][static_cast<std::size_t>(random.integer(operandsAt, static_cast<int>(steps[at].size()) - 1))] =
+                static_cast<char>(random.integer(0, 255));
+        break;
+    default: {
+        std::string operands = steps[at].substr(operandsAt);
+        overwriteNumber(operands, random);
+        steps[at].replace(operandsAt, std::string::npos, operands);
+        break;
+    }
+    }
+    input = joinSteps(steps);
 }
 
 } // namespace fuzz

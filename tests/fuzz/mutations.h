@@ -5,6 +5,7 @@
 
 #include <support/random.h>
 
+#include <cstddef>
 #include <string>
 
 namespace fuzz {
@@ -16,5 +17,10 @@ void overwriteNumber(std::string& bytes, support::Random& random);
 /// element, or deepens an operation tree or moves one of its nodes or a group into a continuation or back. Numbers may
 /// become ones that are not finite. Leaves text that is not XML alone.
 void mutateXml(std::string& text, support::Random& random);
+
+/// Repeats, drops, moves or swaps a whole step of host calls, puts one step in place of another, changes a step's kind,
+/// or overwrites a byte or a number of its operands. Leaves an input that is not whole steps alone, and stays within
+/// `maxSize` bytes and `maxStepCount` steps.
+void mutateSteps(std::string& input, support::Random& random, std::size_t maxSize);
 
 } // namespace fuzz

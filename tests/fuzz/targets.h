@@ -12,7 +12,11 @@
 namespace fuzz {
 
 /// Decides how inputs are mutated.
-enum class Format { Binary, Xml };
+enum class Format {
+    Binary,
+    Xml,
+    Steps, ///< Host calls, as `splitSteps` reads them.
+};
 
 struct Target {
     std::string_view name;
@@ -24,9 +28,9 @@ struct Target {
     bool (*run)(std::string_view input);
 };
 
-extern const Target scanFile, layerCache, svoFile, colorRamp, editingState;
+extern const Target scanFile, layerCache, svoFile, colorRamp, editingState, hostCalls;
 
-inline constexpr std::array targets{&scanFile, &layerCache, &svoFile, &colorRamp, &editingState};
+inline constexpr std::array targets{&scanFile, &layerCache, &svoFile, &colorRamp, &editingState, &hostCalls};
 
 /// For what the engine promises whatever the input.
 inline void require(bool holds, const char* promise) {

@@ -1,0 +1,822 @@
+#include <support/saved_state.h>
+#include <tests/fuzz/scene_work.h>
+#include <tests/fuzz/steps.h>
+#include <tests/fuzz/targets.h>
+#include <vistrane/scene/limit_box.h>
+#include <vistrane/state/selection_elements.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+namespace fuzz {
+namespace {
+
+constexpr int regionCount = 4;
+/// Bounds on one input, which keep its work to a few milliseconds.
+constexpr std::size_t poolSize = 8, rememberedPoints = 16, largestGroup = 48 << 10;
+/// A tool added by any route may be saved once in its target and once in each region that gives its points up, with
+/// the nodes that join it: the saved state may grow by this many times the tool's own saved size, and no more.
+constexpr std::size_t growthPerSavedByte = 2 * (regionCount + 3), bytesOfANode = 256;
+/// The tree nodes that one added tool may bring, counted once however many trees share them; far above what a tool
+/// brings, so that a state that grows out of proportion is stopped long before it takes all the time or memory.
+constexpr std::size_t nodesPerTool = 64;
+
+/// What a step does. Any byte names one, so that a mutation of a kind gives another step.
+enum class Call : std::uint8_t {
+    Commit,
+    Undo,
+    Hide,
+    Lock,
+    Clip,
+    PopClip,
+    MergeIntoRegion,
+    MergeIntoDeletion,
+    AddToDeletionTree,
+    AddToRegion,
+    ReplaceDeletion,
+    LimitBox,
+    Frames,
+    Reopen,
+    Count
+};
+
+/// After these, an undo would take away something other than the last commit.
+constexpr bool changesTreesBesideCommits(Call call) {
+    return call == Call::MergeIntoRegion || call == Call::MergeIntoDeletion || call == Call::AddToDeletionTree ||
+           call == Call::AddToRegion || call == Call::ReplaceDeletion;
+}
+
+enum class Shape : std::uint8_t {
+    Spheres,
+    SlabThroughPoints,
+    SlabOfPlane,
+    HalfSpaces,
+    Box,
+    Rectangle,
+    Lasso,
+    Octree,
+    Group,
+    WithoutVolume,
+    Count
+};
+
+/// Where a point comes from.
+enum class Source : std::uint8_t { Picked, Repeated, OnALine, FarAway, Anywhere, BesideAPoint, Count };
+
+/// Numbers that one byte gives: 0 to 127 stand for (byte - 64) / 8, the next 32 for these with either sign, the 16
+/// after them for the specials, the next 79 for (byte - 215) / 64, and 255 for the eight bytes that follow it.
+constexpr double magnitudes[] = {1e-9, 1e-6, 1e-4, 1e-3, 0.01, 0.1, 0.25, 1, 2, 5, 10, 100, 1e4, 1e6, 1e9, 1e200};
+constexpr double specials[] = {0.0,      -0.0,    INFINITY, -INFINITY, NAN,     1e-300,  -1e-300, DBL_MAX,
+                               -DBL_MAX, DBL_MIN, 0.1,      0.2,       1.0 / 3, 2.0 / 3, 1e-12,   1.5};
+constexpr std::uint8_t firstMagnitude = 128, firstSpecial = 160, firstFine = 176, raw = 255;
+constexpr double farther[] = {1e3, 1e5, 1e7, 1e9};
+constexpr int targets[] = {0, 1, 2, 3, 4, DELETION_LAYER, MAX_LAYERS};
+
+/// Reads a step's operands; past their end every byte reads as 0.
+class Operands {
+public:
+    explicit Operands(std::string_view bytes) : m_bytes(bytes) {}
+
+    std::uint8_t byte() {
+        if (m_bytes.empty())
+            return 0;
+        const auto value = static_cast<std::uint8_t>(m_bytes.front());
+        m_bytes.remove_prefix(1);
+        return value;
+    }
+    int below(int count) { return byte() % count; }
+    bool flag() { return byte() & 1; }
+    std::uint16_t word() {
+        const int low = byte();
+        return static_cast<std::uint16_t>(low | byte() << 8);
+    }
+    double real() {
+        const std::uint8_t value = byte();
+        if (value < firstMagnitude)
+            return (value - 64) / 8.0;
+        if (value < firstSpecial)
+            return (value & 16 ? -1 : 1) * magnitudes[value & 15];
+        if (value < firstFine)
+            return specials[value & 15];
+        if (value < raw)
+            return (value - 215) / 64.0;
+        std::array<char, sizeof(double)> bytes{};
+        for (char& each : bytes)
+            each = static_cast<char>(byte());
+        double number = 0;
+        std::memcpy(&number, bytes.data(), sizeof number);
+        return number;
+    }
+    VqVector3d vector() {
+        const double x = real(), y = real();
+        return {x, y, real()};
+    }
+    template <class Enum>
+    Enum choice() {
+        return static_cast<Enum>(below(static_cast<int>(Enum::Count)));
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+void addScans(Scene& scene) {
+    static const support::ScratchFolder folder;
+    static const support::BuiltScan built[] = {
+        support::buildScan(folder / "room.scan", support::randomPoints(60, VqBox({0, 0, 0}, {8, 8, 2}), 1),
+                           {.blockSize = 2.048, .id = "room"}),
+        support::buildScan(
+            folder / "field.scan", support::randomPoints(60, VqBox({0, 0, 0}, {8, 8, 2}), 2),
+            {.lidar = true, .blockSize = 2.048, .translation = {3, -1, 0.2}, .rotation = {0, 0, 20}, .id = "field"}),
+    };
+    for (const support::BuiltScan& scan : built)
+        scene.addScan(scan.path);
+}
+
+/// A scene of the two scans, all their points loaded, in the frames given.
+std::unique_ptr<Scene> openScene(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld) {
+    auto scene = std::make_unique<Scene>();
+    addScans(*scene);
+    scene->setFrames(geoReference, toGlobalFromWorld);
+    scene->loadEverything();
+    return scene;
+}
+
+std::size_t savedSize(const alPointSelect& tool) {
+    CvqpImpFilter element;
+    tool.onSave(&element);
+    return support::toXml(element).size() + bytesOfANode;
+}
+
+/// Each point's answer from each region, from deletion and from the clip stack.
+std::vector<std::vector<int>> answers(Scene& scene) {
+    std::vector<const EngineSpatialFilter*> filters;
+    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
+        filters.push_back(scene.region(value).getOperationTree());
+    filters.push_back(scene.deletion().getImpOperationTree());
+    filters.push_back(scene.clips().getImpFilter());
+    const std::vector<PointState> points = scene.points();
+    std::vector<std::vector<int>> all;
+    for (const EngineSpatialFilter* filter : filters) {
+        std::vector<int>& held = all.emplace_back();
+        for (const PointState& point : points)
+            held.push_back(holds(*filter, point));
+    }
+    return all;
+}
+
+/// Each point's region and clipped flag once the passes have written them.
+std::vector<int> appliedState(Scene& scene) {
+    scene.clips().applyClipNodeListEffect(scene.project());
+    scene.apply();
+    return scene.each([](const PointState& point) { return point.region * 2 + point.clipped; });
+}
+
+/// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
+std::size_t nodeCount(Scene& scene, std::size_t limit) {
+    std::unordered_set<const OperationTreeNode*> seen;
+    std::vector<const OperationTreeNode*> open;
+    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
+        open.push_back(scene.region(value).getOperationTree()->getRootNode());
+    open.push_back(scene.deletion().getImpOperationTree()->getRootNode());
+    while (!open.empty() && seen.size() <= limit) {
+        const OperationTreeNode* node = open.back();
+        open.pop_back();
+        if (node && seen.insert(node).second) {
+            open.push_back(node->getLeftChild());
+            open.push_back(node->getRightChild());
+        }
+    }
+    return seen.size();
+}
+
+alTriangleSelectionVolume prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c,
+                                const VqVector3d& sweep) {
+    return alTriangleSelectionVolume::fromCorners({a + sweep, b + sweep, c + sweep}, {a - sweep, b - sweep, c - sweep});
+}
+
+/// Drives one scene through the steps of an input, as a host would, and checks after them what the engine promises.
+class Session {
+public:
+    Session() : m_scene(openScene({}, {})) {
+        m_scene->addRegions(regionCount);
+        startFrom(saveEditing(*m_scene).size());
+    }
+
+    void run(const StepView& step) {
+        Operands in(step.operands);
+        const auto call = static_cast<Call>(step.kind % static_cast<int>(Call::Count));
+        if (changesTreesBesideCommits(call))
+            m_history.clear();
+        switch (call) {
+        case Call::Commit:
+            commit(in);
+            break;
+        case Call::Undo:
+            undo();
+            break;
+        case Call::Hide:
+        case Call::Lock: {
+            alLayer& region = m_scene->region(in.below(regionCount + 1));
+            if (call == Call::Hide)
+                region.setLayerVisible(!region.getLayerVisible());
+            else
+                region.setLayerLocked(!region.isLayerLocked());
+            break;
+        }
+        case Call::Clip:
+            clip(in);
+            break;
+        case Call::PopClip:
+            m_scene->clips().popBackClipNode();
+            break;
+        case Call::MergeIntoRegion: {
+            const int value = in.below(regionCount + 1);
+            const bool checked = in.flag();
+            const auto flag = static_cast<Flag>(in.below(3));
+            const OperationTree merged = tree(in);
+            if (checked)
+                m_scene->regions().addSelectionNodeToLayer(value, merged, flag);
+            else
+                m_scene->region(value).mergeSelectionNode(merged, flag);
+            break;
+        }
+        case Call::MergeIntoDeletion: {
+            const auto flag = static_cast<Flag>(in.below(3));
+            m_scene->deletion().mergeSelectionNode(tree(in), flag);
+            break;
+        }
+        case Call::AddToDeletionTree: {
+            const auto flag = static_cast<Flag>(in.below(3));
+            m_scene->deletion().getImpOperationTree()->addNode(*added(makeTool(in)), flag);
+            break;
+        }
+        case Call::AddToRegion: {
+            alLayer& region = m_scene->region(in.below(regionCount + 1));
+            const auto flag = static_cast<Flag>(in.below(3));
+            region.addToLayer(added(makeTool(in)), flag);
+            break;
+        }
+        case Call::ReplaceDeletion:
+            m_scene->deletion().setImpOperationTree(tree(in));
+            break;
+        case Call::LimitBox:
+            placeLimitBox(in);
+            break;
+        case Call::Frames:
+            moveFrames(in);
+            break;
+        case Call::Reopen:
+            reopen();
+            break;
+        default:
+            break;
+        }
+        requireGrowsWithTheCommits();
+    }
+
+    /// Saves, reads back and loads into a fresh scene in the same frames, and requires that every point gets the same
+    /// answer there, that the passes give it the same state, that saving again gives the same text, and that the
+    /// saved size grew no faster than the commits. The fresh scene then takes the place of this one.
+    void reopen() {
+        const std::string saved = saveEditing(*m_scene);
+        require(saved.size() <= m_baseSize + growthPerSavedByte * m_addedBytes,
+                "the saved size grows no faster than the commits");
+        auto record = support::readEditingState(saved);
+        require(record.has_value(), "the saved editing state can be read");
+        auto fresh = openScene(m_scene->getGeoReference(), m_scene->getToGlobalFromWorldTransform());
+        require(fresh->editing().onLoad(&*record, false, false), "the saved editing state loads");
+        fresh->editing().updateSelectionVolumes(fresh->worldToGlobal());
+
+        require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
+                    fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
+                "every region and clip node reads back");
+        require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+        requireSameRecord(saved, saveEditing(*fresh));
+        require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
+
+        m_scene = std::move(fresh);
+        m_pool.clear();
+        m_history.clear();
+        startFrom(saved.size());
+    }
+
+private:
+    struct Made {
+        Tool tool;
+        std::size_t savedSize;
+    };
+    struct Commit {
+        Tool tool;
+        int target;
+        std::optional<std::vector<int>> layers;
+        std::array<bool, regionCount + 1> takeable;
+    };
+
+    void startFrom(std::size_t savedSize) {
+        m_baseSize = savedSize;
+        m_addedBytes = 0;
+        m_addedTools = 0;
+        m_baseNodes = nodeCount(*m_scene, SIZE_MAX);
+        refreshPositions();
+    }
+
+    void refreshPositions() {
+        m_positions.clear();
+        for (const PointState& point : m_scene->points())
+            m_positions.push_back(point.position);
+        m_recent.clear();
+    }
+
+    /// Counts a tool as added to the state by some route.
+    alPointSelect* added(Made& made) {
+        m_addedBytes += made.savedSize;
+        ++m_addedTools;
+        return made.tool.get();
+    }
+
+    void requireGrowsWithTheCommits() {
+        const std::size_t limit = m_baseNodes + nodesPerTool * (m_addedTools + 1);
+        require(nodeCount(*m_scene, limit) <= limit, "the editing state grows no faster than the commits");
+    }
+
+    // Points
+
+    VqVector3d picked(Operands& in) { return m_positions[in.word() % m_positions.size()]; }
+    VqVector3d earlier(Operands& in) {
+        return m_recent.empty() ? picked(in) : m_recent[in.below(static_cast<int>(m_recent.size()))];
+    }
+    /// Whatever the host picked, plus an offset of the size that follows it.
+    VqVector3d pickedPlus(Operands& in, double scale) {
+        const VqVector3d base = picked(in), offset = in.vector();
+        return base + offset * scale;
+    }
+
+    VqVector3d point(Operands& in) {
+        VqVector3d made;
+        switch (in.choice<Source>()) {
+        case Source::Picked:
+            made = picked(in);
+            break;
+        case Source::Repeated:
+            made = earlier(in);
+            break;
+        case Source::OnALine: {
+            const VqVector3d a = earlier(in), b = earlier(in);
+            made = a + (b - a) * in.real();
+            break;
+        }
+        case Source::FarAway: {
+            const int reach = in.below(std::size(farther));
+            made = pickedPlus(in, farther[reach]);
+            break;
+        }
+        case Source::Anywhere:
+            made = in.vector();
+            break;
+        default:
+            made = pickedPlus(in, 1);
+            break;
+        }
+        if (m_recent.size() == rememberedPoints)
+            m_recent.erase(m_recent.begin());
+        m_recent.push_back(made);
+        return made;
+    }
+
+    /// Turned about all three axes, and scaled by the given amounts or by one.
+    VqTransform frame(Operands& in) {
+        const VqVector3d degrees = in.vector();
+        const VqVector3d scale = in.flag() ? in.vector() : VqVector3d(1, 1, 1);
+        return VqTransform(VqRotationMatrix(degrees, scale), point(in));
+    }
+
+    /// Through a point with a normal, or from its coefficients as they are.
+    XoGePlane planeFrom(Operands& in) {
+        if (in.flag()) {
+            const VqVector3d origin = point(in), normal = in.vector();
+            return XoGePlane(XoGePoint3d(origin.x, origin.y, origin.z), XoGeVector3d(normal.x, normal.y, normal.z));
+        }
+        const double a = in.real(), b = in.real(), c = in.real();
+        return XoGePlane(a, b, c, in.real());
+    }
+
+    alTriangleSelectionVolume prismFrom(Operands& in) {
+        const VqVector3d a = point(in), b = point(in), c = point(in);
+        return prism(a, b, c, in.flag() ? in.vector() : VqVector3d(0, 0, 20));
+    }
+
+    // Tools
+
+    Made& makeTool(Operands& in) {
+        const auto shape = in.choice<Shape>();
+        const int type = in.below(4) == 3 ? 1 : alPointSelect::adding;
+        Tool tool = shape == Shape::Group ? group(in, type) : volumeTool(shape, in, type);
+        if (shape != Shape::Group)
+            listScans(*tool, in.below(4));
+        if (m_pool.size() == poolSize)
+            m_pool.erase(m_pool.begin());
+        const std::size_t size = savedSize(*tool);
+        return m_pool.emplace_back(Made{std::move(tool), size});
+    }
+
+    void listScans(alPointSelect& tool, int which) {
+        for (int index = 0; index < 2; ++index)
+            if (which == 0 || which == index + 1)
+                tool.addTree(&m_scene->scan(index));
+    }
+
+    Tool volumeTool(Shape shape, Operands& in, int type) {
+        Scene* scene = m_scene.get();
+        switch (shape) {
+        case Shape::Spheres: {
+            std::vector<alSphereSelectionVolume> spheres;
+            for (int count = 1 + in.below(3); count > 0; --count) {
+                const VqVector3d center = point(in);
+                spheres.push_back({center, in.flag() ? center.distanceTo(point(in)) : in.real()});
+            }
+            return std::make_unique<alSphereSelect>(scene, type, spheres);
+        }
+        case Shape::SlabThroughPoints: {
+            const VqVector3d through[] = {point(in), point(in), point(in)};
+            auto slab = std::make_unique<alPlaneSelect>(scene, type, through, in.real());
+            if (in.flag()) { // out to a point, which lies on its border
+                const VqVector3d border = point(in);
+                slab->setPlaneThickness(std::abs(slab->getPlane().signedDistanceTo({border.x, border.y, border.z})));
+            }
+            return slab;
+        }
+        case Shape::SlabOfPlane: {
+            const XoGePlane plane = planeFrom(in);
+            return std::make_unique<alPlaneSelect>(scene, type, plane, in.real());
+        }
+        case Shape::HalfSpaces: {
+            std::vector<XoGePlane> planes;
+            for (int count = 1 + in.below(4); count > 0; --count)
+                planes.push_back(planeFrom(in));
+            return std::make_unique<MultiPlaneSelect>(scene, type, planes);
+        }
+        case Shape::Box: {
+            if (in.flag()) {
+                const VqTransform placed = frame(in);
+                return std::make_unique<MultiPlaneSelect>(scene, type, VqOrientedBoundingBox(placed, in.vector()));
+            }
+            VqBox corners;
+            corners.updateBounds(point(in));
+            corners.updateBounds(point(in));
+            return std::make_unique<MultiPlaneSelect>(scene, type, VqOrientedBoundingBox(corners));
+        }
+        case Shape::Rectangle: {
+            auto rectangle = std::make_unique<alRectanglePointSelect>(scene, type);
+            const alTriangleSelectionVolume first = prismFrom(in);
+            rectangle->setRectangleVolumes({first, prismFrom(in)});
+            return rectangle;
+        }
+        case Shape::Lasso: {
+            auto lasso = std::make_unique<alLassoPointSelect>(scene, type);
+            std::vector<alTriangleSelectionVolume> volumes;
+            for (int count = 1 + in.below(4); count > 0; --count)
+                volumes.push_back(prismFrom(in));
+            lasso->setVolumes(volumes);
+            return lasso;
+        }
+        case Shape::Octree: {
+            auto octree = std::make_unique<OctreeSelect>(scene, type);
+            const VqVector3d corner = point(in);
+            const double size = in.real();
+            const int depth = in.below(12);
+            if (!std::isfinite(size) || !std::isfinite(corner.x + corner.y + corner.z))
+                return octree; // no cube to build cells in
+            VqOctreeStructureVec::Builder cells(corner, size, depth);
+            for (int count = 1 + in.below(6); count > 0; --count) {
+                const VqVector3d inCell = point(in);
+                cells.addCell(inCell, in.below(depth + 1));
+            }
+            octree->setFilter(cells.build());
+            return octree;
+        }
+        default:
+            return withoutVolume(in.below(8), type);
+        }
+    }
+
+    /// A tool whose volume the host never set.
+    Tool withoutVolume(int which, int type) {
+        Scene* scene = m_scene.get();
+        Tool tool;
+        switch (which) {
+        case 0:
+            tool = std::make_unique<alPlaneSelect>(scene);
+            break;
+        case 1:
+            tool = std::make_unique<alSphereSelect>(scene);
+            break;
+        case 2:
+            tool = std::make_unique<OctreeSelect>(scene);
+            break;
+        case 3:
+            tool = std::make_unique<OctreeSelect>(scene, type);
+            break;
+        case 4:
+            tool = std::make_unique<alRectanglePointSelect>(scene, type);
+            break;
+        case 5:
+            tool = std::make_unique<alLassoPointSelect>(scene, type);
+            break;
+        case 6:
+            tool = std::make_unique<MultiPlaneSelect>(scene);
+            break;
+        default:
+            tool = std::make_unique<UnassignedPointSelect>(scene);
+            break;
+        }
+        tool->setSelectionType(type);
+        return tool;
+    }
+
+    /// Tools made before, each adding or taking away; fewer when they would be out of proportion.
+    Tool group(Operands& in, int type) {
+        std::vector<alPointSelect*> members;
+        std::size_t size = 0;
+        for (int count = 1 + in.below(3); count > 0 && !m_pool.empty(); --count) {
+            Made& member = m_pool[in.below(static_cast<int>(m_pool.size()))];
+            member.tool->setSelectionType(in.below(2));
+            if ((size += member.savedSize) <= largestGroup)
+                members.push_back(member.tool.get());
+        }
+        return std::make_unique<MultiPointSelect>(m_scene.get(), type, members);
+    }
+
+    OperationTree tree(Operands& in) {
+        OperationTree made;
+        for (int count = 1 + in.below(3); count > 0; --count) {
+            const auto flag = static_cast<Flag>(in.below(3));
+            made.addNode(*added(makeTool(in)), flag);
+        }
+        return made;
+    }
+
+    // Calls
+
+    void commit(Operands& in) {
+        const int target = targets[in.below(std::size(targets))];
+        const std::uint8_t listed = in.byte();
+        std::optional<std::vector<int>> layers;
+        if (!(listed & 0x80)) {
+            layers.emplace();
+            for (int value = 0; value <= regionCount; ++value)
+                if (listed & 1 << value)
+                    layers->push_back(value);
+        }
+        Made& made = makeTool(in);
+        Commit done{Tool(made.tool->copy()), target, layers, {}};
+        for (int value = 0; value <= regionCount; ++value)
+            done.takeable[value] = m_scene->region(value).isTakeable();
+        if (m_scene->editing().addSelectionNode(made.tool.get(), Flag::Union, target, layers ? &*layers : nullptr)) {
+            added(made);
+            m_history.push_back(std::move(done));
+        }
+    }
+
+    /// Undoes the last commit with the regions locked and hidden as they were then, if no other change came after it.
+    void undo() {
+        if (m_history.empty())
+            return;
+        const Commit& last = m_history.back();
+        for (int value = 0; value <= regionCount; ++value) {
+            m_scene->region(value).setLayerVisible(true);
+            m_scene->region(value).setLayerLocked(!last.takeable[value]);
+        }
+        m_scene->editing().removeSelectionNode(last.tool.get(), last.target, last.layers ? &*last.layers : nullptr);
+        m_history.pop_back();
+    }
+
+    void clip(Operands& in) {
+        const bool clipOutside = in.flag();
+        std::vector<const alPointSelect*> tools;
+        for (int count = 1 + in.below(3); count > 0; --count)
+            tools.push_back(added(makeTool(in)));
+        m_scene->clips().addClipNode(m_scene->clipNode(tools, clipOutside));
+    }
+
+    void placeLimitBox(Operands& in) {
+        alLimitBox& box = *m_scene->getActiveLimitBox();
+        switch (in.below(5)) {
+        case 0: {
+            VqBox corners;
+            corners.updateBounds(point(in));
+            corners.updateBounds(point(in));
+            box.fromBounds(corners);
+            break;
+        }
+        case 1: {
+            const VqTransform placed = frame(in);
+            box.fromBounds(VqOrientedBoundingBox(placed, in.vector()));
+            break;
+        }
+        case 2: {
+            const VqVector3d position = point(in), rotation = in.vector();
+            box.fromVectors(position, rotation, in.vector());
+            break;
+        }
+        case 3:
+            m_scene->project().updateActiveLimitBox();
+            break;
+        default:
+            box.reset();
+            break;
+        }
+        m_scene->resetLimitBoxFilter();
+    }
+
+    void moveFrames(Operands& in) {
+        const VqVector3d geoReference = in.vector();
+        m_scene->setFrames(geoReference, frame(in));
+        m_scene->editing().updateSelectionVolumes(m_scene->worldToGlobal());
+        refreshPositions();
+    }
+
+    std::unique_ptr<Scene> m_scene;
+    std::vector<VqVector3d> m_positions;
+    std::vector<VqVector3d> m_recent;
+    std::vector<Made> m_pool;
+    std::vector<Commit> m_history;
+    std::size_t m_baseSize = 0, m_addedBytes = 0, m_addedTools = 0, m_baseNodes = 0;
+};
+
+bool run(std::string_view input) {
+    const auto steps = splitSteps(input);
+    if (!steps)
+        return false;
+    Session session;
+    for (const StepView& step : *steps)
+        session.run(step);
+    session.reopen();
+    return true;
+}
+
+/// Writes the steps that `Session` reads, with their operands in the order in which it reads them.
+class SeedWriter {
+public:
+    SeedWriter& call(Call call) {
+        m_steps.step(static_cast<std::uint8_t>(call));
+        return *this;
+    }
+    SeedWriter& byte(int value) {
+        m_steps.byte(static_cast<std::uint8_t>(value));
+        return *this;
+    }
+    SeedWriter& word(std::uint16_t value) {
+        m_steps.word(value);
+        return *this;
+    }
+    SeedWriter& number(double value) {
+        const double eighths = value * 8;
+        if (eighths == std::floor(eighths) && eighths >= -64 && eighths < 64)
+            return byte(static_cast<int>(eighths) + 64);
+        m_steps.byte(0xff).raw(value);
+        return *this;
+    }
+    SeedWriter& vector(const VqVector3d& value) { return number(value.x).number(value.y).number(value.z); }
+    /// A point, or its offset from the anchor.
+    SeedWriter& at(const VqVector3d& point) {
+        if (m_anchor)
+            return source(Source::BesideAPoint).word(*m_anchor).vector(point);
+        return source(Source::Anywhere).vector(point);
+    }
+    /// Gives the points that follow as offsets from a point of the scans, or with nothing as they are.
+    SeedWriter& anchor(std::optional<std::uint16_t> picked) {
+        m_anchor = picked;
+        return *this;
+    }
+
+    // Commits, each to a region value, to deletion (5) or to none (6) of `targets`, taking from every region.
+    SeedWriter& commit(int target) { return call(Call::Commit).byte(target).byte(0x80); }
+
+    // Tools, each adding, listing both scans.
+    SeedWriter& sphere(const VqVector3d& center, double radius) {
+        return shape(Shape::Spheres).byte(0).at(center).byte(0).number(radius).byte(0);
+    }
+    SeedWriter& box(const VqVector3d& low, const VqVector3d& high) {
+        return shape(Shape::Box).byte(0).at(low).at(high).byte(0);
+    }
+    SeedWriter& turnedBox(const VqVector3d& degrees, const VqVector3d& center, const VqVector3d& size) {
+        return shape(Shape::Box).byte(1).vector(degrees).byte(0).at(center).vector(size).byte(0);
+    }
+    SeedWriter& slab(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c, double thickness) {
+        return shape(Shape::SlabThroughPoints).at(a).at(b).at(c).number(thickness).byte(0).byte(0);
+    }
+    SeedWriter& halfSpace(const VqVector3d& origin, const VqVector3d& normal) {
+        return shape(Shape::HalfSpaces).byte(0).byte(1).at(origin).vector(normal).byte(0);
+    }
+    SeedWriter& rectangle(const VqVector3d& center, double radius) {
+        const auto at = [&](double x, double y) { return center + VqVector3d(x, y, 0) * radius; };
+        shape(Shape::Rectangle);
+        prism(at(-1, -1), at(-1, 1), at(1, 1));
+        return prism(at(-1, -1), at(1, 1), at(1, -1)).byte(0);
+    }
+    SeedWriter& lasso(const VqVector3d& center, double radius) {
+        const auto at = [&](double x, double y) { return center + VqVector3d(x, y, 0) * radius; };
+        shape(Shape::Lasso).byte(1);
+        prism(at(0, 0), at(-1, 0), at(0, 1));
+        return prism(at(0, 0), at(0, 1), at(1, 0)).byte(0);
+    }
+    SeedWriter& octree(const VqVector3d& corner, double size, const std::vector<VqVector3d>& cells) {
+        shape(Shape::Octree).at(corner).number(size).byte(3).byte(static_cast<int>(cells.size()) - 1);
+        for (const VqVector3d& cell : cells)
+            at(cell).byte(3);
+        return byte(0);
+    }
+    /// Members by their place among the tools made before, the second taking away from the first.
+    SeedWriter& group(int first, int second) {
+        return shape(Shape::Group).byte(1).byte(first).byte(0).byte(second).byte(1);
+    }
+
+    std::string finish() { return m_steps.finish(); }
+
+private:
+    SeedWriter& source(Source source) { return byte(static_cast<int>(source)); }
+    SeedWriter& shape(Shape shape) { return byte(static_cast<int>(shape)).byte(0); }
+    SeedWriter& prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
+        return at(a).at(b).at(c).byte(0);
+    }
+
+    StepWriter m_steps;
+    std::optional<std::uint16_t> m_anchor;
+};
+
+/// Every kind of tool by every route, under a clip stack and beside it, with a reopening halfway.
+std::string seedWithEveryRoute() {
+    SeedWriter seed;
+    seed.commit(1).sphere({4, 4, 1}, 1.5);
+    seed.commit(2).box({1, 1, 0}, {3, 5, 1.5});
+    seed.commit(3).slab({1, 1, 1}, {6, 2, 1.25}, {2, 6, 0.5}, 0.75);
+    seed.commit(4).rectangle({5, 5, 1}, 2);
+    seed.commit(5).lasso({2, 6, 1}, 1.5);
+    seed.call(Call::Commit).byte(6).byte(0x06).octree({2, 2, 0}, 4, {{3, 3, 1}, {4.5, 3.5, 0.5}});
+    seed.commit(1).halfSpace({6, 6, 1}, {1, 0.5, 0.25});
+    seed.commit(2).turnedBox({10, 0, 30}, {4, 5, 1}, {3, 2, 1.5});
+    seed.commit(3).group(0, 1);
+    seed.call(Call::Clip).byte(0).byte(1).box({0, 0, 0}, {7, 7, 1.75}).lasso({6, 2, 1}, 1);
+    seed.commit(4).sphere({3, 5, 1}, 2);
+    seed.call(Call::MergeIntoRegion).byte(4).byte(1).byte(0).byte(0).byte(0).box({5, 0, 0}, {6, 3, 2});
+    seed.call(Call::Reopen);
+    seed.call(Call::MergeIntoDeletion).byte(1).byte(0).byte(0).rectangle({2, 2, 1}, 0.75);
+    seed.call(Call::AddToRegion).byte(2).byte(0).sphere({6, 6, 1}, 1);
+    seed.call(Call::AddToDeletionTree).byte(0).box({0, 6, 0}, {1, 7, 2});
+    seed.call(Call::PopClip);
+    seed.commit(1).slab({0, 0, 0.5}, {8, 0, 0.75}, {0, 8, 1}, 0.25);
+    return seed.finish();
+}
+
+/// Small spheres at twelve places, committed to the four regions in turn.
+std::string seedOfManyCommits() {
+    SeedWriter seed;
+    for (int commit = 0; commit < 24; ++commit)
+        seed.commit(1 + commit % regionCount).sphere({1 + commit % 4 * 2.0, 1 + commit % 12 / 4 * 2.5, 1}, 1.25);
+    return seed.finish();
+}
+
+/// Commits beside regions that are hidden and shown, and locked and unlocked, between them, and undone.
+std::string seedWithHiddenRegions() {
+    SeedWriter seed;
+    for (int commit = 0; commit < 8; ++commit) {
+        seed.call(commit % 3 ? Call::Hide : Call::Lock).byte(1 + commit % regionCount);
+        seed.commit(1 + (commit + 1) % regionCount).sphere({2 + commit % 3 * 2.0, 2 + commit % 2 * 3.0, 1}, 1.5);
+        if (commit % 4 == 3)
+            seed.call(Call::Undo);
+    }
+    seed.commit(5).box({3, 3, 0}, {5, 5, 2});
+    return seed.finish();
+}
+
+/// Frames far from the origin and turned, a turned limit box, and frames that move between commits. The scans move
+/// with the frames, so the tools are placed about a point of theirs.
+std::string seedInFarFrames() {
+    SeedWriter seed;
+    seed.call(Call::Frames).vector({5e5, -3e5, 20}).vector({0, 0, 30}).byte(0).at({1, 2, 3});
+    seed.anchor(7);
+    seed.call(Call::LimitBox).byte(1).vector({0, 0, 15}).byte(0).at({0, 0, 0}).vector({12, 12, 6});
+    seed.commit(1).turnedBox({0, 0, 40}, {0, 0, 0}, {3, 3, 2});
+    seed.commit(2).rectangle({-1, 1, 0}, 1.5);
+    seed.commit(5).sphere({1, -1, 0}, 1.25);
+    seed.anchor({}).call(Call::Frames).vector({-70, 40, 0}).vector({5, -5, 60}).byte(0).at({0, 0, 0});
+    seed.anchor(70);
+    seed.commit(3).lasso({0, 0, 0}, 2);
+    seed.call(Call::Reopen);
+    seed.commit(4).octree({-4, -4, -2}, 8, {{-2, -2, 0}, {2, 1, 0}});
+    return seed.finish();
+}
+
+std::vector<std::string> seeds() {
+    return {seedWithEveryRoute(), seedOfManyCommits(), seedWithHiddenRegions(), seedInFarFrames()};
+}
+
+} // namespace
+
+const Target hostCalls{"host_calls", Format::Steps, seeds, run};
+
+} // namespace fuzz
