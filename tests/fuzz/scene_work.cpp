@@ -101,6 +101,8 @@ std::string asRecorded(const std::string& saved) {
 }
 
 void requireSameRecord(const std::string& saved, const std::string& again) {
+    if (again == saved)
+        return;
     const std::string recorded = asRecorded(saved), recordedAgain = asRecorded(again);
     if (recordedAgain != recorded)
         throw std::logic_error("broken promise: the saved editing state reads back as the same state\n" +
