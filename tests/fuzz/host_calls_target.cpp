@@ -168,11 +168,13 @@ std::vector<std::vector<int>> answers(Scene& scene) {
     return all;
 }
 
-/// Each point's region and clipped flag once the passes have written them.
+/// Whether each point is clipped once the passes have run, and the region of each that is not. A pass leaves a
+/// clipped point's region as it was.
 std::vector<int> appliedState(Scene& scene) {
+    constexpr int clipped = -1;
     scene.clips().applyClipNodeListEffect(scene.project());
     scene.apply();
-    return scene.each([](const PointState& point) { return point.region * 2 + point.clipped; });
+    return scene.each([](const PointState& point) { return point.clipped ? clipped : point.region; });
 }
 
 /// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
@@ -203,7 +205,8 @@ class Session {
 public:
     Session() : m_scene(openScene({}, {})) {
         m_scene->addRegions(regionCount);
-        startFrom(saveEditing(*m_scene).size());
+        static const std::size_t emptySize = saveEditing(*m_scene).size();
+        startFrom(emptySize);
     }
 
     void run(const StepView& step) {
@@ -488,7 +491,8 @@ private:
             const VqVector3d corner = point(in);
             const double size = in.real();
             const int depth = in.below(12);
-            if (!std::isfinite(size) || !std::isfinite(corner.x + corner.y + corner.z))
+            const VqVector3d far = corner + VqVector3d(size, size, size);
+            if (!(size >= 0) || !corner.isFinite() || !far.isFinite() || !((corner + far) / 2).isFinite())
                 return octree; // no cube to build cells in
             VqOctreeStructureVec::Builder cells(corner, size, depth);
             for (int count = 1 + in.below(6); count > 0; --count) {
