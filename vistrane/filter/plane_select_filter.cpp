@@ -10,15 +10,17 @@ namespace Calvenor::Vistrane::Data {
 PlaneSelectFilter::PlaneSelectFilter() : PlaneSelectFilter(XoGePlane(), 0, GeoVolumeType::Add) {}
 
 PlaneSelectFilter::PlaneSelectFilter(const XoGePlane& plane, double thickness, GeoVolumeType type)
-    : GeometryVolumeFilter(type), m_plane(plane), m_middle(HalfSpace::behind(plane)), m_thickness(thickness) {}
+    : GeometryVolumeFilter(type), m_thickness(thickness) {
+    setPlane(plane);
+}
 
 PlaneSelectFilter::PlaneSelectFilter(const VqVector3d points[3], double thickness, GeoVolumeType type)
     : PlaneSelectFilter(XoGePlane(toXoGePoint(points[0]), toXoGePoint(points[1]), toXoGePoint(points[2])), thickness,
                         type) {}
 
 void PlaneSelectFilter::setPlane(const XoGePlane& plane) {
-    m_plane = plane;
-    m_middle = HalfSpace::behind(plane);
+    m_plane = equationForm(plane);
+    m_middle = HalfSpace::behind(m_plane);
 }
 
 FilterResult PlaneSelectFilter::checkBox(const VqBox& box) const {

@@ -125,6 +125,14 @@ bool haveCommonPoint(std::span<const HalfSpace> sides) {
     return nearest.has_value();
 }
 
+XoGePlane equationForm(const XoGePlane& plane) {
+    double a = 0, b = 0, c = 0, d = 0;
+    plane.getCoefficients(a, b, c, d);
+    if (!std::isnormal(VqVector3d(a, b, c).length()) || !std::isfinite(d))
+        return plane;
+    return {a, b, c, d};
+}
+
 XoGePlane transformedPlane(const XoGePlane& plane, const VqTransform& transform) {
     return HalfSpace::behind(plane).transformed(transform).plane();
 }

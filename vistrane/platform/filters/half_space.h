@@ -53,6 +53,11 @@ FilterResult classifyBoxAgainstSlab(const HalfSpace& middle, double halfWidth, c
 /// Whether some point lies in all of the half-spaces. Regions that miss each other by a rounding error meet.
 bool haveCommonPoint(std::span<const HalfSpace> sides);
 
+/// The plane that its equation a x + b y + c z + d = 0 gives back: the form in which a plane is saved and read.
+/// Filters keep their planes in this form, so that a filter read back from its equation tests every point, one on
+/// the plane included, bit for bit as the filter that was saved. A plane whose normal has no length stays as it is.
+XoGePlane equationForm(const XoGePlane& plane);
+
 /// The plane's image under `transform`. What was behind the plane stays behind it, also in a mirror.
 XoGePlane transformedPlane(const XoGePlane& plane, const VqTransform& transform);
 

@@ -3,8 +3,9 @@
 namespace Calvenor::Vistrane::Data {
 
 void VqMultiPlaneSpatialFilter::addPlane(const XoGePlane& plane) {
-    m_halfSpaces.push_back(HalfSpace::behind(plane));
-    m_planes.append(plane);
+    const XoGePlane saved = equationForm(plane);
+    m_halfSpaces.push_back(HalfSpace::behind(saved));
+    m_planes.append(saved);
 }
 
 void VqMultiPlaneSpatialFilter::addPlanes(const VqBuffer<XoGePlane>& planes) {
@@ -28,8 +29,8 @@ FilterResult VqMultiPlaneSpatialFilter::checkPoint(const VqVector3d& point) cons
 
 VqSpatialFilter& VqMultiPlaneSpatialFilter::transformBy(const VqTransform& transform) {
     for (std::size_t i = 0; i < m_halfSpaces.size(); ++i) {
-        m_halfSpaces[i] = m_halfSpaces[i].transformed(transform);
-        m_planes[i] = m_halfSpaces[i].plane();
+        m_planes[i] = equationForm(m_halfSpaces[i].transformed(transform).plane());
+        m_halfSpaces[i] = HalfSpace::behind(m_planes[i]);
     }
     return *this;
 }
