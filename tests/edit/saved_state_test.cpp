@@ -6,6 +6,8 @@
 #include <vistrane/filter/sphere_spatial_filter.h>
 #include <vistrane/geometry/allocation.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
+#include <vistrane/platform/math/kernel_conversions.h>
+#include <vistrane/scene/limit_box.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
 
@@ -128,6 +130,92 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     first.editing().updateSelectionVolumes(first.worldToGlobal());
     expectSame(holdings(first), expected);
     EXPECT_TRUE(save(first) == xml);
+}
+
+/// Tools a host builds through points it picked, each in a region of its own: a half-space through three, a slab
+/// through three as thick as a fourth lies from its plane, a sphere about one out to another, and a tool made under a
+/// limit box with one for a corner. The picked points lie on their tool's border, where the least difference in the
+/// form a tool tests in changes their answer.
+struct BorderCase {
+    Tool tool;
+    std::vector<PointState> border;
+};
+
+std::vector<BorderCase> toolsThroughPickedPoints(Scene& scene, int eachKind) {
+    const std::vector<PointState> points = scene.points();
+    support::Random random(28);
+    const auto pick = [&] { return points[random.integer(0, std::ssize(points) - 1)]; };
+    std::vector<BorderCase> cases;
+    for (int i = 0; i < eachKind; ++i) {
+        const PointState a = pick(), b = pick(), c = pick(), d = pick();
+        const VqVector3d through[] = {a.position, b.position, c.position};
+        const XoGePlane plane(toXoGePoint(a.position), toXoGePoint(b.position), toXoGePoint(c.position));
+        const double thickness = std::abs(plane.signedDistanceTo(toXoGePoint(d.position)));
+        cases.push_back(
+            {scene.onAllScans(std::make_unique<MultiPlaneSelect>(&scene, 0, std::vector{plane})), {a, b, c}});
+        cases.push_back({scene.onAllScans(std::make_unique<alPlaneSelect>(&scene, 0, through, thickness)), {d}});
+        const std::vector<alSphereSelectionVolume> sphere{{a.position, a.position.distanceTo(b.position)}};
+        cases.push_back({scene.onAllScans(std::make_unique<alSphereSelect>(&scene, 0, sphere)), {b}});
+        const VqVector3d beyond = c.position + VqVector3d(3, 2.5, 1.5);
+        scene.getActiveLimitBox()->fromBounds(VqOrientedBoundingBox(VqBox(c.position, beyond)));
+        cases.push_back({scene.wholeProject(), {c}});
+        scene.project().updateActiveLimitBox();
+    }
+    return cases;
+}
+
+/// Each region's answer for each point on the border of the tool it was made with.
+std::vector<std::vector<int>> borderAnswers(Scene& scene, const std::vector<BorderCase>& cases) {
+    std::vector<std::vector<int>> answers;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<int>& own = answers.emplace_back();
+        for (const PointState& point : cases[i].border)
+            own.push_back(holds(*scene.region(static_cast<int>(i) + 1).getOperationTree(), point));
+    }
+    return answers;
+}
+
+TEST(SavedEditing, APointOnAToolsBorderKeepsItsAnswerAfterReopening) {
+    struct Frames {
+        const char* name;
+        VqVector3d geoReference;
+        VqTransform toGlobalFromWorld;
+    };
+    const Frames frames[] = {
+        {"none", {}, {}},
+        {"far and turned",
+         {512345.25, 4123456.5, 312.75},
+         VqTransform(VqRotationMatrix(VqVector3d(3, -2, 37)), {-1234567.5, 765432.25, 48.5})},
+    };
+    for (const auto& [name, geoReference, toGlobalFromWorld] : frames) {
+        SCOPED_TRACE(name);
+        Scene first;
+        first.addTwoScans(250);
+        first.setFrames(geoReference, toGlobalFromWorld);
+        first.loadEverything();
+        const std::vector<BorderCase> cases = toolsThroughPickedPoints(first, 40);
+        first.addRegions(std::ssize(cases));
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            first.region(static_cast<int>(i) + 1).addToLayer(cases[i].tool.get(), Flag::Union);
+        const auto expected = borderAnswers(first, cases);
+        std::vector<int> everyAnswer;
+        for (const std::vector<int>& own : expected)
+            everyAnswer.insert(everyAnswer.end(), own.begin(), own.end());
+        EXPECT_TRUE(isMixed(everyAnswer));
+        const std::string xml = save(first);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.setFrames(geoReference, toGlobalFromWorld);
+        second.loadEverything();
+        load(second, xml);
+        const auto reopened = borderAnswers(second, cases);
+        std::size_t flipped = 0;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            flipped += differences(reopened[i], expected[i]);
+        EXPECT_EQ(flipped, 0u);
+        EXPECT_TRUE(save(second) == xml);
+    }
 }
 
 /// Groups `depth` deep: each holds the one below and then a small tool that, by turns, adds and takes away.

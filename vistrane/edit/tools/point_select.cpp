@@ -183,8 +183,9 @@ std::vector<XoGePlane> alPointSelect::getLimitBoxPlanes() const {
 void alPointSelect::setLimitBoxPlanes(const std::vector<XoGePlane>& planes) {
     if (planes.size() != limitPlaneCount)
         return;
-    m_limits = makeShared<MultiPlaneFilter>(planes, GeoVolumeType::Add);
-    m_originalLimits = transformedVolume(*m_limits, toOriginalForm());
+    // As with a tool's volume, the current planes are remade from the original ones, as loading makes them.
+    m_originalLimits = transformedVolume(MultiPlaneFilter(planes, GeoVolumeType::Add), toOriginalForm());
+    m_limits = transformedVolume(*m_originalLimits, toCurrentForm());
 }
 
 bool alPointSelect::updateSelectionVolumesByOffset(const VqTransform&) {

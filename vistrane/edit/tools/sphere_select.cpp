@@ -16,10 +16,13 @@ alSphereSelect::alSphereSelect(VqEngineState* state, int selectionType,
 }
 
 void alSphereSelect::setSphereVolumes(const std::vector<alSphereSelectionVolume>& spheres) {
+    // The current centre is remade from the original one, as a tool read back from a save makes it, so that both
+    // test a point on the border alike.
     const VqTransform toOriginal = toOriginalForm();
     for (const auto& [center, radius] : spheres) {
-        m_current.emplace_back(center, radius);
-        m_original.push_back({toOriginal * center, radius});
+        const VqVector3d original = toOriginal * center;
+        m_original.push_back({original, radius});
+        m_current.emplace_back(toCurrentForm() * original, radius);
     }
 }
 

@@ -40,8 +40,14 @@ void FilterSelect::setVolume(Volume current) {
 }
 
 void FilterSelect::updateOriginalVolume() {
-    const bool isInWorldFrame = toCurrentForm() == VqTransform();
-    m_original = isInWorldFrame ? m_current : transformedVolume(*m_current, toOriginalForm());
+    if (toCurrentForm() == VqTransform()) {
+        m_original = m_current;
+        return;
+    }
+    // The current form is remade from the original one, as a tool read back from a save makes it, so that both test
+    // a point on the border alike.
+    m_original = transformedVolume(*m_current, toOriginalForm());
+    m_current = transformedVolume(*m_original, toCurrentForm());
 }
 
 EngineSpatialFilter* FilterSelect::getTransformed(const VqTransform& transform) const {

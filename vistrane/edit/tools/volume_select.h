@@ -42,7 +42,7 @@ protected:
     FilterResult checkVolume(const VqBox& box) const override;
     bool volumeContains(const VqVector3d& point) const override;
 
-    /// Sets the current form and rebuilds the original one from it.
+    /// Rebuilds the original form from `current`, then the current form from the original one, as loading does.
     void setVolume(Volume current);
     void updateOriginalVolume();
 
