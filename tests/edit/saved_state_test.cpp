@@ -141,6 +141,11 @@ struct BorderCase {
     std::vector<PointState> border;
 };
 
+/// The case whose tool the j-th clip node was made from: one for each half-space and each slab.
+std::size_t caseOfClipNode(std::size_t j) {
+    return j / 2 * 4 + j % 2;
+}
+
 std::vector<BorderCase> toolsThroughPickedPoints(Scene& scene, int eachKind) {
     const std::vector<PointState> points = scene.points();
     support::Random random(28);
@@ -164,13 +169,20 @@ std::vector<BorderCase> toolsThroughPickedPoints(Scene& scene, int eachKind) {
     return cases;
 }
 
-/// Each region's answer for each point on the border of the tool it was made with.
+/// Each region's answer for each point on the border of the tool it was made with, then each clip node's for the
+/// border of the half-space or slab it was made from.
 std::vector<std::vector<int>> borderAnswers(Scene& scene, const std::vector<BorderCase>& cases) {
     std::vector<std::vector<int>> answers;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::vector<int>& own = answers.emplace_back();
         for (const PointState& point : cases[i].border)
             own.push_back(holds(*scene.region(static_cast<int>(i) + 1).getOperationTree(), point));
+    }
+    const std::vector<const PointClipNode*> nodes = scene.clips().getClipNodes();
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+        std::vector<int>& own = answers.emplace_back();
+        for (const PointState& point : cases[caseOfClipNode(j)].border)
+            own.push_back(holds(*nodes[j], point));
     }
     return answers;
 }
@@ -197,6 +209,8 @@ TEST(SavedEditing, APointOnAToolsBorderKeepsItsAnswerAfterReopening) {
         first.addRegions(std::ssize(cases));
         for (std::size_t i = 0; i < cases.size(); ++i)
             first.region(static_cast<int>(i) + 1).addToLayer(cases[i].tool.get(), Flag::Union);
+        for (std::size_t j = 0; caseOfClipNode(j) < cases.size(); ++j)
+            first.clips().addClipNode(first.clipNode({cases[caseOfClipNode(j)].tool.get()}, true));
         const auto expected = borderAnswers(first, cases);
         std::vector<int> everyAnswer;
         for (const std::vector<int>& own : expected)
@@ -210,8 +224,9 @@ TEST(SavedEditing, APointOnAToolsBorderKeepsItsAnswerAfterReopening) {
         second.loadEverything();
         load(second, xml);
         const auto reopened = borderAnswers(second, cases);
+        ASSERT_EQ(reopened.size(), expected.size());
         std::size_t flipped = 0;
-        for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t i = 0; i < expected.size(); ++i)
             flipped += differences(reopened[i], expected[i]);
         EXPECT_EQ(flipped, 0u);
         EXPECT_TRUE(save(second) == xml);

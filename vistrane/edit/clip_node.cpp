@@ -26,16 +26,19 @@ PointClipNode::PointClipNode(const std::vector<VqSharedPtr<GeometryVolumeFilter>
                              const std::vector<VqSharedPtr<MultiPlaneFilter>>& limitPlanes, bool clipOutside,
                              const VoxelTreeRunTime* const* scans, std::size_t scanCount, const VqTransform& offset)
     : m_clipOutside(clipOutside) {
+    // As in a tool, the volumes that clip are remade from those that are saved, as loading makes them, so that a point
+    // on a border is clipped alike before saving and after reopening.
     const VqTransform toWorld = offset.getInverse();
     for (std::size_t i = 0; i < std::min(volumes.size(), limitPlanes.size()); ++i) {
         if (!volumes[i] || !limitPlanes[i])
             continue;
-        const auto volume = movableCopyOf(*volumes[i]);
+        const auto originalVolume = transformedVolume(*movableCopyOf(*volumes[i]), toWorld);
+        const auto originalLimitPlanes = transformedVolume(*limitPlanes[i], toWorld);
         m_entries.push_back({.id = VqUUID(),
-                             .volume = volume,
-                             .originalVolume = transformedVolume(*volume, toWorld),
-                             .limitPlanes = makeShared<MultiPlaneFilter>(*limitPlanes[i]),
-                             .originalLimitPlanes = transformedVolume(*limitPlanes[i], toWorld)});
+                             .volume = transformedVolume(*originalVolume, offset),
+                             .originalVolume = originalVolume,
+                             .limitPlanes = transformedVolume(*originalLimitPlanes, offset),
+                             .originalLimitPlanes = originalLimitPlanes});
     }
     for (std::size_t i = 0; i < scanCount; ++i)
         if (scans[i])
