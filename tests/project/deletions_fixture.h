@@ -6,7 +6,9 @@
 
 /// A project with rows of points along x that use every stored bit, and a host's ways to delete them.
 struct DeletionScene {
-    explicit DeletionScene(const std::array<int, 3>& counts) : points(gridPoints({0.1, 0.1, 0.1}, counts, 0.5)) {
+    explicit DeletionScene(const std::array<int, 3>& counts, double spacing = 0.5,
+                           Graphics graphics = Graphics::Without)
+        : host(graphics), points(gridPoints({0.1, 0.1, 0.1}, counts, spacing)) {
         for (std::size_t index = 0; index < points.size(); ++index)
             points[index].spareBits = static_cast<std::uint16_t>(index * 7919 % 32768);
     }

@@ -208,10 +208,15 @@ public:
         if (m_first > m_end || size < 0 || static_cast<std::size_t>(size) != count() * recordSize)
             return;
         m_block.m_firstNewPoint = m_first;
-        unpack(records, isLidar ? m_scan.getDeletedClassFlags() : LidarClassFlags{});
-        if (const VqSpatialReference* reference = m_scan.getVantrelTransformation(); reference && isLidar)
-            reproject(records, [&](std::span<VqVector3d> placed) { reference->transform(placed); });
-        finish(true);
+        wholeOrNothing([&] {
+            std::vector<VqVector3d> placed;
+            if (const VqSpatialReference* reference = m_scan.getVantrelTransformation(); reference && isLidar)
+                placed =
+                    reprojected(records, [&](std::span<VqVector3d> positions) { reference->transform(positions); });
+            unpack(records, isLidar ? m_scan.getDeletedClassFlags() : LidarClassFlags{});
+            place(placed);
+            finish(true);
+        });
     }
 
     void loadAsStored(VqMemoryMapFile* file) {
@@ -265,14 +270,38 @@ private:
 
     /// Turns what has been read into points. The buffer mutex is held.
     void append(bool mayColorSegments) {
-        storeSideValues();
-        unpack(m_records.get(), m_scan.getDeletedClassFlags());
-        if (m_scan.getVantrelTransformation())
-            reproject(m_records.get(), [&](std::span<VqVector3d> placed) { m_scan.toTargetSystem(placed); });
-        if constexpr (!isLidar)
-            if (m_showSegments && mayColorSegments)
-                colorBySegment();
-        finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
+        wholeOrNothing([&] {
+            std::vector<VqVector3d> placed;
+            if (m_scan.getVantrelTransformation())
+                placed = reprojected(m_records.get(),
+                                     [&](std::span<VqVector3d> positions) { m_scan.toTargetSystem(positions); });
+            storeSideValues();
+            unpack(m_records.get(), m_scan.getDeletedClassFlags());
+            place(placed);
+            if constexpr (!isLidar)
+                if (m_showSegments && mayColorSegments)
+                    colorBySegment();
+            finish(!EngineLinks::ignoresClipping(m_scan.getWorld()));
+        });
+    }
+
+    /// Runs `load`, which adds points and side values and publishes them last. Where it throws, as when memory runs
+    /// out, the block keeps only what it had, with its level, so that whoever wants the points asks again. Points that
+    /// it had and `load` rewrote hold what they held: the positions of a reprojection are worked out before any is
+    /// written, and the editing passes give a point the state that it had or that it would have had.
+    template <class Load>
+    void wholeOrNothing(Load load) {
+        const std::size_t points = buffer().size();
+        const std::size_t segments = m_block.m_segmentIds.size();
+        const std::size_t timeStamps = m_block.m_timeStamps.size();
+        try {
+            load();
+        } catch (...) {
+            buffer().resize(std::min(buffer().size(), points));
+            m_block.m_segmentIds.resize(std::min(m_block.m_segmentIds.size(), segments));
+            m_block.m_timeStamps.resize(std::min(m_block.m_timeStamps.size(), timeStamps));
+            throw;
+        }
     }
 
     /// The side values that were read come in by one copy, each written once.
@@ -297,18 +326,23 @@ private:
         }
     }
 
-    /// Gives the new points the raw coordinates at which the scan's transform shows them where `convert` puts them.
+    /// Where the new points of `records` go: `convert` takes their global positions to the ones to show.
     template <class Convert>
-    void reproject(const std::byte* records, Convert convert) {
+    std::vector<VqVector3d> reprojected(const std::byte* records, Convert convert) {
         const VqVector3d minimum = m_block.m_cell.getMin();
-        const VqTransform place = m_scan.getTransform();
+        const VqTransform toGlobal = m_scan.getTransform();
         std::vector<VqVector3d> positions(count());
         for (std::size_t index = 0; index < positions.size(); ++index)
-            positions[index] = place * RawPointConverter::rawPointToScanCoord(minimum, recordAt(records, index));
-
+            positions[index] = toGlobal * RawPointConverter::rawPointToScanCoord(minimum, recordAt(records, index));
         convert(positions);
+        return positions;
+    }
 
-        const VqTransform toScan = place.getInverse();
+    /// Gives the new points the raw coordinates at which the scan's transform shows them at `positions`, unless that
+    /// is empty.
+    void place(std::span<const VqVector3d> positions) {
+        const VqVector3d minimum = m_block.m_cell.getMin();
+        const VqTransform toScan = m_scan.getTransform().getInverse();
         const std::span<Point> points = newPoints();
         for (std::size_t index = 0; index < positions.size(); ++index)
             points[index].setRawCoord(
@@ -322,18 +356,19 @@ private:
             points[index].setRGBA({EngineLinks::segmentColor(m_sideValues[index]), intensity});
     }
 
+    /// Gives the new points their editing state, and only then publishes them: a level is loaded once every pass
+    /// over its points has run.
     void finish(bool clip) {
         if (m_block.m_layerCacheActive)
             m_block.m_layerCache.applyTo(newPoints(), m_first);
+        if (!EngineLinks::isLightWeight(m_scan.getWorld())) {
+            m_block.updateLayerEffectWhenRefinePoints(m_first);
+            if (clip)
+                m_block.updateClipEffectWhenRefinePoints(m_first);
+        }
         m_block.m_loadedLevel = m_level;
         m_block.m_lastLoadLevel = m_level;
         m_block.publishLoadedSize();
-
-        if (EngineLinks::isLightWeight(m_scan.getWorld()))
-            return;
-        m_block.updateLayerEffectWhenRefinePoints(m_first);
-        if (clip)
-            m_block.updateClipEffectWhenRefinePoints(m_first);
     }
 
     VoxelContainer& m_block;
