@@ -60,7 +60,10 @@ void drawItems(const std::vector<DrawItem>& items, PointShaderOGL& program, cons
         const std::unique_lock lock(block->getBufferMutex(), std::try_to_lock);
         if (!lock)
             continue;
-        const std::span<const Point> loaded = block->template points<Point>();
+        // Only the published points are whole: they have every editing pass behind them.
+        const std::span<const Point> buffer = block->template points<Point>();
+        const std::span<const Point> loaded =
+            buffer.first(std::min<std::size_t>(block->getLoadedPointCount(), buffer.size()));
         const std::size_t count = std::min<std::size_t>(requested, loaded.size());
         stats.m_pointsRequested += requested;
         stats.m_pointsDrawn += count;
