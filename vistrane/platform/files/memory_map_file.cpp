@@ -51,6 +51,8 @@ bool VqMemoryMapFile::createFileHandle(bool createIfMissing) {
 bool VqMemoryMapFile::open(int flags) {
     closeFileHandle();
     m_position = 0;
+    if (!ReadHook::allowsStep())
+        return false;
     // Without O_NONBLOCK a named pipe would hang the call before it could be refused.
     m_descriptor = ::open(VqFileSystem::toNative(m_fileName).c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFileMode);
     struct stat status {};
@@ -71,7 +73,8 @@ std::uint64_t VqMemoryMapFile::size() const {
 }
 
 bool VqMemoryMapFile::readAt(std::uint64_t offset, void* buffer, std::uint64_t byteCount) const {
-    return transferAll(::pread, m_descriptor, static_cast<std::byte*>(buffer), byteCount, offset);
+    return ReadHook::allowsStep() &&
+           transferAll(::pread, m_descriptor, static_cast<std::byte*>(buffer), byteCount, offset);
 }
 
 bool VqMemoryMapFile::writeAt(std::uint64_t offset, const void* data, std::uint64_t byteCount) {

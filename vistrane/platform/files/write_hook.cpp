@@ -6,21 +6,28 @@ namespace Calvenor::Vistrane::Foundation {
 
 namespace {
 
-std::atomic<WriteHook*> installedHook = nullptr;
+template <FileStep Kind>
+std::atomic<FileStepHook<Kind>*> installedHook = nullptr;
 
 } // namespace
 
-WriteHook::WriteHook(std::function<bool()> allowsStep) : m_allowsStep(std::move(allowsStep)) {
-    installedHook = this;
+template <FileStep Kind>
+FileStepHook<Kind>::FileStepHook(std::function<bool()> allowsStep) : m_allowsStep(std::move(allowsStep)) {
+    installedHook<Kind> = this;
 }
 
-WriteHook::~WriteHook() {
-    installedHook = nullptr;
+template <FileStep Kind>
+FileStepHook<Kind>::~FileStepHook() {
+    installedHook<Kind> = nullptr;
 }
 
-bool WriteHook::allowsStep() {
-    const WriteHook* hook = installedHook;
+template <FileStep Kind>
+bool FileStepHook<Kind>::allowsStep() {
+    const FileStepHook* hook = installedHook<Kind>;
     return !hook || hook->m_allowsStep();
 }
+
+template class FileStepHook<FileStep::Change>;
+template class FileStepHook<FileStep::Look>;
 
 } // namespace Calvenor::Vistrane::Foundation

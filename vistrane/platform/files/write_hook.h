@@ -7,15 +7,21 @@
 
 namespace Calvenor::Vistrane::Foundation {
 
-/// While it lives, the file layer asks it before every step that changes what is stored: each write, resize, flush
-/// and rename. A step it refuses fails as on a full disk. This is how tests reach the failure paths, or stop the
-/// process between two steps. There is one hook at a time for the whole process.
-class WriteHook {
+/// The two kinds of step that the file layer lets a hook refuse.
+enum class FileStep {
+    Change, ///< each write, resize, flush and rename; refused as on a full disk
+    Look,   ///< each open and each read of a file; refused as by a failing disk or a process out of descriptors
+};
+
+/// While it lives, the file layer asks it before every step of its kind. This is how tests reach the failure paths, or
+/// stop the process between two steps. There is one hook of each kind at a time for the whole process.
+template <FileStep Kind>
+class FileStepHook {
 public:
-    explicit WriteHook(std::function<bool()> allowsStep);
-    ~WriteHook();
-    WriteHook(const WriteHook&) = delete;
-    WriteHook& operator=(const WriteHook&) = delete;
+    explicit FileStepHook(std::function<bool()> allowsStep);
+    ~FileStepHook();
+    FileStepHook(const FileStepHook&) = delete;
+    FileStepHook& operator=(const FileStepHook&) = delete;
 
     /// What the file layer calls. True when there is no hook.
     static bool allowsStep();
@@ -24,10 +30,14 @@ private:
     std::function<bool()> m_allowsStep;
 };
 
-/// Fails one step of writing, counted from 0, and lets all others pass.
-class FailingWrite {
+using WriteHook = FileStepHook<FileStep::Change>;
+using ReadHook = FileStepHook<FileStep::Look>;
+
+/// Fails one step of its kind, counted from 0, and lets all others pass.
+template <FileStep Kind>
+class FailingStep {
 public:
-    explicit FailingWrite(int step) : m_failingStep(step), m_hook([this] { return m_steps++ != m_failingStep; }) {}
+    explicit FailingStep(int step) : m_failingStep(step), m_hook([this] { return m_steps++ != m_failingStep; }) {}
 
     /// False when the operation had fewer steps: a loop over the steps has then tried them all.
     bool happened() const { return m_steps > m_failingStep; }
@@ -35,7 +45,10 @@ public:
 private:
     int m_failingStep;
     std::atomic<int> m_steps = 0;
-    WriteHook m_hook;
+    FileStepHook<Kind> m_hook;
 };
+
+using FailingWrite = FailingStep<FileStep::Change>;
+using FailingRead = FailingStep<FileStep::Look>;
 
 } // namespace Calvenor::Vistrane::Foundation
