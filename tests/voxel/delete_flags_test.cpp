@@ -1,5 +1,7 @@
 #include <tests/voxel/deletion_fixture.h>
 
+#include <variant>
+
 using namespace Calvenor::Vistrane::Engine;
 using namespace support;
 using namespace testing;
@@ -133,6 +135,58 @@ TEST_F(DeleteFlags, EachFailedWriteIsReportedAndCanBeMadeUpFor) {
             EXPECT_GE(step, 6);
             break;
         }
+    }
+}
+
+TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
+    const Where isDeleted = [](const ScanPoint& point) {
+        return blockOf(point) == 1 || isLow(point) || point.lidarClass == 4;
+    };
+    // What a pass shows of a block: its levels, and which of its loaded points are hidden.
+    const auto blockStates = [&] {
+        std::vector<std::pair<int, std::vector<bool>>> states;
+        for (VoxelContainer* each : scan->getVoxelContainerList()) {
+            auto& [levels, filtered] = states.emplace_back(each->getLevelCount(), std::vector<bool>());
+            each->visitPoints([&](auto loaded) {
+                for (const auto& point : loaded)
+                    filtered.push_back(point.isFiltered());
+            });
+        }
+        return states;
+    };
+    using Failure = std::variant<FailingWrite, FailingRead>;
+    const auto failingStep = [](FileStep kind, int step) {
+        return kind == FileStep::Change ? Failure(std::in_place_index<0>, step) : Failure(std::in_place_index<1>, step);
+    };
+    for (const FileStep kind : {FileStep::Change, FileStep::Look}) {
+        int failedPasses = 0;
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(testing::Message() << (kind == FileStep::Change ? "write " : "read ") << step);
+            buildAndOpen(true);
+            deletePoints(isLow);
+            deleteBlock(1);
+            scan->setClassificationsDeleted({4});
+            const auto before = blockStates();
+
+            const Failure failure = failingStep(kind, step);
+            const bool updated = updateFlags();
+            if (!std::visit([](const auto& each) { return each.happened(); }, failure)) {
+                ASSERT_TRUE(updated);
+                break;
+            }
+            if (updated) { // A read that only looks for what the file may lack.
+                EXPECT_EQ(stored(), flagged(isDeleted));
+                continue;
+            }
+            ++failedPasses;
+            ASSERT_TRUE(readFile(path) == original);
+            EXPECT_EQ(blockStates(), before);
+            EXPECT_FALSE(scan->getHasPeristentDeletedPts());
+            EXPECT_TRUE(scan->isClassificationDeleted(4));
+            ASSERT_TRUE(updateFlags());
+            EXPECT_EQ(stored(), flagged(isDeleted));
+        }
+        EXPECT_GT(failedPasses, kind == FileStep::Change ? 4 : 10);
     }
 }
 

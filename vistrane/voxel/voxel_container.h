@@ -25,6 +25,7 @@ class VqMemoryMapFile;
 
 namespace Calvenor::Vistrane::Engine {
 
+class FlagJournal;
 class VoxelTreeRunTime;
 
 /// A block that lies next to another one.
@@ -239,7 +240,8 @@ public:
     bool deleteClassification(unsigned short lidarClass);
     /// Sets the delete flag in the stored records of the deleted points, and changes no other bit of them. A block that
     /// inherits `deletedRegion` is also cut to its first level. `file` is the scan's, open for writing. False when a
-    /// read or a write fails; the file stays loadable.
+    /// read or a write fails; what was written is then put back, so the file and the block are as they were unless
+    /// that fails too, and the file stays loadable either way.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
     /// The way back: clears every flag, restores a cut block's levels and lists the classes that return.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
@@ -290,14 +292,18 @@ private:
     /// Also those beyond a cut. Notes whether any is flagged.
     bool readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records);
     bool writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records);
+    bool writeRecords(FlagJournal& journal, std::span<const VoxelLeafNode> records, std::vector<bool> flaggedBefore);
     /// Flags the `records` of deleted points, as far as the loaded points tell. The caller holds the buffer mutex.
     void flagDeleted(std::span<VoxelLeafNode> records) const;
     /// The same for all points. False when they must be loaded and cannot be.
     bool flagAllDeleted(VqMemoryMapFile* file, std::span<VoxelLeafNode> records);
     /// Gives the loaded points the filtered bits that a load from `records` would.
     void filterLoadedPoints(std::span<const VoxelLeafNode> records);
-    /// Cuts the block to its first level or gives it all its levels back, in the file and here.
-    bool storeCut(VqMemoryMapFile& file, bool cut);
+    /// Cuts the block to its first level or gives it all its levels back, in the file and, once the journal's change
+    /// is written, here.
+    bool storeCut(FlagJournal& journal, bool cut);
+    /// The update as a part of a change that the caller commits or puts back.
+    bool updatePersistentDeleteFlags(FlagJournal& journal);
 
     VoxelTreeRunTime* m_tree;
     int m_index = 0;

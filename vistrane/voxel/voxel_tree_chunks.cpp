@@ -154,11 +154,17 @@ bool VoxelTreeRunTime::writeLidarClassificationList() {
     return file.createFileHandle() && writeLidarClassificationListHelper(file) && file.closeFileHandle();
 }
 
-bool VoxelTreeRunTime::writeLidarClassificationListHelper(VqMemoryMapFile& file) {
+std::optional<std::uint64_t> VoxelTreeRunTime::writableClassListOffset(const VqMemoryMapFile& file) const {
     static_assert(sizeof(LidarClassFlags) == lidarClassCount, "a flag is stored as one byte");
     const auto entry = ScanFile::findLidarClassList(file, m_chunkTable);
-    return entry && ScanFile::liesApart(m_chunkTable, ChunkId::OtherInfo) &&
-           file.writeAt(entry->valueOffset, m_otherInfo.lidarClasses.data(), lidarClassCount);
+    if (!entry || !ScanFile::liesApart(m_chunkTable, ChunkId::OtherInfo))
+        return std::nullopt;
+    return entry->valueOffset;
+}
+
+bool VoxelTreeRunTime::writeLidarClassificationListHelper(VqMemoryMapFile& file) {
+    const auto offset = writableClassListOffset(file);
+    return offset && file.writeAt(*offset, m_otherInfo.lidarClasses.data(), lidarClassCount);
 }
 
 bool VoxelTreeRunTime::checkPointCloudFile(const std::wstring& path,

@@ -316,8 +316,9 @@ public:
     // Deleting for good. No worker may be loading from the scan while its file is written.
 
     /// Flags the deleted points and classes in `file`, which is open for writing, stores the class list if the file
-    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails. The file
-    /// stays loadable wherever the call stops, and one whose blocks overlap another chunk is not written at all.
+    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails: what the
+    /// call wrote is then put back, so the file and the blocks are as they were (unless putting back fails too). The
+    /// file stays loadable wherever the call stops, and one whose blocks overlap another chunk is not written at all.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
     /// Clears every delete flag in `file`.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
@@ -397,6 +398,11 @@ private:
 
     void markClassDeleted(std::uint8_t lidarClass, bool deleted);
     void replaceDeletedClasses(std::set<unsigned short> lidarClasses);
+    bool canChangeDeleteFlags(const VqMemoryMapFile* file) const;
+    /// Whether the file holds a class list that a flag pass stores.
+    bool storesClassList(const VqMemoryMapFile& file) const;
+    /// Where the class list is stored, if it can be written without touching another chunk.
+    std::optional<std::uint64_t> writableClassListOffset(const VqMemoryMapFile& file) const;
     bool changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*));
 
     void resetTraversal();

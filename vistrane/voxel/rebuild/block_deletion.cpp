@@ -7,6 +7,7 @@
 
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 #include <vistrane/voxel/rebuild/octree_creator.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
@@ -22,6 +23,14 @@ using ImportExport::BasicOctreeImportPoint;
 
 std::size_t countFlagged(std::span<const VoxelLeafNode> records) {
     return std::ranges::count_if(records, &VoxelLeafNode::getDeleteFlag);
+}
+
+std::vector<bool> deleteFlagsOf(std::span<const VoxelLeafNode> records) {
+    std::vector<bool> flags;
+    flags.reserve(records.size());
+    for (const VoxelLeafNode& record : records)
+        flags.push_back(record.getDeleteFlag());
+    return flags;
 }
 
 /// Whether a load gives the point of this record its filtered bit.
@@ -163,6 +172,13 @@ bool VoxelContainer::writeRecords(VqMemoryMapFile& file, std::span<const VoxelLe
     return file.writeAt(m_offsets.leaves, records.data(), records.size_bytes());
 }
 
+bool VoxelContainer::writeRecords(FlagJournal& journal, std::span<const VoxelLeafNode> records,
+                                  std::vector<bool> flaggedBefore) {
+    m_foundUnflagged = false;
+    const std::scoped_lock lock(m_diskMutex);
+    return journal.writeFlags(m_offsets.leaves, records, std::move(flaggedBefore));
+}
+
 void VoxelContainer::flagDeleted(std::span<VoxelLeafNode> records) const {
     const LidarClassFlags deletedClasses = m_tree->getDeletedClassFlags();
     const FilterResult whole = deletedByRegion();
@@ -197,20 +213,25 @@ void VoxelContainer::filterLoadedPoints(std::span<const VoxelLeafNode> records) 
     });
 }
 
-bool VoxelContainer::storeCut(VqMemoryMapFile& file, bool cut) {
-    const std::scoped_lock lock(m_bufferMutex, m_diskMutex);
+bool VoxelContainer::storeCut(FlagJournal& journal, bool cut) {
     OctreeLeafSaveData record;
-    if (!file.readAt(m_offsets.record, &record, sizeof record))
-        return false;
-    record.levelCount = cut ? 1 : fullLevelCount(record);
-    if (record.levelCount == m_levelCount || record.levelCount == 0)
-        return true;
-    if (!ScanFile::agreesWithItself(record) ||
-        !file.writeAt(m_offsets.record + offsetof(OctreeLeafSaveData, levelCount), &record.levelCount,
-                      sizeof record.levelCount))
-        return false;
-    releasePoints();
-    setLevels(record);
+    {
+        const std::scoped_lock lock(m_bufferMutex, m_diskMutex);
+        if (!journal.file().readAt(m_offsets.record, &record, sizeof record))
+            return false;
+        record.levelCount = cut ? 1 : fullLevelCount(record);
+        if (record.levelCount == m_levelCount || record.levelCount == 0)
+            return true;
+        if (!ScanFile::agreesWithItself(record) ||
+            !journal.writeBytes(m_offsets.record + offsetof(OctreeLeafSaveData, levelCount), &record.levelCount,
+                                sizeof record.levelCount))
+            return false;
+    }
+    journal.whenWritten([this, record] {
+        const std::scoped_lock lock(m_bufferMutex);
+        releasePoints();
+        setLevels(record);
+    });
     return true;
 }
 
@@ -218,31 +239,55 @@ bool VoxelContainer::storeCut(VqMemoryMapFile& file, bool cut) {
 // stops, no point without a flag lies beyond the levels that load.
 
 bool VoxelContainer::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
+    if (!file)
+        return hasNothingToFlag();
+    FlagJournal journal(*file);
+    if (!updatePersistentDeleteFlags(journal)) {
+        journal.putBack();
+        return false;
+    }
+    journal.commit();
+    return true;
+}
+
+bool VoxelContainer::updatePersistentDeleteFlags(FlagJournal& journal) {
     if (hasNothingToFlag())
         return true;
     std::vector<VoxelLeafNode> records;
-    if (!file || !readAllRecords(file, records))
+    if (!readAllRecords(&journal.file(), records))
         return false;
-    const std::size_t flaggedBefore = countFlagged(records);
-    if (!flagAllDeleted(file, records))
+    std::vector<bool> flaggedBefore = deleteFlagsOf(records);
+    const std::size_t flaggedBeforeCount = countFlagged(records);
+    if (!flagAllDeleted(&journal.file(), records))
         return false;
 
-    if (countFlagged(records) > flaggedBefore) {
-        if (!writeRecords(*file, records))
+    if (countFlagged(records) > flaggedBeforeCount) {
+        if (!writeRecords(journal, records, std::move(flaggedBefore)))
             return false;
-        noteDeleteFlags(true);
-        filterLoadedPoints(records);
+        // The loaded points learn only of flags that are in the file for good.
+        std::vector<VoxelLeafNode> ofLoaded(
+            records.begin(), records.begin() + std::min<std::size_t>(records.size(), getLoadedPointCount()));
+        journal.whenWritten([this, ofLoaded = std::move(ofLoaded)] {
+            noteDeleteFlags(true);
+            filterLoadedPoints(ofLoaded);
+        });
     }
     const bool isAllFlagged = countFlagged(records) == records.size();
     const bool needsCut = isAllFlagged && inheritedRegion() == deletedRegion && m_levelCount > 1;
-    return !needsCut || storeCut(*file, true);
+    return !needsCut || storeCut(journal, true);
 }
 
 bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) {
     if (!m_tree)
         return true;
-    if (!file || (m_levelCount == 1 && !storeCut(*file, false)))
+    if (!file)
         return false;
+    if (m_levelCount == 1) {
+        FlagJournal journal(*file);
+        if (!storeCut(journal, false))
+            return false;
+        journal.commit();
+    }
     std::vector<VoxelLeafNode> records;
     if (!isKnownUnflagged() && !readAllRecords(file, records))
         return false;

@@ -3,6 +3,7 @@
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
 #include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,18 +29,40 @@ bool VoxelTreeRunTime::lookForDeleteFlags() {
     });
 }
 
-bool VoxelTreeRunTime::changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*)) {
-    if (!file || !hasLayoutOf(*file) || !ScanFile::blocksLieApart(m_chunkTable) ||
-        !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) { return (block->*change)(file); }))
-        return false;
-
-    const bool storesClassList = hasLidarClassificationList() && ScanFile::findLidarClassList(*file, m_chunkTable);
-    return (!storesClassList || writeLidarClassificationListHelper(*file)) && file->flush();
+bool VoxelTreeRunTime::canChangeDeleteFlags(const VqMemoryMapFile* file) const {
+    return file && hasLayoutOf(*file) && ScanFile::blocksLieApart(m_chunkTable);
 }
 
-bool VoxelTreeRunTime::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
-    if (!changeDeleteFlags(file, &VoxelContainer::updatePersistentDeleteFlags))
+bool VoxelTreeRunTime::storesClassList(const VqMemoryMapFile& file) const {
+    return hasLidarClassificationList() && ScanFile::findLidarClassList(file, m_chunkTable);
+}
+
+bool VoxelTreeRunTime::changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*)) {
+    if (!canChangeDeleteFlags(file) ||
+        !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) { return (block->*change)(file); }))
         return false;
+    return (!storesClassList(*file) || writeLidarClassificationListHelper(*file)) && file->flush();
+}
+
+// A failure anywhere puts back what the pass wrote, so that the file never holds a part of a deletion: a rebuild
+// would otherwise take that file for its backup.
+bool VoxelTreeRunTime::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
+    if (!canChangeDeleteFlags(file))
+        return false;
+    FlagJournal journal(*file);
+    const auto writeClassList = [&] {
+        const auto offset = writableClassListOffset(*file);
+        return offset && journal.writeBytes(*offset, m_otherInfo.lidarClasses.data(), lidarClassCount);
+    };
+    const bool written =
+        std::ranges::all_of(m_blockList,
+                            [&](VoxelContainer* block) { return block->updatePersistentDeleteFlags(journal); }) &&
+        (!storesClassList(*file) || writeClassList()) && file->flush();
+    if (!written) {
+        journal.putBack();
+        return false;
+    }
+    journal.commit();
     replaceDeletedClasses({});
     return true;
 }
