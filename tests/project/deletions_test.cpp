@@ -2,7 +2,11 @@
 #include <tests/project/deletions_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 
+#include <climits>
 #include <future>
+#include <optional>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -16,8 +20,44 @@ struct Deletions : Test, DeletionScene {
     bool hasDeletionRegion() { return !deletion().isEmpty(); }
 
     /// Holds the first of the three blocks and a part of the second.
-    const VqBox doomed{{-1, -1, -1}, {5.85, 5, 5}};
+    static constexpr VqBox doomed{{-1, -1, -1}, {5.85, 5, 5}};
 };
+
+/// Once the file at `path` has been replaced, refuses `count` opens and reads of any file, after letting `first` pass:
+/// a process short of descriptors, or a disk that fails to read the new file.
+class FailingOnceReplaced {
+public:
+    FailingOnceReplaced(const std::string& path, int first, int count)
+        : m_path(path), m_original(identity(path)), m_first(first), m_count(count), m_hook([this] {
+              if (identity(m_path) == m_original)
+                  return true;
+              const int seen = m_seen++;
+              return seen < m_first || seen - m_first >= m_count;
+          }) {}
+
+    bool happened() const { return m_seen > m_first; }
+
+private:
+    static ino_t identity(const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    std::string m_path;
+    ino_t m_original;
+    int m_first;
+    int m_count;
+    std::atomic<int> m_seen = 0;
+    ReadHook m_hook;
+};
+
+std::size_t shownPoints(Host& host, const VoxelTreeRunTime& scan) {
+    host.loadEverything();
+    std::size_t shown = 0;
+    for (const VoxelContainer* block : scan.getVoxelContainerList())
+        shown += block->getVisibleNodeIndices().size();
+    return shown;
+}
 
 TEST_F(Deletions, FlagsReachPointsThatWereNeverLoadedAndComeOffAgain) {
     const VoxelTreeRunTime& scan = add();
@@ -87,11 +127,59 @@ TEST_F(Deletions, ShrinkingReloadsTheScanWhereItStood) {
     project.setGeoReference(origin);
     EXPECT_THAT(project.getBoundingBox().getMin(), IsNear(firstSurvivor, 1e-6));
 
-    host.loadEverything();
-    std::size_t shown = 0;
-    for (const VoxelContainer* block : scan.getVoxelContainerList())
-        shown += block->getVisibleNodeIndices().size();
-    EXPECT_EQ(shown, survivors().size());
+    EXPECT_EQ(shownPoints(host, scan), survivors().size());
+}
+
+TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
+    int step = 0;
+    for (bool failed = true; failed; ++step) {
+        SCOPED_TRACE(step);
+        DeletionScene scene({24, 3, 3});
+        VoxelTreeRunTime& scan = scene.add();
+        scene.deleteBox(Deletions::doomed);
+        std::optional<FailingOnceReplaced> failure(std::in_place, scene.pathOf(scan), step, 1);
+        EXPECT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
+        failed = failure->happened();
+        failure.reset();
+
+        EXPECT_FALSE(scan.isAwaitingReload());
+        EXPECT_EQ(scene.stored(scan), scene.without(Deletions::doomed));
+        EXPECT_TRUE(scene.deletion().isEmpty());
+        EXPECT_EQ(shownPoints(scene.host, scan), scene.without(Deletions::doomed).size());
+    }
+    EXPECT_GT(step, 30);
+}
+
+TEST_F(Deletions, AReloadThatFailsIsReportedAndTheNextCallMakesItUp) {
+    VoxelTreeRunTime& scan = add({.lidar = true});
+    const VoxelTreeRunTime& other = add();
+    const std::string original = readFile(pathOf(scan));
+    deleteBox(doomed);
+    scan.deleteClassification(2);
+    std::vector<ScanPoint> left = points;
+    std::erase_if(left,
+                  [](const ScanPoint& point) { return doomed.contains(point.position) || point.lidarClass == 2; });
+
+    {
+        const FailingOnceReplaced failure(pathOf(scan), 0, INT_MAX);
+        EXPECT_FALSE(project.shrinkDeletedPoints(true, nullptr));
+    }
+    EXPECT_TRUE(scan.isAwaitingReload());
+    EXPECT_EQ(scan.getTotalAmountOfPoints(), 0);
+    EXPECT_EQ(stored(scan), asMultiset(left));
+    EXPECT_EQ(stored(other), asMultiset(points));
+    EXPECT_FALSE(project.hasDeletedClassifications()) << "the file holds that deletion";
+    EXPECT_TRUE(hasDeletionRegion()) << "the other scan does not";
+
+    const std::string rebuilt = readFile(pathOf(scan));
+    ASSERT_TRUE(project.shrinkDeletedPoints(true, nullptr));
+    EXPECT_FALSE(scan.isAwaitingReload());
+    EXPECT_TRUE(readFile(pathOf(scan)) == rebuilt) << "a reloaded scan is not rebuilt again";
+    EXPECT_TRUE(readFile(pathOf(scan) + ".orig") == original);
+    EXPECT_EQ(stored(other), survivors());
+    EXPECT_FALSE(hasDeletionRegion());
+    EXPECT_TRUE(host.isFileStreamOpen(scan.getId()));
+    EXPECT_EQ(shownPoints(host, scan), left.size());
 }
 
 TEST_F(Deletions, ShrinkingOneScanKeepsTheDeletionsOfTheOthers) {

@@ -313,6 +313,11 @@ public:
     /// Rewrites the file of `scan`, or with null of every scan, without its deleted points, and reloads it: its blocks
     /// and layer caches are gone. See `VoxelTreeRunTime::removeDeletedPoints`. The deletion region is emptied once it
     /// has been applied to every scan. After a failure the scans before the failing one stay rewritten.
+    ///
+    /// A scan whose file was rewritten but could not be loaded again, even on a second try, makes the call answer
+    /// false with `isAwaitingReload` true: the scan holds no blocks, and its deletion is in the file, so it is no
+    /// longer pending. The next call reloads such a scan first, without rebuilding it, and then goes on with the
+    /// others.
     bool shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan);
     /// Knows only of flags in records that have been read.
     bool hasPersistentDeletedPoints() const;
@@ -385,6 +390,8 @@ private:
     /// Takes over the files of `openAllScanFiles`. A scan that fails does not stop the others.
     bool changeDeleteFlags(std::span<VqMemoryMapFile* const> files, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
     bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup);
+    /// Loads a scan from the file that its rebuild wrote, and places it as before.
+    bool reloadRebuiltScan(VoxelTreeRunTime& scan);
 
     void giveFiltersTo(VoxelTreeRunTime& scan);
     /// Takes the copies out of the project's scans, and remembers those that a removed scan still holds.

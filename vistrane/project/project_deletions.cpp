@@ -80,17 +80,31 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
+    // An earlier call rebuilt these files but could not load them. They hold the deletion already: reloading them
+    // finishes their part, and a rebuild of them would take the new files for the old ones.
+    std::vector<VoxelTreeRunTime*> toRebuild;
+    bool reloaded = false;
+    for (VoxelTreeRunTime* each : scans) {
+        if (!each->isAwaitingReload())
+            toRebuild.push_back(each);
+        else if (!reloadRebuiltScan(*each))
+            return false;
+        else
+            reloaded = true;
+    }
+
     const auto hasKnownDeletions = [&] {
         return hasPersistentDeletedPoints() || hasDeletedClassifications() ||
                !editing.getPointDeleteRegionManager()->isEmpty();
     };
     // A file may carry flags from an earlier session in records that were not loaded in this one.
-    if (!hasKnownDeletions() && !std::ranges::all_of(scans, &VoxelTreeRunTime::lookForDeleteFlags))
+    if (!hasKnownDeletions() && !std::ranges::all_of(toRebuild, &VoxelTreeRunTime::lookForDeleteFlags))
         return false;
-    if (!hasKnownDeletions())
+    if (!hasKnownDeletions() && !reloaded)
         return true;
 
-    if (!std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
+    if (hasKnownDeletions() &&
+        !std::ranges::all_of(toRebuild, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
         return false;
 
     updateProjectBounds();
@@ -104,20 +118,28 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
 }
 
 bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) {
-    const EngineLinks::FileStreamPause pause(scan);
-    const ForcedRefinement refinement(*m_world);
     bool allPointsRemoved = false;
-    const auto result = scan.removeDeletedPoints(allPointsRemoved, keepBackup);
+    InheritEnum<VqInternalCode, VqCode> result = VqCode::Failure;
+    {
+        const EngineLinks::FileStreamPause pause(scan);
+        const ForcedRefinement refinement(*m_world);
+        result = scan.removeDeletedPoints(allPointsRemoved, keepBackup);
+    }
     if (result != VqCode::Success)
         return result == VqInternalCode::NothingToRemove;
+    return reloadRebuiltScan(scan);
+}
 
+bool PointCloudProject::reloadRebuiltScan(VoxelTreeRunTime& scan) {
+    const EngineLinks::FileStreamPause pause(scan);
     // Loading takes the position for the original translation, but the geo reference is subtracted from it already.
     const VqVector3d originalTranslation = scan.getOriginalTranslation();
     scan.setUseFileHeaderTransform(false);
-    const VqCode verdict = scan.reloadScan();
+    // The file is sound, so a second try gets past a single failed open or read.
+    const bool loaded = isLoadable(scan.reloadScan()) || isLoadable(scan.reloadScan());
     scan.setOriginalTranslation(originalTranslation);
     m_world->setWorldDirty(true);
-    if (!isLoadable(verdict))
+    if (!loaded)
         return false;
 
     if (hasGeoReference())

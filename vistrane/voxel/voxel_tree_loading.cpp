@@ -67,6 +67,7 @@ VqCode VoxelTreeRunTime::loadFromMedium(const std::wstring& path) try {
     buildTransform();
     updateAll();
     getAnalyticsInstance()->recordScanLoad(m_id, getTransformedBounds(), getTotalAmountOfPoints());
+    m_awaitsReload = false;
     return verdict;
 } catch (const std::bad_alloc&) {
     return VqCode::Failure;
@@ -76,7 +77,10 @@ VqCode VoxelTreeRunTime::reloadScan() {
     dropBlocks();
     m_previewImage = std::vector<unsigned char>();
     setOccluderData(nullptr, -1);
-    return loadFromMedium(std::wstring(m_fileName));
+    const VqCode verdict = loadFromMedium(std::wstring(m_fileName));
+    if (!isLoadable(verdict))
+        dropBlocks(); // A part of the blocks would show a part of the scan as if it were all of it.
+    return verdict;
 }
 
 void VoxelTreeRunTime::dropBlocks() {

@@ -73,8 +73,11 @@ public:
     /// `Success` and `OlderMinorVersion` leave a usable scan (see `isLoadable`). `Failure` is a missing file,
     /// `FileContentUnusable` a damaged one; the other codes are those of `checkFileFormat`.
     VqCode loadFromMedium(const std::wstring& path);
-    /// Loads the scan's file afresh. All blocks and octree nodes are destroyed.
+    /// Loads the scan's file afresh. All blocks and octree nodes are destroyed, and a load that fails leaves none.
     VqCode reloadScan();
+    /// Whether the file was rebuilt and has not been loaded since: the scan then holds no blocks of it, and nothing is
+    /// written into the file through it, until `reloadScan` succeeds.
+    bool isAwaitingReload() const { return m_awaitsReload; }
     /// Judges only magic and version.
     VqCode checkFileFormat(const std::wstring& path) const;
     /// Whether loading places the scan as its header says, which it does by default.
@@ -324,7 +327,8 @@ public:
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
     /// Reads records until `getHasPeristentDeletedPts` is right for the whole file. False when a read fails.
     bool lookForDeleteFlags();
-    /// Rewrites the scan's file without its deleted points and its preview image; reload the scan after `Success`.
+    /// Rewrites the scan's file without its deleted points and its preview image; reload the scan after `Success`
+    /// (`isAwaitingReload` is true until then).
     /// Every surviving point stays with all its stored values, points at one position too. `keepBackup` keeps the old
     /// file with ".orig" appended, replacing an earlier one.
     /// `allPointsRemoved` is only ever set.
@@ -441,6 +445,7 @@ private:
     std::unique_ptr<IOctreeNodeView> m_umbrellaRoot;
 
     bool m_useFileHeaderTransform = true;
+    bool m_awaitsReload = false;
     VqVector3T<double> m_originalTranslation;
     VqVector3T<double> m_originalScale;
     VqVector3T<double> m_originalRotation;

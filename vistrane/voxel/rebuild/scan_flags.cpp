@@ -11,6 +11,8 @@
 namespace Calvenor::Vistrane::Engine {
 
 bool VoxelTreeRunTime::hasLayoutOf(const VqMemoryMapFile& file) const {
+    if (m_awaitsReload)
+        return false;
     const auto header = std::make_unique<OctreeFileHeader>();
     if (!ScanFile::readHeader(file, *header))
         return false;

@@ -284,6 +284,7 @@ InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& 
         return VqCode::Failure;
     if (rebuild.keepsNothing())
         allPointsRemoved = true;
+    m_awaitsReload = true;
     replaceDeletedClasses({});
     return VqCode::Success;
 } catch (const std::bad_alloc&) {
