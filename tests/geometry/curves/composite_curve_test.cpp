@@ -265,6 +265,11 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
     const Curve slope = segment({0.5, -1, 7}, {0.5, 1, 9});
     auto cornerOnly = composite(corner(), contour);
     cornerOnly->setInterval({0, 2}, true);
+    // The nearest point is the start of a piece after a gap, whose joint names the end of the piece before.
+    const auto broken = [](const Curve& after) { return composite(segment({0, 0, 0}, {1, 0, 0}), after); };
+    const Curve farSegment = segment({5, 0, 0}, {6, 0, 0});
+    const Curve post = segment({4, 0, -1}, {4, 0, 1});
+    const Curve bar = segment({4, -1, 3}, {4, 1, 3});
     const struct {
         XoGeOwned<Composite> curve;
         const Curve& other;
@@ -279,6 +284,8 @@ TEST(CompositeCurve, ClosestPointsAlongASightSeeThePiecesThatCastNoCurve) {
         {composite(segment({0, 0, 0}, {1, 0, 0}), mast), otherMixed, 1},
         {composite(segment({0, 0, 0}, {1, 0, 0}), contour), probe, 0},
         {std::move(cornerOnly), slope, 0},
+        {broken(farSegment), post, 1},
+        {broken(farSegment), bar, 1},
     };
     const auto acrossSight = [](const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); };
     // Sampled finely enough that the nearest samples lie within a few thousandths of the answer.

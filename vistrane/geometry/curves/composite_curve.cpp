@@ -178,6 +178,18 @@ double XoGeImpCompositeCurve3d::globalParam(double local, int index) const {
     return std::lerp(m_breakParams[index], m_breakParams[index + 1], fractionOf(local, whole.lower(), whole.upper()));
 }
 
+// Elsewhere the chain is continuous, so a parameter that is right but for rounding names its point.
+double XoGeImpCompositeCurve3d::paramOfPoint(double param, const XoGePoint3d& point, const XoGeTolerance& tol) const {
+    if (pieceCount() < 2 || pointAt(param).isEqualTo(point, tol))
+        return param;
+    const double* joint = std::ranges::min_element(m_breakParams.begin() + 1, m_breakParams.end() - 1, {},
+                                                   [param](double each) { return std::abs(each - param); });
+    for (const double candidate : {*joint, std::nextafter(*joint, HUGE_VAL)})
+        if (pointAt(candidate).isEqualTo(point, tol))
+            return candidate;
+    return param;
+}
+
 std::vector<XoGeImpCompositeCurve3d::PieceRange>
 XoGeImpCompositeCurve3d::piecesInRange(const XoGeRange& range, const XoGeTolerance& tol) const {
     std::vector<PieceRange> covered;

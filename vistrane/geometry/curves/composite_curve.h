@@ -41,6 +41,9 @@ public:
     /// The same on a given piece.
     void localParam(double param, int index, double& scale, double& local) const;
     double globalParam(double local, int index) const;
+    /// A parameter that names `point`, a point of the chain found at `param` but for rounding. As a joint belongs to
+    /// the earlier piece, the start of the piece after a gap is named by the parameter just above the joint.
+    double paramOfPoint(double param, const XoGePoint3d& point, const XoGeTolerance& tol) const;
     /// The pieces of a range in order, without those that it only touches at a joint.
     std::vector<PieceRange> piecesInRange(const XoGeRange& range, const XoGeTolerance& tol) const;
 

@@ -71,6 +71,7 @@ public:
                                           XoGePoint3d& pointOnOther, const XoGeTolerance& tol) const;
     virtual XoGePoint3d closestPointAlong(const XoGePoint3d& point, const XoGeVector3d& direction,
                                           const XoGeTolerance& tol) const;
+    /// The same, bound: each parameter names the point bound with it, on a composite with gaps too.
     virtual void closestBoundPointAlong(const XoGeImpCurve3d* other, const XoGeVector3d& direction,
                                         XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
                                         const XoGeTolerance& tol) const;

@@ -243,9 +243,50 @@ void closestPiecePointsAlong(const XoGeImpCompositeCurve3d& composite, const XoG
         point = onPart.point3d();
         otherPoint = partner.point3d();
     }
-    // Across a gap, the joint's parameter belongs to another point: the point found is handed over with it.
     onComposite.setCurve(&composite).setParameter(param, point);
     onOther.setCurve(other).setParameter(otherParam, otherPoint);
+}
+
+/// Closest points along a sight of two curves whose images show all of them: found between the images, and taken
+/// back along the sight.
+void closestPointsOfImages(const XoGeImpCurve3d& a, const XoGeImpCurve3d& b, const XoGeImpPlanarEnt& screen,
+                           const XoGeVector3d& direction, XoGeImpPointOnCurve3d& onA, XoGeImpPointOnCurve3d& onB,
+                           const XoGeTolerance& tol) {
+    const XoGeOwned<XoGeImpEntity3d> imageA = imageOn(screen, a, tol);
+    const XoGeOwned<XoGeImpEntity3d> imageB = imageOn(screen, b, tol);
+    onA.setCurve(&a);
+    onB.setCurve(&b);
+    const auto isPoint = [](const auto& image) {
+        return image && image->belongsToKind(XoGeEntityType::PointEnt3d, false);
+    };
+
+    if (isPoint(imageA) && isPoint(imageB)) {
+        onA.setParameter(a.interval().bound());
+        onB.setParameter(b.interval().bound());
+    } else if (isPoint(imageA)) {
+        closestToLineOfSight(onA, onB, direction, tol);
+    } else if (isPoint(imageB)) {
+        closestToLineOfSight(onB, onA, direction, tol);
+    } else if (!imageA || !imageB) {
+        a.closestBoundPointTo(&b, onA, onB, tol);
+    } else {
+        XoGeImpPointOnCurve3d onImageA, onImageB;
+        static_cast<const XoGeImpCurve3d&>(*imageA).closestBoundPointTo(
+            static_cast<const XoGeImpCurve3d*>(imageB.get()), onImageA, onImageB, XoGeTolerance::standard);
+        if (!a.unprojectPoint(&onImageA, &screen, direction, onA, tol))
+            a.closestBoundPointAlong(onImageA.point3d(), direction, onA, tol);
+        if (!b.unprojectPoint(&onImageB, &screen, direction, onB, tol))
+            b.closestBoundPointAlong(onImageB.point3d(), direction, onB, tol);
+    }
+}
+
+/// A composite's pieces hand over the parameter of their joint for the start of a piece after a gap, which names the
+/// end of the piece before it: this gives the point found a parameter that names it.
+void namePointFound(XoGeImpPointOnCurve3d& onCurve, const XoGeTolerance& tol) {
+    if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(onCurve.curve())) {
+        const XoGePoint3d point = onCurve.point3d();
+        onCurve.setParameter(composite->paramOfPoint(onCurve.parameter(), point, tol), point);
+    }
 }
 
 } // namespace
@@ -358,42 +399,16 @@ void XoGeImpCurve3d::closestBoundPointAlong(const XoGeImpCurve3d* other, const X
                                             XoGeImpPointOnCurve3d& onThis, XoGeImpPointOnCurve3d& onOther,
                                             const XoGeTolerance& tol) const {
     const XoGeImpPlanarEnt screen(XoGePoint3d::origin, direction);
-    if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(this);
-        composite && hidesPiecesInItsImage(*composite, screen, tol)) {
+    const XoGeImpCompositeCurve3d* composite = asCompositeCurve(this);
+    const XoGeImpCompositeCurve3d* otherComposite = asCompositeCurve(other);
+    if (composite && hidesPiecesInItsImage(*composite, screen, tol))
         closestPiecePointsAlong(*composite, other, direction, onThis, onOther, tol);
-        return;
-    }
-    if (const XoGeImpCompositeCurve3d* composite = asCompositeCurve(other);
-        composite && hidesPiecesInItsImage(*composite, screen, tol)) {
-        closestPiecePointsAlong(*composite, this, direction, onOther, onThis, tol);
-        return;
-    }
-    const XoGeOwned<XoGeImpEntity3d> imageA = imageOn(screen, *this, tol);
-    const XoGeOwned<XoGeImpEntity3d> imageB = imageOn(screen, *other, tol);
-    onThis.setCurve(this);
-    onOther.setCurve(other);
-    const auto isPoint = [](const auto& image) {
-        return image && image->belongsToKind(XoGeEntityType::PointEnt3d, false);
-    };
-
-    if (isPoint(imageA) && isPoint(imageB)) {
-        onThis.setParameter(interval().bound());
-        onOther.setParameter(other->interval().bound());
-    } else if (isPoint(imageA)) {
-        closestToLineOfSight(onThis, onOther, direction, tol);
-    } else if (isPoint(imageB)) {
-        closestToLineOfSight(onOther, onThis, direction, tol);
-    } else if (!imageA || !imageB) {
-        closestBoundPointTo(other, onThis, onOther, tol);
-    } else {
-        XoGeImpPointOnCurve3d onImageA, onImageB;
-        static_cast<const XoGeImpCurve3d&>(*imageA).closestBoundPointTo(
-            static_cast<const XoGeImpCurve3d*>(imageB.get()), onImageA, onImageB, XoGeTolerance::standard);
-        if (!unprojectPoint(&onImageA, &screen, direction, onThis, tol))
-            closestBoundPointAlong(onImageA.point3d(), direction, onThis, tol);
-        if (!other->unprojectPoint(&onImageB, &screen, direction, onOther, tol))
-            other->closestBoundPointAlong(onImageB.point3d(), direction, onOther, tol);
-    }
+    else if (otherComposite && hidesPiecesInItsImage(*otherComposite, screen, tol))
+        closestPiecePointsAlong(*otherComposite, this, direction, onOther, onThis, tol);
+    else
+        closestPointsOfImages(*this, *other, screen, direction, onThis, onOther, tol);
+    namePointFound(onThis, tol);
+    namePointFound(onOther, tol);
 }
 
 bool XoGeImpCurve3d::unprojectPoint(const XoGeImpPointEnt3d* projected, const XoGeImpPlanarEnt*,
