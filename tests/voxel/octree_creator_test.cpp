@@ -40,25 +40,38 @@ struct OctreeCreator : Test {
         return kept;
     }
 
-    /// Follows the stored node words down from `word`, and counts how often each record is a leaf whose cell holds it,
-    /// or lies in a cell of the leaf size that holds it.
-    void checkSubtree(const std::string& file, std::size_t level, std::size_t levelStart, std::size_t word,
-                      const VqBox& box, VqBox smallest, std::vector<int>& reached) const {
-        const VqVector3d size = box.getSize();
-        if (smallest.isEmpty() && std::max({size.x, size.y, size.z}) <= millimetreLeafSize)
-            smallest = box;
+    /// A cell of a level of the box's millimetre grid, by its number along each axis.
+    struct GridCell {
+        std::size_t level;
+        std::array<std::uint64_t, 3> place;
+    };
+
+    /// Follows the stored node words down from `word`, and counts how often each record is a leaf whose cell holds
+    /// its stored millimetres, or lies in a cell of a millimetre that holds them. `width` is the box's in millimetres.
+    void checkSubtree(const std::string& file, const std::array<std::uint64_t, 3>& width, const GridCell& cell,
+                      std::size_t levelStart, std::size_t word, std::vector<int>& reached) const {
         const auto bits = valueAt<std::uint32_t>(file, 4 * (levelStart + word));
         std::size_t index = bits & 0x7FFFF;
         if (bits >> 27) {
-            reached.at(index) += (smallest.isEmpty() ? box : smallest).contains(records.at(index).position);
+            const auto stored = valueAt<std::uint64_t>(file, file.size() - 16 * (records.size() - index));
+            bool holds = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                std::size_t level = 0; // the coarser of the leaf's and the first of a millimetre
+                while (level < cell.level && width[axis] > std::uint64_t{1} << level)
+                    ++level;
+                const std::uint64_t millimetres = stored >> (18 * axis) & 0x3FFFF;
+                holds = holds && (millimetres << level) / width[axis] == cell.place[axis] >> (cell.level - level);
+            }
+            reached.at(index) += holds;
             return;
         }
-        const std::size_t nextStart = levelStart + summary.innerNodes[level] + summary.leafNodes[level];
+        const std::size_t nextStart = levelStart + summary.innerNodes[cell.level] + summary.leafNodes[cell.level];
         for (int octant = 0; octant < 8; ++octant) {
-            VqBox half(box.getCenter(), 0.0);
-            half.updateBounds(box.getCorner(octant));
+            GridCell child{cell.level + 1, {}};
+            for (int axis = 0; axis < 3; ++axis)
+                child.place[axis] = 2 * cell.place[axis] + (octant >> axis & 1);
             if (bits >> (19 + octant) & 1)
-                checkSubtree(file, level + 1, nextStart, index++, half, smallest, reached);
+                checkSubtree(file, width, child, nextStart, index++, reached);
         }
     }
 
@@ -69,7 +82,11 @@ struct OctreeCreator : Test {
         ASSERT_EQ(nodes.size(), summary.nodeDataSize);
         ASSERT_EQ(records.size(), summary.pointCount);
         std::vector<int> reached(records.size());
-        checkSubtree(nodes, 0, 0, 0, box, {}, reached);
+        const VqVector3d size = box.getSize() * 1000;
+        checkSubtree(nodes,
+                     {std::uint64_t(std::llround(size.x)), std::uint64_t(std::llround(size.y)),
+                      std::uint64_t(std::llround(size.z))},
+                     {}, 0, 0, reached);
         EXPECT_THAT(reached, Each(1));
         for (std::size_t index = 0; index < records.size(); ++index) {
             const auto leaf = valueAt<std::uint64_t>(nodes, nodes.size() - 16 * (records.size() - index));
@@ -110,6 +127,17 @@ TEST_F(OctreeCreator, ShufflesTheSameWayEverywhere) {
     EXPECT_THAT(keptPoints(), ElementsAre(8, 7, 9, 6, 0, 4, 2, 1, 3, 5));
 }
 
+TEST_F(OctreeCreator, SortsPointsOnTheMillimetreGridOfTheirCell) {
+    // A row of every millimetre lies on the sides of cells at every level, where a sum of doubles may fall either way.
+    const VqBox cell({-0.512, -2.048, 3.072}, {0, -1.536, 3.584});
+    std::vector<VqVector3d> row;
+    for (int millimetre = 0; millimetre < 512; ++millimetre)
+        row.push_back(cell.getMin() + VqVector3d(millimetre, millimetre, millimetre) * 0.001);
+    ASSERT_TRUE(create(row, cell));
+    EXPECT_EQ(summary.levelCount, 10u);
+    expectSoundFiles(cell);
+}
+
 TEST_F(OctreeCreator, OnePointIsOneLeaf) {
     ASSERT_TRUE(create({{0.3, 0.3, 0.3}}, metre));
     EXPECT_EQ(summary.levelCount, 1u);
@@ -118,14 +146,14 @@ TEST_F(OctreeCreator, OnePointIsOneLeaf) {
 }
 
 TEST_F(OctreeCreator, KeepsEveryPointAndDealsOutThoseAtOnePosition) {
-    // Cells of 1/2048 m are the first of the leaf size. Nine points at one position take two levels below them.
+    // Cells of 1/1024 m are the first of the leaf size. Nine points at one position take two levels below them.
     std::vector<VqVector3d> positions{{0, 0, 0}, {0.001, 0.001, 0.001}, {0.002, 0, 0}, {0.0025, 0, 0}};
     positions.insert(positions.end(), 9, {0.5, 0.5, 0.5});
     ASSERT_TRUE(create(positions, metre));
     std::vector<int> every(positions.size());
     std::iota(every.begin(), every.end(), 0);
     EXPECT_THAT(keptPoints(), UnorderedElementsAreArray(every));
-    EXPECT_EQ(summary.levelCount, 14u);
+    EXPECT_EQ(summary.levelCount, 13u);
     expectSoundFiles(metre);
 }
 

@@ -305,6 +305,122 @@ TEST_F(Rebuild, StoresOnePointOfEachNodeOfALevelBeforeTheFinerOnes) {
     }
 }
 
+/// One level of a block on the millimetre grid that the scan file describes: its cell's width in whole millimetres,
+/// halved at each level, and the points' stored millimetres from its minimum.
+struct GridLevel {
+    std::size_t points = 0;  ///< C[i]: the block's first records that make up the level.
+    std::size_t cells = 0;   ///< Cells of the level that hold any point of the block.
+    std::size_t reached = 0; ///< Those that hold one of the first C[i] points.
+    bool whole = false;      ///< The cells are a millimetre wide or more, so each point is one of theirs.
+};
+
+/// The grid levels of each block of a scan file, from its block records and point records alone.
+std::vector<std::vector<GridLevel>> gridLevelsOf(const StoredScan& scan) {
+    using namespace scan_layout;
+    using Cell = std::array<std::uint64_t, 3>;
+    const std::string& records = scan.chunks.at(BlockRecords);
+    const std::string& nodeData = scan.chunks.at(NodeData);
+    std::vector<std::vector<GridLevel>> blocks;
+    std::size_t at = 0;
+    for (std::size_t record = sizeof(std::uint64_t); record < records.size(); record += blockRecordSize) {
+        const auto cell = valueAt<std::array<double, 6>>(records, record);
+        const auto inner = valueAt<std::array<std::uint32_t, 32>>(records, record + innerNodesOffset);
+        const auto leaves = valueAt<std::array<std::uint32_t, 32>>(records, record + leafNodesOffset);
+        const std::size_t points = std::accumulate(leaves.begin(), leaves.end(), std::size_t{0});
+        at += nodeWordSize * std::accumulate(inner.begin(), inner.end(), points);
+        Cell width;
+        std::vector<Cell> millimetres(points);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            width[axis] = static_cast<std::uint64_t>(std::llround((cell[axis + 3] - cell[axis]) * 1000));
+            const LeafField field{0, 18 * static_cast<int>(axis), 18};
+            for (std::size_t point = 0; point < points; ++point)
+                millimetres[point][axis] = field.readFrom(valueAt<LeafWords>(nodeData, at + leafSize * point));
+        }
+        at += leafSize * points;
+
+        std::vector<GridLevel>& levels = blocks.emplace_back();
+        for (std::size_t level = 0, count = 0; level < 32 && inner[level] + leaves[level] > 0; ++level) {
+            count += leaves[level];
+            std::set<Cell> cells, reached;
+            for (std::size_t point = 0; point < points; ++point) {
+                Cell place;
+                for (std::size_t axis = 0; axis < 3; ++axis)
+                    place[axis] = (millimetres[point][axis] << level) / width[axis];
+                cells.insert(place);
+                if (point < count + inner[level])
+                    reached.insert(place);
+            }
+            const bool whole = std::ranges::all_of(width, [&](std::uint64_t each) { return each >> level > 0; });
+            levels.push_back({count + inner[level], cells.size(), reached.size(), whole});
+        }
+    }
+    return blocks;
+}
+
+/// Points on whole millimetres over a bumpy shell, as a scan of a statue sees its stone.
+std::vector<ScanPoint> statueLike(std::size_t count, const VqVector3d& centre) {
+    std::vector<ScanPoint> shell =
+        randomPoints(count, VqBox(centre - VqVector3d(1, 1, 1), centre + VqVector3d(1, 1, 1)));
+    for (ScanPoint& point : shell) {
+        const VqVector3d away = point.position - centre;
+        const double radius = 0.7 + 0.05 * std::sin(9 * away.x) * std::cos(7 * away.y);
+        point.position = centre + away * (radius / away.length());
+        for (int axis = 0; axis < 3; ++axis)
+            point.position[axis] = std::round(point.position[axis] * 1000) / 1000;
+    }
+    return shell;
+}
+
+/// Scattered points of a LiDAR block, and `copies` at one position some 50 m from its cell's minimum.
+std::vector<ScanPoint> withCopiesFarOut(int copies) {
+    std::vector<ScanPoint> cloud = randomPoints(300, VqBox({983.1, 983.1, 983.1}, {1048.5, 1048.5, 1048.5}));
+    for (int copy = 0; copy < copies; ++copy) {
+        ScanPoint point = cloud[static_cast<std::size_t>(copy) % cloud.size()];
+        point.position = {1033.123, 1034.567, 1035.891};
+        point.timeStamp = 1000 + copy;
+        cloud.push_back(point);
+    }
+    return cloud;
+}
+
+TEST_F(Rebuild, RebuildsEachBlockOnTheMillimetreGridOfItsFile) {
+    struct Case {
+        const char* name;
+        Points points;
+        ScanOptions options;
+        Where isDeleted;
+    };
+    const VqVector3d centre(0.85, -0.65, 4.6);
+    const Where nearCopies = [](const ScanPoint& point) { return std::fmod(point.timeStamp, 7) == 3; };
+    const Case cases[] = {
+        {"a statue",
+         statueLike(30'000, centre),
+         {.blockSize = 1.024},
+         [=](const ScanPoint& point) { return point.position.distanceTo(centre + VqVector3d(0.7, 0, 0.1)) < 0.4; }},
+        {"65 copies", withCopiesFarOut(65), {.lidar = true, .blockSize = 65.536}, nearCopies},
+        {"512 copies", withCopiesFarOut(512), {.lidar = true, .blockSize = 65.536}, nearCopies},
+    };
+    for (const auto& [name, cloud, options, isDeleted] : cases) {
+        SCOPED_TRACE(name);
+        points = cloud;
+        buildAndOpen(options.lidar, options);
+        deletePoints(isDeleted);
+        ASSERT_EQ(rebuild(), VqCode::Success);
+        EXPECT_EQ(stored(), without(isDeleted));
+
+        const auto blocks = gridLevelsOf(StoredScan(path));
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            for (std::size_t level = 0; level < blocks[index].size(); ++level) {
+                const auto [count, cells, reached, whole] = blocks[index][level];
+                EXPECT_EQ(reached, cells) << "block " << index << ", level " << level;
+                if (whole) {
+                    EXPECT_EQ(count, cells) << "block " << index << ", level " << level;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Rebuild, RemovesWhatAnEarlierSessionFlagged) {
     buildAndOpen(true);
     deletePoints(isFirstOrLowInLast);

@@ -5,6 +5,7 @@
 #include <vistrane/voxel/file/block_records.h>
 #include <vistrane/voxel/file/node_records.h>
 
+#include <array>
 #include <cstdint>
 
 namespace Calvenor::Vistrane::ImportExport {
@@ -24,6 +25,8 @@ struct BasicOctreeImportPoint {
     /// The two directions, for a block whose cell starts at `cellMinimum`. A record has neither segment nor time stamp.
     static BasicOctreeImportPoint fromRecord(const VoxelLeafNode& record, const VqVector3d& cellMinimum);
     VoxelLeafNode toRecord(const VqVector3d& cellMinimum) const;
+    /// The position in whole millimetres from `cellMinimum`, x, y and z, as `toRecord` stores it.
+    std::array<std::uint32_t, 3> millimetresFrom(const VqVector3d& cellMinimum) const;
 };
 
 /// The summary of a block that was built from points.

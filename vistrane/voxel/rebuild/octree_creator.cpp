@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <span>
 #include <utility>
@@ -44,6 +45,23 @@ void walk(VoxelHelperNode& root, Visit visit) {
     }
 }
 
+/// The width of a cell on each axis, to the nearest millimetre; none for a box that is empty, not finite, or too wide
+/// for a double to count its millimetres.
+std::optional<std::array<std::uint64_t, 3>> widthInMillimetres(const VqBox& box) {
+    constexpr double widest = 0x1p53;
+    if (box.isEmpty())
+        return std::nullopt;
+    std::array<std::uint64_t, 3> width{};
+    const VqVector3d size = box.getSize();
+    for (int axis = 0; axis < 3; ++axis) {
+        const double millimetres = std::round(size[axis] * 1000.0);
+        if (!(millimetres <= widest) || !std::isfinite(box.getMin()[axis]))
+            return std::nullopt;
+        width[axis] = static_cast<std::uint64_t>(millimetres);
+    }
+    return width;
+}
+
 bool hasOnlyOneLeafBelow(const VoxelHelperNode& cell) {
     if (cell.isLeaf)
         return false;
@@ -73,18 +91,12 @@ auto mapped(const std::vector<Item>& items, Projection projection) {
 
 } // namespace
 
-int VoxelHelperNode::octantOf(const VqVector3d& position) const {
-    const VqVector3d centre = box.getCenter();
-    return (position.x >= centre.x) | (position.y >= centre.y) << 1 | (position.z >= centre.z) << 2;
-}
-
 VoxelHelperNode& VoxelHelperNode::childAt(int octant) {
     std::unique_ptr<VoxelHelperNode>& child = children[octant];
     if (!child) {
-        const VqVector3d centre = box.getCenter();
-        const VqVector3d corner = box.getCorner(octant);
         child = std::make_unique<VoxelHelperNode>();
-        child->box = {componentMin(centre, corner), componentMax(centre, corner)};
+        for (int axis = 0; axis < 3; ++axis)
+            child->place[axis] = 2 * place[axis] + (octant >> axis & 1);
         child->depth = depth + 1;
         child->isLeaf = true;
     }
@@ -102,10 +114,9 @@ template <class ImportPoint>
 VoxelOctreeCreator<ImportPoint>::VoxelOctreeCreator(std::vector<ImportPoint>& records, const std::wstring& stem,
                                                     const std::wstring& folder, const VqBox& box, double leafSize,
                                                     double secondSize, Cancel cancel)
-    : m_records(records), m_files(folder, stem), m_leafSize(std::max(leafSize, secondSize)),
-      m_cancel(std::move(cancel)), m_root(std::make_unique<Cell>()) {
-    m_root->box = box;
-}
+    : m_records(records), m_files(folder, stem), m_leafMillimetres(std::max(leafSize, secondSize) * 1000.0),
+      m_cancel(std::move(cancel)), m_root(std::make_unique<Cell>()), m_minimum(box.getMin()),
+      m_width(widthInMillimetres(box)), m_millimetres(records.size()) {}
 
 template <class ImportPoint>
 VoxelOctreeCreator<ImportPoint>::~VoxelOctreeCreator() {
@@ -132,10 +143,10 @@ void VoxelOctreeCreator<ImportPoint>::shufflePoints(std::vector<ImportPoint>& re
 
 template <class ImportPoint>
 void VoxelOctreeCreator<ImportPoint>::insertPoint(std::uint32_t index) {
-    const VqVector3d& position = m_records[index].position;
+    m_millimetres[index] = m_records[index].millimetresFrom(m_minimum);
     Cell* cell = m_root.get();
     while (!cell->isLeaf) {
-        const int octant = cell->octantOf(position);
+        const int octant = octantOf(*cell, index);
         if (!cell->children[octant]) {
             Cell& child = cell->childAt(octant);
             child.isLeaf = child.depth == deepestInsertion || hasLeafSize(child);
@@ -157,7 +168,7 @@ std::vector<VoxelHelperNode*> VoxelOctreeCreator<ImportPoint>::collectNodes(Coll
 
 template <class ImportPoint>
 bool VoxelOctreeCreator<ImportPoint>::splitLeaves() {
-    if (m_root->box.isEmpty() || !std::isfinite(m_root->box.getSize().lengthSquared()))
+    if (!m_width)
         return false;
     while (!isCancelled()) {
         const std::vector<Cell*> crowded = collectNodes(Collect::CrowdedLeaves);
@@ -169,10 +180,27 @@ bool VoxelOctreeCreator<ImportPoint>::splitLeaves() {
     return false;
 }
 
+// At depth d, cell k of an axis W millimetres wide spans k W / 2^d to (k + 1) W / 2^d, so a position of p millimetres
+// lies in its upper half when p 2^(d + 1) >= (2 k + 1) W: integers decide it exactly, wherever the cell lies. The left
+// side stays below 2^50; where the right one would not fit, it is larger.
+template <class ImportPoint>
+int VoxelOctreeCreator<ImportPoint>::octantOf(const Cell& cell, std::uint32_t index) const {
+    const Millimetres width = m_width.value_or(Millimetres{});
+    int octant = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::uint64_t odd = 2 * std::uint64_t{cell.place[axis]} + 1;
+        const std::uint64_t scaled = std::uint64_t{m_millimetres[index][axis]} << (cell.depth + 1);
+        const bool upper = width[axis] == 0 || (odd <= UINT64_MAX / width[axis] && scaled >= odd * width[axis]);
+        octant |= upper << axis;
+    }
+    return octant;
+}
+
 template <class ImportPoint>
 bool VoxelOctreeCreator<ImportPoint>::hasLeafSize(const Cell& cell) const {
-    const VqVector3d size = cell.box.getSize();
-    return std::max({size.x, size.y, size.z}) <= m_leafSize;
+    const double leafWidth = std::ldexp(m_leafMillimetres, static_cast<int>(cell.depth));
+    return std::ranges::all_of(m_width.value_or(Millimetres{}),
+                               [&](std::uint64_t width) { return static_cast<double>(width) <= leafWidth; });
 }
 
 // Within a leaf's size, position no longer tells points apart: they are dealt out in turn, so that each level parts
@@ -185,7 +213,7 @@ bool VoxelOctreeCreator<ImportPoint>::splitLeaf(Cell& cell) {
     cell.isLeaf = false;
     int turn = 0;
     for (const std::uint32_t index : std::exchange(cell.points, {})) {
-        const int octant = dealsOut ? turn++ % Cell::octantCount : cell.octantOf(m_records[index].position);
+        const int octant = dealsOut ? turn++ % Cell::octantCount : octantOf(cell, index);
         cell.childAt(octant).points.push_back(index);
     }
     return true;
@@ -297,8 +325,7 @@ void VoxelOctreeCreator<ImportPoint>::orderCoarseToFine(std::span<Cell* const> c
 
 template <class ImportPoint>
 bool VoxelOctreeCreator<ImportPoint>::writeTempFiles(OctreeIntermediateNode<ImportPoint>& summary) const {
-    const VqVector3d& minimum = m_root->box.getMin();
-    const auto leaves = mapped(m_records, [&](const ImportPoint& point) { return point.toRecord(minimum); });
+    const auto leaves = mapped(m_records, [&](const ImportPoint& point) { return point.toRecord(m_minimum); });
 
     summary.pointCount = static_cast<std::uint32_t>(leaves.size());
     summary.levelCount = m_levelCount;
