@@ -27,6 +27,10 @@ public:
             const SavedElement node = m_continuations.resolve(pending.back().first);
             OperationTreeNodeIntermNode& record = *pending.back().second;
             pending.pop_back();
+            node.read("SameAs", record.sameAsPart);
+            if (record.sameAsPart >= 0)
+                continue;
+            node.read("Shared", record.sharedPart);
             bool isLeaf = false;
             node.read("LeafNode", isLeaf);
             if (isLeaf) {

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <limits>
+#include <numbers>
 #include <string_view>
 
 namespace edit_test {
@@ -973,6 +975,86 @@ TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
     EXPECT_FALSE(all->updateLimitBoxPlanes(&fromDegrees));
     EXPECT_FALSE(all->updateLimitBoxPlanes(nullptr));
     EXPECT_THAT(heldBy(*all), testing::Each(1));
+}
+
+} // namespace
+} // namespace edit_test
+
+namespace edit_test {
+namespace {
+
+/// Small spheres committed at twelve places in turn to four regions, with one region hidden or shown before each
+/// commit when `toggling`. Returns the size of the saved state after each commit, and in `expected` which points each
+/// region holds by the rules of a commit, applied point by point.
+std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, bool toggling,
+                                                  std::vector<std::vector<bool>>* expected = nullptr) {
+    constexpr int regionCount = 4, placeCount = 12;
+    scene.addRegions(regionCount);
+    const std::vector<PointState> points = scene.points();
+    // Which points each region holds, found point by point from the rules of a commit alone.
+    std::vector<std::vector<bool>> held(regionCount, std::vector<bool>(points.size()));
+    std::vector<std::size_t> sizes;
+    for (int commit = 0; commit < commits; ++commit) {
+        if (toggling) {
+            alLayer& toggled = scene.region(1 + (commit * 3 + commit / regionCount) % regionCount);
+            toggled.setLayerVisible(!toggled.getLayerVisible());
+        }
+        const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
+        const Tool sphere = scene.tool(Kind::Sphere, {4 + 2 * std::cos(angle), 4 + 2 * std::sin(angle), 1}, 1.1);
+        const int target = 1 + commit % regionCount;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!holds(*sphere, points[i]))
+                continue;
+            bool spared = false;
+            for (int value = 1; value <= regionCount; ++value)
+                spared |= value != target && !scene.region(value).getLayerVisible() && held[value - 1][i];
+            for (int value = 1; value <= regionCount; ++value) {
+                if (value == target)
+                    held[value - 1][i] = held[value - 1][i] || !spared;
+                else if (scene.region(value).getLayerVisible())
+                    held[value - 1][i] = false;
+            }
+        }
+        scene.commit(*sphere, target);
+        sizes.push_back(save(scene).size());
+    }
+    if (expected)
+        for (const auto& region : held)
+            expected->emplace_back(region);
+    return sizes;
+}
+
+TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAndKeepsEveryPointsAnswer) {
+    constexpr int commits = 40;
+    Scene plain, toggled;
+    for (Scene* scene : {&plain, &toggled}) {
+        scene->addTwoScans(300);
+        scene->loadEverything();
+    }
+    const std::vector<std::size_t> plainSizes = commitAmongHiddenRegions(plain, commits, false);
+    std::vector<std::vector<bool>> expected;
+    const std::vector<std::size_t> toggledSizes = commitAmongHiddenRegions(toggled, commits, true, &expected);
+    for (int after : {26, 40})
+        std::cout << "saved after " << after << " commits: " << toggledSizes[after - 1] << " bytes hiding, "
+                  << plainSizes[after - 1] << " without\n";
+    EXPECT_LE(toggledSizes.back(), 3 * plainSizes.back());
+    // Each commit adds about as much as the one before it, however many came before.
+    for (int commit = 24; commit < commits; ++commit)
+        EXPECT_LE(toggledSizes[commit] - toggledSizes[commit - 1], 3 * (toggledSizes[11] / 12)) << commit;
+
+    std::vector<std::vector<int>> holding;
+    for (const auto& region : expected)
+        holding.emplace_back(region.begin(), region.end());
+    for (int value = 1; value <= 4; ++value)
+        toggled.region(value).setLayerVisible(true);
+    expectSame(holdings(toggled), holding);
+    toggled.apply();
+    std::vector<int> valueOfPoint(toggled.points().size());
+    for (std::size_t i = 0; i < valueOfPoint.size(); ++i)
+        for (int value = 1; value <= 4; ++value)
+            valueOfPoint[i] += value * expected[value - 1][i]; // The commits keep regions apart.
+    EXPECT_EQ(toggled.each(&PointState::region), valueOfPoint);
+    expectSameAfterReloading(toggled, save(toggled), holding);
 }
 
 } // namespace

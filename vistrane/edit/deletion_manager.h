@@ -22,6 +22,9 @@ public:
     void mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) {
         (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(tree, flag);
     }
+    void mergeSelectionNode(OperationTree&& tree, OperationTreeNode::OperationFlag flag) {
+        (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(std::move(tree), flag);
+    }
     /// Undoes the last commit. A subtraction at the root goes together with the node before it.
     void popSelectionNode() { treeToShrink().popCommit(); }
     /// Nothing needs preparing: every merge stands alone.
@@ -45,10 +48,16 @@ public:
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
 
     void onSave(CvqpDeleteRegionManager* element) const;
+    /// The same, as one of the trees that `parts` has counted.
+    void onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const;
     /// Replaces the region, and leaves the record as it is. A deletion that rests on an incomplete tool (see
     /// `alPointSelect::isIncomplete`) is not loaded: its points come back rather than others going with them.
     /// If memory runs out, throws `std::bad_alloc` and leaves the region as it was.
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
+    /// Loads a tree for `takeLoaded`, its parts found by `parts.resolve()`; the record is left as it is.
+    static OperationTree load(VqEngineState* state, const OperationTreeIntermNode& record, SharedPartsOnLoad& parts);
+    /// Replaces the region by the part of a loaded tree that `onLoad` keeps.
+    void takeLoaded(OperationTree& loaded);
 
     void swap(PointDeletionManager& other) noexcept {
         m_tree.swapNodes(other.m_tree);

@@ -22,6 +22,10 @@ void alLayer::mergeSelectionNode(const OperationTree& other, OperationTreeNode::
     m_tree.mergeTree(other, flag);
 }
 
+void alLayer::mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag) {
+    m_tree.mergeTree(std::move(other), flag);
+}
+
 bool alLayer::updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem) {
     return m_tree.followCoordinateSystem(state, originalSystem);
 }

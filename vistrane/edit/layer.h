@@ -22,6 +22,8 @@ public:
     virtual alLayer* clone() const;
     /// Hovered and selected are not saved.
     virtual void onSave(CvqpLayer* element) const;
+    /// The same, as one of the trees that `parts` has counted.
+    void onSave(CvqpLayer* element, SharedPartsOnSave& parts) const;
     /// Takes the saved state; hovered, selected and the changed coordinate system stay. If memory runs out, throws
     /// `std::bad_alloc` and leaves the region as it was.
     virtual void onLoad(VqEngineState* state, LayerNode* record);
@@ -35,6 +37,10 @@ public:
     virtual void updataSelectionVolumesByOffset(const VqTransform& offset);
 
     void mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag);
+    /// The same for the nodes of `other`, which is left empty.
+    void mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag);
+    /// See `OperationTree::sharePartWithin`.
+    OperationTree sharePartWithin(const alPointSelect& tool) { return m_tree.sharePartWithin(tool); }
     void popSelectionNode() { m_tree.popNode(); }
     /// Undoes the last commit to this region; see `OperationTree::popCommit`.
     void popCommit() { m_tree.popCommit(); }
@@ -78,6 +84,8 @@ private:
 
     /// Takes what `onLoad` sets from `loaded`, which gets this region's former values.
     void takeLoaded(alLayer& loaded) noexcept;
+    /// `onLoad`, with the parts that the tree refers to found by `parts.resolve()`.
+    void load(VqEngineState* state, LayerNode& record, SharedPartsOnLoad& parts);
 
     struct Status {
         bool visible = true;

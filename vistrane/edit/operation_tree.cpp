@@ -21,12 +21,53 @@ namespace {
 
 using Flag = OperationTreeNode::OperationFlag;
 
+/// The shared part that a node stands for, unless it is a leaf, which costs no more to ask again than to look up.
+const OperationTreeNode* sharedJoin(const OperationTreeNode& node) {
+    const OperationTreeNode* part = node.getSharedPart();
+    if (!part || node.isLeaf())
+        return nullptr;
+    while (const OperationTreeNode* deeper = part->getSharedPart())
+        part = deeper;
+    return part;
+}
+
+/// The answers of shared parts for one box or point, so that a part that many places refer to is evaluated once.
+class PartAnswers {
+public:
+    std::optional<FilterResult> find(const OperationTreeNode* part) const {
+        for (std::size_t i = 0; i < std::min(m_count, inlineCount); ++i)
+            if (m_inline[i].first == part)
+                return m_inline[i].second;
+        if (m_count > inlineCount)
+            if (const auto found = m_more.find(part); found != m_more.end())
+                return found->second;
+        return std::nullopt;
+    }
+    void add(const OperationTreeNode* part, FilterResult answer) {
+        if (m_count < inlineCount)
+            m_inline[m_count] = {part, answer};
+        else
+            m_more.emplace(part, answer);
+        ++m_count;
+    }
+
+private:
+    static constexpr std::size_t inlineCount = 16;
+    std::array<std::pair<const OperationTreeNode*, FilterResult>, inlineCount> m_inline;
+    std::size_t m_count = 0;
+    std::unordered_map<const OperationTreeNode*, FilterResult> m_more;
+};
+
 /// Where the evaluation of one chain of left children stands. What the right children passed so far leave open is a
 /// range: the chain's answer is at least `least` and at most `most`, in the order outside, intersects, inside.
 struct ChainEvaluation {
     const OperationTreeNode* node;
+    /// The shared part whose answer the chain finds, if any.
+    const OperationTreeNode* part = nullptr;
     FilterResult least = FilterResult::Outside;
     FilterResult most = FilterResult::Inside;
+    /// Whether the chain waits for the answer of the shared part below it rather than for that of a right child.
+    bool awaitsRest = false;
 
     FilterResult withinRange(FilterResult result) const { return unionOf(least, intersectionOf(most, result)); }
 
@@ -51,16 +92,39 @@ struct ChainEvaluation {
         return least != most;
     }
 
+    /// Takes the answer of what it waited for. False when that decides the chain.
+    bool take(FilterResult answer) {
+        if (!awaitsRest)
+            return takeRight(answer);
+        least = most = withinRange(answer);
+        return false;
+    }
+
     /// Goes down the chain until it is decided, and then gives null, or until a right child is a subtree of its own,
-    /// which it gives. A right child that is a leaf is asked at once.
+    /// or the rest of the chain a shared part that has not been answered yet, which it gives. A right child that is a
+    /// leaf is asked at once.
     template <class Test>
-    const OperationTreeNode* run(const Test& test) {
+    const OperationTreeNode* run(const Test& test, const PartAnswers& answers) {
         while (least != most) {
+            if (const OperationTreeNode* rest = sharedJoin(*node); rest && rest != part) {
+                if (const auto known = answers.find(rest)) {
+                    least = most = withinRange(*known);
+                    break;
+                }
+                awaitsRest = true;
+                return node;
+            }
             if (node->isLeaf()) {
                 least = most = withinRange(test(*node->getImpFilter()));
             } else if (!node->isJoin()) {
                 most = least;
             } else if (const OperationTreeNode& newer = *node->getRightChild(); !newer.isLeaf()) {
+                if (const OperationTreeNode* shared = sharedJoin(newer))
+                    if (const auto known = answers.find(shared)) {
+                        takeRight(*known);
+                        continue;
+                    }
+                awaitsRest = false;
                 return &newer;
             } else {
                 takeRight(test(*newer.getImpFilter()));
@@ -74,42 +138,56 @@ struct ChainEvaluation {
 using EvaluationStack = InlineStack<ChainEvaluation>;
 
 /// Walks down the left children and asks each right child first. A right child that is a subtree of its own is
-/// evaluated on a stack, so that a tree of any depth on either side needs no recursion.
+/// evaluated on a stack, so that a tree of any depth on either side needs no recursion. A shared part is evaluated
+/// once, however many places refer to it.
 template <class Test>
 FilterResult evaluate(const OperationTreeNode& start, const Test& test) {
     if (start.isLeaf())
         return test(*start.getImpFilter());
-    ChainEvaluation outermost{&start};
-    const OperationTreeNode* nested = outermost.run(test);
+    PartAnswers answers;
+    ChainEvaluation outermost{&start, sharedJoin(start)};
+    const OperationTreeNode* nested = outermost.run(test, answers);
     if (!nested)
         return outermost.least; // Its right children are leaves, as in a tree built tool by tool: no stack is needed.
 
     EvaluationStack chains;
     chains.push(outermost);
-    chains.push({nested});
+    chains.push({nested, sharedJoin(*nested)});
+    const auto finish = [&] {
+        const ChainEvaluation& done = chains.back();
+        if (done.part)
+            answers.add(done.part, done.least);
+        const FilterResult answer = done.least;
+        chains.pop();
+        return answer;
+    };
     for (;;) {
-        if (const OperationTreeNode* subtree = chains.back().run(test)) {
-            chains.push({subtree});
+        if (const OperationTreeNode* subtree = chains.back().run(test, answers)) {
+            chains.push({subtree, sharedJoin(*subtree)});
             continue;
         }
-        FilterResult answer = chains.back().least;
-        chains.pop();
-        while (!chains.empty() && !chains.back().takeRight(answer)) {
-            answer = chains.back().least;
-            chains.pop();
-        }
+        FilterResult answer = finish();
+        while (!chains.empty() && !chains.back().take(answer))
+            answer = finish();
         if (chains.empty())
             return answer;
     }
 }
 
-template <class Node>
-auto toolsBelow(Node* root) {
-    std::vector<decltype(root->getTool())> tools;
-    forEachLeaf(root, [&](Node& leaf) {
-        if (auto* tool = leaf.getTool())
+std::vector<const alPointSelect*> toolsBelow(const OperationTreeNode* root) {
+    std::vector<const alPointSelect*> tools;
+    forEachLeaf(root, [&](const OperationTreeNode& leaf) {
+        if (const alPointSelect* tool = leaf.getTool())
             tools.push_back(tool);
     });
+    return tools;
+}
+
+/// The tools to change in place: those of a shared part change for every tree that refers to it.
+std::vector<alPointSelect*> toolsToChange(OperationTreeNode* root) {
+    std::vector<alPointSelect*> tools;
+    for (const alPointSelect* tool : toolsBelow(root))
+        tools.push_back(const_cast<alPointSelect*>(tool));
     return tools;
 }
 
@@ -162,6 +240,20 @@ struct PendingTools {
 
 /// Each right subtree is flattened in turn on a stack, with no recursion, and then joins the tools before it as one
 /// tool.
+bool hasSharedPart(const OperationTreeNode& root) {
+    std::vector<const OperationTreeNode*> pending{&root};
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->getSharedPart())
+            return true;
+        for (const OperationTreeNode* child : {node->getLeftChild(), node->getRightChild()})
+            if (child)
+                pending.push_back(child);
+    }
+    return false;
+}
+
 ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
     GroupMaker groups(state);
     std::vector<PendingTools> pending;
@@ -192,7 +284,7 @@ OperationTreeNode::OperationTreeNode(OperationFlag flag) : m_flag(flag) {}
 OperationTreeNode::OperationTreeNode(const EngineSpatialFilter& filter) : m_filter(filter.copy()), m_flag(Flag::None) {}
 
 OperationTreeNode::OperationTreeNode(const OperationTreeNode& other)
-    : m_filter(other.m_filter ? other.m_filter->copy() : nullptr), m_flag(other.m_flag) {}
+    : m_filter(other.getImpFilter() ? other.getImpFilter()->copy() : nullptr), m_flag(other.getOperationFlag()) {}
 
 OperationTreeNode& OperationTreeNode::operator=(const OperationTreeNode& other) {
     if (this != &other)
@@ -202,8 +294,10 @@ OperationTreeNode& OperationTreeNode::operator=(const OperationTreeNode& other) 
 
 OperationTreeNode::~OperationTreeNode() {
     // Rotates each subtree into a list along the right children, so that no destructor finds a child to recurse into.
+    takeSolePart();
     for (Pointer* subtree : {&m_left, &m_right}) {
         for (Pointer node = std::move(*subtree); node;) {
+            node->takeSolePart();
             if (Pointer left = std::move(node->m_left)) {
                 node->m_left = std::move(left->m_right);
                 left->m_right = std::move(node);
@@ -215,21 +309,73 @@ OperationTreeNode::~OperationTreeNode() {
     }
 }
 
+void OperationTreeNode::takeSolePart() {
+    while (m_shared && m_shared.use_count() == 1) {
+        const Shared part = std::move(m_shared);
+        m_left = std::move(part->m_left);
+        m_right = std::move(part->m_right);
+        m_shared = std::move(part->m_shared);
+    }
+}
+
+const OperationTreeNode::Shared* OperationTreeNode::owner() const {
+    const Shared* owner = nullptr;
+    for (const OperationTreeNode* node = this; node->m_shared; node = node->m_shared.get())
+        owner = &node->m_shared;
+    return owner;
+}
+
+OperationTreeNode& OperationTreeNode::own() {
+    if (const Shared* kept = owner()) {
+        const Shared part = *kept;
+        const OperationTreeNode& top = shown();
+        m_filter.reset(top.m_filter ? top.m_filter->copy() : nullptr);
+        m_flag = top.m_flag;
+        m_left = top.m_left ? standIn(part, top.m_left.get()) : nullptr;
+        m_right = top.m_right ? standIn(part, top.m_right.get()) : nullptr;
+        m_shared.reset();
+    }
+    return *this;
+}
+
+OperationTreeNode::Pointer OperationTreeNode::standIn(const Shared& owner, const OperationTreeNode* node) {
+    auto standing = std::make_unique<OperationTreeNode>(OperationFlag::None);
+    if (const Shared* deeper = node->owner())
+        standing->m_shared = *deeper;
+    else
+        standing->m_shared = Shared(owner, const_cast<OperationTreeNode*>(node));
+    return standing;
+}
+
+OperationTreeNode::Pointer OperationTreeNode::standIn(Shared part) {
+    auto standing = std::make_unique<OperationTreeNode>(OperationFlag::None);
+    standing->m_shared = std::move(part);
+    return standing;
+}
+
+OperationTreeNode::Pointer OperationTreeNode::takeChild(Pointer node, bool left) {
+    if (const Shared* kept = node->owner()) {
+        const OperationTreeNode* child = (left ? node->shown().m_left : node->shown().m_right).get();
+        return child ? standIn(*kept, child) : nullptr;
+    }
+    return std::move(left ? node->m_left : node->m_right);
+}
+
 const alPointSelect* OperationTreeNode::getTool() const {
-    return dynamic_cast<const alPointSelect*>(m_filter.get());
+    return dynamic_cast<const alPointSelect*>(getImpFilter());
 }
 
 alPointSelect* OperationTreeNode::getTool() {
-    return dynamic_cast<alPointSelect*>(m_filter.get());
+    return dynamic_cast<alPointSelect*>(getImpFilterNonConst());
 }
 
 void OperationTreeNode::setLeftChild(OperationTreeNode* child) {
-    std::ignore = m_left.release();
+    std::ignore = own().m_left.release();
     m_left.reset(child);
 }
 
 void OperationTreeNode::setRightChild(OperationTreeNode* child) {
-    std::ignore = m_right.release();
+    std::ignore = own().m_right.release();
     m_right.reset(child);
 }
 
@@ -245,7 +391,8 @@ void OperationTreeNode::convertToSelectionList(VqEngineState* state, std::vector
 }
 
 void OperationTreeNode::updateSelectionVolumeByOffset(const VqTransform& offset) {
-    for (alPointSelect* tool : toolsBelow(this))
+    // A placement replaces the one before, so a shared tool takes it for every tree that refers to it.
+    for (alPointSelect* tool : toolsToChange(this))
         tool->updateSelectionVolumesByOffset(offset);
 }
 
@@ -258,15 +405,31 @@ OperationTreeNode::Pointer OperationTreeNode::join(Pointer left, OperationFlag f
 
 OperationTreeNode::Pointer OperationTreeNode::cloneSubtree() const {
     Pointer root;
-    std::vector<std::pair<const OperationTreeNode*, Pointer*>> pending{{this, &root}};
+    std::unordered_map<const OperationTreeNode*, Shared> copiedParts;
+    std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
+    const auto copyNode = [&](const OperationTreeNode& source) {
+        auto copy = std::make_unique<OperationTreeNode>(source);
+        pending.emplace_back(&source, copy.get());
+        return copy;
+    };
+    // A shared part is copied once, where it is first met, and shared by every place of the copy that refers to it.
+    const auto copyOf = [&](const OperationTreeNode& source) -> Pointer {
+        if (!source.m_shared)
+            return copyNode(source);
+        const OperationTreeNode& part = source.shown();
+        Shared& copied = copiedParts[&part];
+        if (!copied)
+            copied = Shared(copyNode(part));
+        return standIn(copied);
+    };
+    root = copyOf(*this);
     while (!pending.empty()) {
-        const auto [source, place] = pending.back();
+        const auto [source, copy] = pending.back();
         pending.pop_back();
-        *place = std::make_unique<OperationTreeNode>(*source);
         if (source->m_left)
-            pending.emplace_back(source->m_left.get(), &(*place)->m_left);
+            copy->m_left = copyOf(*source->m_left);
         if (source->m_right)
-            pending.emplace_back(source->m_right.get(), &(*place)->m_right);
+            copy->m_right = copyOf(*source->m_right);
     }
     return root;
 }
@@ -276,6 +439,7 @@ void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
     std::swap(m_left, other.m_left);
     std::swap(m_right, other.m_right);
     std::swap(m_flag, other.m_flag);
+    std::swap(m_shared, other.m_shared);
 }
 
 TreeOverlap::TreeOverlap(const EngineSpatialFilter* tool)
@@ -332,6 +496,9 @@ OperationTree::OperationTree() = default;
 
 OperationTree::OperationTree(const OperationTree& other)
     : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr) {}
+
+OperationTree::OperationTree(OperationTree&& other) noexcept
+    : EngineSpatialFilter(other), m_root(std::move(other.m_root)) {}
 
 OperationTree& OperationTree::operator=(const OperationTree& other) {
     if (this != &other)
@@ -395,6 +562,57 @@ void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
         mergeSubtree(*other.m_root, flag);
 }
 
+void OperationTree::mergeTree(OperationTree&& other, OperationFlag flag) {
+    if (other.m_root)
+        attach(std::move(other.m_root), flag);
+}
+
+OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
+    using Node = OperationTreeNode;
+    OperationTree part;
+    if (!m_root)
+        return part;
+    // The walk goes on into parts that are shared already; `place` is where the node stands while it is this tree's
+    // own, and `owner` what keeps it alive once it lies in a shared part.
+    Node::Pointer* place = &m_root;
+    const Node::Shared* owner = m_root->owner();
+    const Node* node = &m_root->shown();
+    const auto goTo = [&](const Node::Pointer& child) {
+        if (child->m_shared)
+            owner = child->owner();
+        else if (!owner)
+            place = const_cast<Node::Pointer*>(&child);
+        node = &child->shown();
+    };
+    if (!node->isLeaf()) {
+        TreeOverlap overlap(&tool); // Each subtree is asked about once, however many of the joins above it are passed.
+        for (bool walking = true; walking && node->isJoin();) {
+            const Flag flag = node->m_flag;
+            if (flag != Flag::Union && flag != Flag::Subtraction)
+                walking = false;
+            else if (!overlap.intersect(*node->m_right))
+                goTo(node->m_left);
+            else if (overlap.intersect(*node->m_left))
+                walking = false;
+            else if (flag == Flag::Union)
+                goTo(node->m_right);
+            else
+                return part;
+        }
+        if (!overlap.intersect(*node))
+            return part;
+    }
+    if (owner) {
+        part.m_root = Node::standIn(*owner, node);
+    } else {
+        // The part becomes shared where it stands.
+        Node::Shared shared(std::move(*place));
+        *place = Node::standIn(shared);
+        part.m_root = Node::standIn(std::move(shared));
+    }
+    return part;
+}
+
 void OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag flag) {
     attach(node.cloneSubtree(), flag);
 }
@@ -419,6 +637,7 @@ void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
             *place = OperationTreeNode::join(std::move(*place), flag, std::move(addition));
             return;
         }
+        (*place)->own();
         pending.emplace_back(&(*place)->m_right, depth + 1);
         pending.emplace_back(&(*place)->m_left, depth + 1);
     }
@@ -427,16 +646,16 @@ void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
 
 void OperationTree::popNode() {
     if (m_root)
-        m_root = std::move(m_root->m_left);
+        m_root = OperationTreeNode::takeChild(std::move(m_root), true);
 }
 
 void OperationTree::popLeftNode() {
     if (m_root)
-        m_root = std::move(m_root->m_right);
+        m_root = OperationTreeNode::takeChild(std::move(m_root), false);
 }
 
 void OperationTree::popCommit() {
-    if (m_root && m_root->m_flag == Flag::Subtraction)
+    if (m_root && m_root->getOperationFlag() == Flag::Subtraction)
         popNode();
     popNode();
 }
@@ -460,7 +679,7 @@ std::vector<const alPointSelect*> OperationTree::getTools() const {
 }
 
 std::vector<alPointSelect*> OperationTree::getTools() {
-    return toolsBelow(getRootNode());
+    return toolsToChange(m_root.get());
 }
 
 void OperationTree::getAllRelatedScans(std::vector<VoxelTreeRunTime*>& scans) const {
@@ -482,6 +701,8 @@ void OperationTree::updateSelectionVolumeByOffset(const VqTransform& offset) {
 }
 
 bool OperationTree::followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem) {
+    if (m_root && hasSharedPart(*m_root))
+        m_root = m_root->cloneSubtree();
     return std::ranges::all_of(
         getTools(), [&](alPointSelect* tool) { return tool->followCoordinateSystem(state, originalSystem); });
 }

@@ -3,7 +3,9 @@
 #include <vistrane/filter/engine_spatial_filter.h>
 #include <vistrane/state/operation_flags.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,8 +20,16 @@ class VqEngineState;
 struct OperationTreeIntermNode;
 struct OperationTreeNodeIntermNode;
 
+class SharedPartsOnLoad;
+class SharedPartsOnSave;
+
 /// A leaf, which holds a filter, or an interior node, which combines two subtrees by its flag.
 /// A node owns its filter and its children. One with neither, or with a child missing, is an empty region.
+///
+/// A node may instead stand for a subtree that the trees of one editing state share (`getSharedPart`): a commit beside
+/// a hidden or locked region refers to that region's part rather than copy it, so that regions that spare each other
+/// in turn do not nest copies of copies. Such a node answers every question as the subtree does, and the forms that
+/// change it give it first a part of its own, so that no other tree changes with it.
 class OperationTreeNode {
 public:
     using OperationFlag = TreeOperation;
@@ -34,27 +44,30 @@ public:
     OperationTreeNode& operator=(const OperationTreeNode& other);
     virtual ~OperationTreeNode();
 
-    bool isLeaf() const { return m_filter != nullptr; }
+    bool isLeaf() const { return shown().m_filter != nullptr; }
     /// An interior node with both its children.
-    bool isJoin() const { return !m_filter && m_left && m_right; }
+    bool isJoin() const { return !shown().m_filter && shown().m_left && shown().m_right; }
 
-    const EngineSpatialFilter* getImpFilter() const { return m_filter.get(); }
-    EngineSpatialFilter* getImpFilterNonConst() { return m_filter.get(); }
-    const EngineSpatialFilter* operator*() const { return m_filter.get(); }
+    /// The shared subtree that this node stands for, or null when the node is its own.
+    const OperationTreeNode* getSharedPart() const { return m_shared.get(); }
+
+    const EngineSpatialFilter* getImpFilter() const { return shown().m_filter.get(); }
+    EngineSpatialFilter* getImpFilterNonConst() { return own().m_filter.get(); }
+    const EngineSpatialFilter* operator*() const { return getImpFilter(); }
     /// The filter if it is a selection tool, else null.
     const alPointSelect* getTool() const;
     alPointSelect* getTool();
 
-    const OperationTreeNode* getLeftChild() const { return m_left.get(); }
-    OperationTreeNode* getLeftChild() { return m_left.get(); }
-    const OperationTreeNode* getRightChild() const { return m_right.get(); }
-    OperationTreeNode* getRightChild() { return m_right.get(); }
+    const OperationTreeNode* getLeftChild() const { return shown().m_left.get(); }
+    OperationTreeNode* getLeftChild() { return own().m_left.get(); }
+    const OperationTreeNode* getRightChild() const { return shown().m_right.get(); }
+    OperationTreeNode* getRightChild() { return own().m_right.get(); }
     /// Takes ownership of `child`. The child it replaces passes to the caller, who may link it elsewhere.
     void setLeftChild(OperationTreeNode* child);
     void setRightChild(OperationTreeNode* child);
 
-    OperationFlag getOperationFlag() const { return m_flag; }
-    void setOperationFlag(OperationFlag flag) { m_flag = flag; }
+    OperationFlag getOperationFlag() const { return shown().m_flag; }
+    void setOperationFlag(OperationFlag flag) { own().m_flag = flag; }
 
     /// False only when `tool` is null or certainly shares no point with this subtree's region. One walk over the
     /// subtree: to ask about many nodes of one tree, use a `TreeOverlap`.
@@ -68,23 +81,50 @@ public:
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
     void onSave(CvqpRootNode* element) const;
-    /// Replaces the subtree. A part of the record that is missing or holds no tool counts as an empty region.
+    /// Writes each part that `parts` counted more than once in full where it first stands, and refers to it after.
+    void onSave(CvqpRootNode* element, SharedPartsOnSave& parts) const;
+    /// Replaces the subtree. A part of the record that is missing or holds no tool counts as an empty region, and so
+    /// does one that refers to a part that the record does not hold or that would hold itself.
     void onLoad(VqEngineState* state, OperationTreeNodeIntermNode* record);
 
 private:
     friend class OperationTree;
+    friend class SharedPartsOnLoad;
+    friend class SharedPartsOnSave;
     using Pointer = std::unique_ptr<OperationTreeNode>;
+    using Shared = std::shared_ptr<OperationTreeNode>;
 
     static Pointer join(Pointer left, OperationFlag flag, Pointer right);
+    /// A node that stands for `node`, which `owner` keeps alive.
+    static Pointer standIn(const Shared& owner, const OperationTreeNode* node);
+    static Pointer standIn(Shared part);
     /// Null for an empty region.
-    static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record);
+    static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record, SharedPartsOnLoad& parts);
+    /// A copy that shares nothing with this subtree; parts shared within it are shared within the copy.
     Pointer cloneSubtree() const;
     void swap(OperationTreeNode& other) noexcept;
+
+    /// The node whose filter, children and flag this one shows.
+    const OperationTreeNode& shown() const {
+        const OperationTreeNode* node = this;
+        while (node->m_shared)
+            node = node->m_shared.get();
+        return *node;
+    }
+    /// What keeps the shown node alive: null for a node of its own.
+    const Shared* owner() const;
+    /// This node, with a copy of the top of the shared part that it stood for, whose children it now shares.
+    OperationTreeNode& own();
+    /// Takes over the children of a shared part that nothing else holds, so that destroying it needs no recursion.
+    void takeSolePart();
+    /// Takes the child out: the node's own, or one that stands for the shared part's.
+    static Pointer takeChild(Pointer node, bool left);
 
     OwnedFilter<> m_filter;
     Pointer m_left;
     Pointer m_right;
     OperationFlag m_flag;
+    Shared m_shared;
 };
 
 /// Answers `OperationTreeNode::intersect` for one tool about any node of a tree. Each node's answer is found once and
@@ -119,6 +159,8 @@ public:
     OperationTree();
     /// A deep copy with the same id.
     OperationTree(const OperationTree& other);
+    /// Takes the nodes of `other`, which is left empty, and its id.
+    OperationTree(OperationTree&& other) noexcept;
     /// Copies the nodes; the tree keeps its own id.
     OperationTree& operator=(const OperationTree& other);
     ~OperationTree() override;
@@ -148,8 +190,14 @@ public:
     void addNode(const EngineSpatialFilter& filter, OperationFlag flag);
     /// The same for a copy of a whole tree. An empty `other` changes nothing.
     void mergeTree(const OperationTree& other, OperationFlag flag);
+    /// The same for the nodes of `other`, which is left empty.
+    void mergeTree(OperationTree&& other, OperationFlag flag);
     /// The same for a copy of the subtree below `node`.
     void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
+    /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
+    /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
+    /// must not outlive the editing state.
+    OperationTree sharePartWithin(const alPointSelect& tool);
     /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
     /// Where there is no such leaf this is `mergeTree`.
     void mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag);
@@ -170,7 +218,7 @@ public:
     /// What the last `addNode` or `mergeTree` added; null for an empty tree.
     const OperationTreeNode* getBackNode() const;
 
-    /// The filters of all leaves, from left to right.
+    /// The filters of all leaves, from left to right; those of a shared part once.
     std::vector<const EngineSpatialFilter*> getFilters() const;
     /// Those of them that are selection tools.
     std::vector<const alPointSelect*> getTools() const;
@@ -184,19 +232,66 @@ public:
 
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
-    /// `alPointSelect::followCoordinateSystem` for every tool, up to the first that fails.
+    /// `alPointSelect::followCoordinateSystem` for every tool, up to the first that fails. The tree first takes a copy
+    /// of the parts that it shared, which other trees keep as they were.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
 
     /// An empty tree writes nothing.
     void onSave(CvqpDeleteRegion* element) const;
     void onSave(CvqpOperationTree* element) const;
+    void onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const;
+    void onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const;
     /// Replaces the tree. The tools stand in the world frame until the next offset update.
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
+    /// The same, with the parts that it refers to found once `parts` has seen every tree of the document.
+    void onLoad(VqEngineState* state, OperationTreeIntermNode* record, SharedPartsOnLoad& parts);
 
 private:
+    friend class SharedPartsOnSave;
+
     void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
+};
+
+/// Numbers, for one save of several trees, the shared parts that they refer to more than once.
+class SharedPartsOnSave {
+public:
+    /// Call for every tree of the save, before any of them is saved.
+    void count(const OperationTree& tree);
+
+private:
+    friend class OperationTreeNode;
+
+    void count(const OperationTreeNode* root);
+    /// The number of the part, and whether this is where it is first written; nothing for a part written once.
+    std::optional<std::pair<std::uint32_t, bool>> place(const OperationTreeNode* part);
+
+    std::unordered_map<const OperationTreeNode*, std::size_t> m_uses;
+    std::unordered_map<const OperationTreeNode*, std::uint32_t> m_numbers;
+};
+
+/// Gathers, for one load of several trees, the parts that they hold and the places that refer to them.
+class SharedPartsOnLoad {
+public:
+    SharedPartsOnLoad() = default;
+    SharedPartsOnLoad(const SharedPartsOnLoad&) = delete;
+    SharedPartsOnLoad& operator=(const SharedPartsOnLoad&) = delete;
+
+    /// Links every place to its part. False when a place names a part that no tree holds, a number holds two parts,
+    /// or a part would hold itself; the places then stand for empty regions.
+    bool resolve();
+
+private:
+    friend class OperationTreeNode;
+
+    OperationTreeNode::Pointer define(std::int32_t number, OperationTreeNode::Pointer part);
+    OperationTreeNode::Pointer referTo(std::int32_t number);
+    bool holdsNoCycle() const;
+
+    std::unordered_map<std::int32_t, OperationTreeNode::Shared> m_parts;
+    std::vector<std::pair<OperationTreeNode*, std::int32_t>> m_places;
+    bool m_numberedTwice = false;
 };
 
 } // namespace Calvenor::Vistrane::Engine

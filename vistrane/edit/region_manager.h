@@ -85,6 +85,9 @@ public:
 
     /// A removed region is saved as an empty placeholder, so that the others keep their values.
     void onSave(CvqpRegionManager* element) const;
+    /// The same, as a part of a save whose trees `parts` has counted (see `countTrees`).
+    void onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const;
+    void countTrees(SharedPartsOnSave& parts) const;
     /// Appends the record's regions to those already listed. If memory runs out, throws `std::bad_alloc` and leaves the
     /// regions as they were.
     void onLoad(VqEngineState* state, RegionManagerNode* record);
@@ -95,7 +98,8 @@ public:
         std::unique_ptr<alLayer> unassigned; ///< Null when the record has none.
         std::vector<std::unique_ptr<alLayer>> layers;
     };
-    StagedLoad stageLoad(VqEngineState* state, const RegionManagerNode& record);
+    /// The parts that the trees refer to are found by `parts.resolve()`, which must run before `commitLoad`.
+    StagedLoad stageLoad(VqEngineState* state, const RegionManagerNode& record, SharedPartsOnLoad& parts);
     void commitLoad(StagedLoad& staged) noexcept;
 
 private:

@@ -1,5 +1,6 @@
 #include <vistrane/edit/selection_manager.h>
 
+#include <vistrane/edit/layer_values.h>
 #include <vistrane/edit/tools/point_select.h>
 
 #include <numeric>
@@ -9,32 +10,15 @@ namespace {
 
 using Flag = OperationTreeNode::OperationFlag;
 
-/// A subtree that, within `tool`, holds the same points as the one below `node`; null when that holds none there.
-const OperationTreeNode* partOverlapping(const alPointSelect& tool, const OperationTreeNode* node) {
-    TreeOverlap overlap(&tool); // Each subtree is asked about once, however many of the joins above it are passed.
-    while (node->isJoin()) {
-        const Flag flag = node->getOperationFlag();
-        if (flag != Flag::Union && flag != Flag::Subtraction)
-            return node;
-        if (!overlap.intersect(*node->getRightChild()))
-            node = node->getLeftChild();
-        else if (overlap.intersect(*node->getLeftChild()))
-            return node;
-        else if (flag == Flag::Union)
-            node = node->getRightChild();
-        else
-            return nullptr;
-    }
-    return overlap.intersect(*node) ? node : nullptr;
-}
-
-/// Adds to `spared` what a commit of `tool` must leave to the region that `tree` describes.
-void subtractTreeFromSelection(const alPointSelect& tool, OperationTree& spared, const OperationTree& tree) {
-    const OperationTreeNode* part = tree.getRootNode();
-    if (part && !part->isLeaf())
-        part = partOverlapping(tool, part);
-    if (part)
-        spared.mergeSubtree(*part, Flag::Union);
+/// Adds to `spared` what a commit of `tool` must leave to `region`. The part is shared with the region, so that a
+/// region that spares another which spared it in turn refers to its parts rather than nest copies of them. Only trees
+/// that every offset update moves together share: the unassigned region's is copied.
+void spare(const alPointSelect& tool, OperationTree& spared, alLayer& region, bool shares) {
+    OperationTree part = region.sharePartWithin(tool);
+    if (shares)
+        spared.mergeTree(std::move(part), Flag::Union);
+    else if (!part.isEmpty())
+        spared.mergeSubtree(*part.getRootNode(), Flag::Union);
 }
 
 } // namespace
@@ -75,19 +59,20 @@ bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int la
     OperationTree selection;
     selection.setRootNode(*tool);
 
+    const bool targetShares = layerIndex != DEFAULT_LAYER;
     OperationTree spared;
     for (alLayer* region : regionsBesideTarget(layerIndex, layers)) {
         if (!region->isTakeable())
-            subtractTreeFromSelection(*tool, spared, *region->getOperationTree());
+            spare(*tool, spared, *region, targetShares && region->getLayerIndex() != DEFAULT_LAYER);
         else if (!region->getOperationTree()->isEmpty()) // Merging into an empty tree would give it the selection.
             region->mergeSelectionNode(selection, Flag::Subtraction);
     }
-    selection.mergeTree(spared, Flag::Subtraction);
+    selection.mergeTree(std::move(spared), Flag::Subtraction);
 
     if (layerIndex == DELETION_LAYER)
-        m_deletion.mergeSelectionNode(selection, Flag::Union);
+        m_deletion.mergeSelectionNode(std::move(selection), Flag::Union);
     else if (alLayer* target = targetRegion(layerIndex))
-        target->mergeSelectionNode(selection, Flag::Union);
+        target->mergeSelectionNode(std::move(selection), Flag::Union);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 // Ways through an operation tree that need no stack frame for each node of its left chain.
@@ -14,8 +15,10 @@ namespace Calvenor::Vistrane::Engine {
 
 /// A subtree in the order in which it was built: the node at the bottom left, then each join above it.
 struct LeftChain {
-    explicit LeftChain(const OperationTreeNode& top) : bottom(&top) {
-        for (; bottom->isJoin(); bottom = bottom->getLeftChild())
+    /// With `stopAtSharedParts`, a join below the top that stands for a shared part is the bottom.
+    explicit LeftChain(const OperationTreeNode& top, bool stopAtSharedParts = false) : bottom(&top) {
+        for (; bottom->isJoin() && (bottom == &top || !stopAtSharedParts || !bottom->getSharedPart());
+             bottom = bottom->getLeftChild())
             joins.push_back(bottom);
         std::ranges::reverse(joins);
     }
@@ -61,13 +64,17 @@ private:
     std::unique_ptr<Entry[]> m_heap;
 };
 
-/// Visits the leaves from left to right. `root` may be null.
-template <class Node, class Visit>
-void forEachLeaf(Node* root, Visit visit) {
-    std::vector<Node*> pending{root};
+/// Visits the leaves from left to right, those of a shared part once. `root` may be null.
+template <class Visit>
+void forEachLeaf(const OperationTreeNode* root, Visit visit) {
+    std::vector<const OperationTreeNode*> pending{root};
+    std::unordered_set<const OperationTreeNode*> sharedParts;
     while (!pending.empty()) {
-        Node* node = pending.back();
+        const OperationTreeNode* node = pending.back();
         pending.pop_back();
+        if (const OperationTreeNode* part = node ? node->getSharedPart() : nullptr;
+            part && !sharedParts.insert(part).second)
+            continue;
         if (node && node->isLeaf()) {
             visit(*node);
         } else if (node) {

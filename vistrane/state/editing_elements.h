@@ -4,6 +4,8 @@
 
 #include <vistrane/state/tool_property_elements.h>
 
+#include <optional>
+
 namespace Calvenor::Vistrane::Engine {
 
 class CvqpLeftChildNode;
@@ -14,10 +16,18 @@ class TreeNodeElement : public ParentElement<CvqpLeftChildNode, CvqpRightChildNo
 public:
     void writeAttributes(CxmlWriter* writer) const override {
         writeAttributeList(writer, {{L"LeafNode", LeafNode}, {L"OperationFlag", OperationFlag}});
+        if (Shared)
+            writeUIntAttribute(writer, L"Shared", *Shared);
+        if (SameAs)
+            writeUIntAttribute(writer, L"SameAs", *SameAs);
     }
 
     std::uint32_t LeafNode = 0;
     std::uint32_t OperationFlag = 0; ///< Stays 0 in a leaf.
+    /// Numbers a subtree that later nodes of the same save stand for.
+    std::optional<std::uint32_t> Shared;
+    /// Makes the node stand for the subtree of that number; it then holds nothing of its own.
+    std::optional<std::uint32_t> SameAs;
 
 protected:
     using ParentElement::ParentElement;

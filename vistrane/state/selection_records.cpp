@@ -93,6 +93,8 @@ OperationTreeNodeIntermNode::OperationTreeNodeIntermNode(const TreeRecord& other
         const auto [source, target] = pending.back();
         pending.pop_back();
         target->operationFlag = source->operationFlag;
+        target->sharedPart = source->sharedPart;
+        target->sameAsPart = source->sameAsPart;
         if (source->leaf)
             target->leaf = copyLeaf(*source->leaf);
         for (const auto child : {&TreeRecord::leftChild, &TreeRecord::rightChild}) {
@@ -111,6 +113,8 @@ TreeRecord OperationTreeNodeIntermNode::operator=(const TreeRecord& other) {
 TreeRecord& OperationTreeNodeIntermNode::operator=(TreeRecord&& other) noexcept {
     TreeRecord taken(std::move(other));
     operationFlag = taken.operationFlag;
+    sharedPart = taken.sharedPart;
+    sameAsPart = taken.sameAsPart;
     leaf.swap(taken.leaf);
     leftChild.swap(taken.leftChild);
     rightChild.swap(taken.rightChild);

@@ -5,6 +5,7 @@
 #include <vistrane/platform/math/transform.h>
 #include <vistrane/state/clip_records.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace Calvenor::Vistrane::Engine {
@@ -114,6 +115,11 @@ struct OperationTreeNodeIntermNode {
     std::unique_ptr<SelectionNode> leaf; ///< Of any kind, and copied as that kind. A leaf's children are ignored.
     std::unique_ptr<OperationTreeNodeIntermNode> leftChild;
     std::unique_ptr<OperationTreeNodeIntermNode> rightChild;
+    /// Numbers this subtree for the nodes that stand for it; -1 for none.
+    std::int32_t sharedPart = -1;
+    /// The number of the subtree that this node stands for, from any tree of the same document; -1 for none. Such a
+    /// node's other fields are ignored.
+    std::int32_t sameAsPart = -1;
 };
 
 /// The root of a tree. With no operation and no leaf, as it is made, it stands for an empty tree.

@@ -3,6 +3,8 @@
 #include <vistrane/edit/tools/point_select.h>
 #include <vistrane/edit/tree_walks.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,12 +15,104 @@ namespace {
 /// Points are rounded to millimetres, which can leave them just outside the bounds that their file states.
 constexpr double roundingMargin = 0.002;
 
+/// The shared part that a node stands for, where it is not a leaf.
+const OperationTreeNode* sharedJoin(const OperationTreeNode& node) {
+    const OperationTreeNode* part = node.getSharedPart();
+    if (!part || node.isLeaf())
+        return nullptr;
+    while (const OperationTreeNode* deeper = part->getSharedPart())
+        part = deeper;
+    return part;
+}
+
+/// The shared parts that the nodes of `top`, up to the parts that they refer to, refer to.
+std::vector<const OperationTreeNode*> partsReferredToBy(const OperationTreeNode& top) {
+    std::vector<const OperationTreeNode*> parts, pending{&top};
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (const OperationTreeNode* part = sharedJoin(*node); part && node != &top) {
+            parts.push_back(part);
+        } else if (node->isJoin()) {
+            pending.push_back(node->getLeftChild());
+            pending.push_back(node->getRightChild());
+        }
+    }
+    return parts;
+}
+
 } // namespace
 
 BlockRegion::BlockRegion(const OperationTree& tree, const VoxelContainer& block, const VqBox& box)
     : m_block(&block), m_box(VqBox(box).expand(roundingMargin)) {
-    if (!tree.isEmpty())
-        m_first = addSubtree(*tree.getRootNode(), inside, outside);
+    if (tree.isEmpty())
+        return;
+    addSharedParts(*tree.getRootNode());
+    m_first = addSubtree(*tree.getRootNode(), inside, outside);
+}
+
+void BlockRegion::addSharedParts(const OperationTreeNode& root) {
+    struct Open {
+        const OperationTreeNode* part;
+        std::vector<const OperationTreeNode*> referred;
+    };
+    std::vector<Open> open{{&root, partsReferredToBy(root)}};
+    std::unordered_map<const OperationTreeNode*, bool> seen;
+    while (!open.empty()) {
+        if (Open& top = open.back(); !top.referred.empty()) {
+            const OperationTreeNode* part = top.referred.back();
+            top.referred.pop_back();
+            if (seen.emplace(part, true).second)
+                open.push_back({part, partsReferredToBy(*part)});
+            continue;
+        }
+        const OperationTreeNode* done = open.back().part;
+        open.pop_back();
+        if (!open.empty()) {
+            m_parts.emplace(done, static_cast<int>(m_partStarts.size()));
+            m_partStarts.push_back(addSubtree(*done, inside, outside));
+        }
+    }
+}
+
+int BlockRegion::addPart(const OperationTreeNode& part, int ifInside, int ifOutside) {
+    const int index = m_parts.at(&part);
+    if (const int start = m_partStarts[index]; start < 0)
+        return start == inside ? ifInside : ifOutside; // The part holds all of the block or none of it.
+    m_steps.push_back({nullptr, ifInside, ifOutside, false, index});
+    return static_cast<int>(m_steps.size()) - 1;
+}
+
+bool BlockRegion::containsWithParts(const VqVector3d& point) const {
+    // For each part: 0 not asked yet, else 1 + whether it holds the point.
+    constexpr std::size_t inlineParts = 64;
+    std::array<std::uint8_t, inlineParts> inlineAnswers{};
+    std::vector<std::uint8_t> moreAnswers(m_partStarts.size() > inlineParts ? m_partStarts.size() : 0);
+    std::uint8_t* answers = moreAnswers.empty() ? inlineAnswers.data() : moreAnswers.data();
+    InlineStack<int> calls; // The steps that wait for the answer of their part.
+    int next = m_first;
+    for (;;) {
+        while (next >= 0) {
+            const Step& step = m_steps[next];
+            if (step.part >= 0) {
+                if (const std::uint8_t known = answers[step.part]) {
+                    next = known == 2 ? step.ifInside : step.ifOutside;
+                } else {
+                    calls.push(next);
+                    next = m_partStarts[step.part];
+                }
+                continue;
+            }
+            const FilterResult result = step.filter->checkPoint(point, m_block, step.skipCommonChecks);
+            next = result == FilterResult::Outside ? step.ifOutside : step.ifInside;
+        }
+        if (calls.empty())
+            return next == inside;
+        const Step& call = m_steps[calls.back()];
+        calls.pop();
+        answers[call.part] = next == inside ? 2 : 1;
+        next = next == inside ? call.ifInside : call.ifOutside;
+    }
 }
 
 int BlockRegion::addSubtree(const OperationTreeNode& top, int ifInside, int ifOutside) {
@@ -40,8 +134,15 @@ int BlockRegion::addSubtree(const OperationTreeNode& top, int ifInside, int ifOu
             begins = ifIn;
             return;
         }
-        LeftChain nodes(node);
-        const int older = nodes.bottom->isLeaf() ? addLeaf(*nodes.bottom, ifIn, ifOut) : ifOut;
+        if (const OperationTreeNode* part = sharedJoin(node); part && &node != &top) {
+            begins = addPart(*part, ifIn, ifOut);
+            return;
+        }
+        LeftChain nodes(node, true);
+        const OperationTreeNode* part = sharedJoin(*nodes.bottom);
+        const int older = part                     ? addPart(*part, ifIn, ifOut)
+                          : nodes.bottom->isLeaf() ? addLeaf(*nodes.bottom, ifIn, ifOut)
+                                                   : ifOut;
         open.push_back({std::move(nodes), 0, ifIn, ifOut, older});
     };
 

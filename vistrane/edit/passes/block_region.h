@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/operation_tree.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -18,6 +19,8 @@ public:
     bool isEmpty() const { return m_first == outside; }
 
     bool contains(const VqVector3d& point) const {
+        if (!m_partStarts.empty())
+            return containsWithParts(point);
         int next = m_first;
         while (next >= 0) {
             const Step& step = m_steps[next];
@@ -32,19 +35,28 @@ private:
     static constexpr int outside = -2;
 
     struct Step {
-        const EngineSpatialFilter* filter;
+        const EngineSpatialFilter* filter; ///< Null where the step asks a shared part.
         int ifInside;
         int ifOutside;
         bool skipCommonChecks;
+        int part = -1;
     };
 
+    /// A shared part that many places of the tree refer to is a program of its own, which a point runs once.
+    bool containsWithParts(const VqVector3d& point) const;
+    /// Compiles each shared part once, each after those that it refers to.
+    void addSharedParts(const OperationTreeNode& root);
     /// Both return where the test of that subtree or leaf begins.
     int addSubtree(const OperationTreeNode& node, int ifInside, int ifOutside);
     int addLeaf(const OperationTreeNode& leaf, int ifInside, int ifOutside);
+    /// Where the test of a shared part begins, for the given answers.
+    int addPart(const OperationTreeNode& part, int ifInside, int ifOutside);
 
     const VoxelContainer* m_block;
     VqBox m_box;
     std::vector<Step> m_steps;
+    std::unordered_map<const OperationTreeNode*, int> m_parts; ///< The index of each shared part's start.
+    std::vector<int> m_partStarts;
     int m_first = outside;
 };
 

@@ -41,6 +41,12 @@ OperationTree certainPartOf(const OperationTreeNode& root) {
 } // namespace
 
 void alLayer::onSave(CvqpLayer* element) const {
+    SharedPartsOnSave parts;
+    parts.count(m_tree);
+    onSave(element, parts);
+}
+
+void alLayer::onSave(CvqpLayer* element, SharedPartsOnSave& parts) const {
     if (!element)
         return;
     element->Id = m_id;
@@ -54,23 +60,30 @@ void alLayer::onSave(CvqpLayer* element) const {
     bounds.add<CvqpMin>(m_bounds.getMin());
     bounds.add<CvqpMax>(m_bounds.getMax());
     if (!m_tree.isEmpty())
-        m_tree.onSave(&element->add<CvqpOperationTree>());
+        m_tree.onSave(&element->add<CvqpOperationTree>(), parts);
 }
 
 void alLayer::onLoad(VqEngineState* state, LayerNode* record) {
     if (!record)
         return;
+    SharedPartsOnLoad parts;
     alLayer loaded;
-    loaded.m_id = record->id;
-    loaded.m_name = record->name;
-    loaded.m_layerIndex = record->layerIndex;
-    loaded.m_color = record->color;
-    loaded.m_bounds = record->boundingBox;
-    loaded.m_status.visible = record->visible;
-    loaded.m_status.locked = record->locked;
-    loaded.m_status.removed = record->removed;
-    loaded.m_tree.onLoad(state, &record->operationTree);
+    loaded.load(state, *record, parts);
+    parts.resolve();
     takeLoaded(loaded);
+}
+
+void alLayer::load(VqEngineState* state, LayerNode& record, SharedPartsOnLoad& parts) {
+    alLayer& loaded = *this;
+    loaded.m_id = record.id;
+    loaded.m_name = record.name;
+    loaded.m_layerIndex = record.layerIndex;
+    loaded.m_color = record.color;
+    loaded.m_bounds = record.boundingBox;
+    loaded.m_status.visible = record.visible;
+    loaded.m_status.locked = record.locked;
+    loaded.m_status.removed = record.removed;
+    loaded.m_tree.onLoad(state, &record.operationTree, parts);
 }
 
 void alLayer::takeLoaded(alLayer& loaded) noexcept {
@@ -86,9 +99,22 @@ void alLayer::takeLoaded(alLayer& loaded) noexcept {
 }
 
 void PointRegionManager::onSave(CvqpRegionManager* element) const {
+    SharedPartsOnSave parts;
+    countTrees(parts);
+    onSave(element, parts);
+}
+
+void PointRegionManager::countTrees(SharedPartsOnSave& parts) const {
+    parts.count(*m_unassigned.getOperationTree());
+    for (const auto& region : m_layers)
+        if (!region->isLayerRemoved())
+            parts.count(*region->getOperationTree());
+}
+
+void PointRegionManager::onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const {
     if (!element)
         return;
-    m_unassigned.onSave(&element->add<CvqpDefaultLayer>().add<CvqpLayer>());
+    m_unassigned.onSave(&element->add<CvqpDefaultLayer>().add<CvqpLayer>(), parts);
     auto& list = element->add<CvqpRegionArray>();
     for (const auto& region : m_layers) {
         if (region->isLayerRemoved()) {
@@ -97,7 +123,7 @@ void PointRegionManager::onSave(CvqpRegionManager* element) const {
             placeholder.setLayerRemoved(true);
             placeholder.onSave(&list.add<CvqpLayer>());
         } else {
-            region->onSave(&list.add<CvqpLayer>());
+            region->onSave(&list.add<CvqpLayer>(), parts);
         }
     }
 }
@@ -105,16 +131,19 @@ void PointRegionManager::onSave(CvqpRegionManager* element) const {
 void PointRegionManager::onLoad(VqEngineState* state, RegionManagerNode* record) {
     if (!record)
         return;
-    StagedLoad staged = stageLoad(state, *record);
+    SharedPartsOnLoad parts;
+    StagedLoad staged = stageLoad(state, *record, parts);
+    parts.resolve();
     commitLoad(staged);
 }
 
-PointRegionManager::StagedLoad PointRegionManager::stageLoad(VqEngineState* state, const RegionManagerNode& record) {
+PointRegionManager::StagedLoad PointRegionManager::stageLoad(VqEngineState* state, const RegionManagerNode& record,
+                                                             SharedPartsOnLoad& parts) {
     // Each record is copied, as loading takes the cells out of an octree record; the copy shares them.
-    const auto loadedFrom = [state](const LayerNode& layer) {
+    const auto loadedFrom = [state, &parts](const LayerNode& layer) {
         LayerNode copy = layer;
         auto loaded = std::make_unique<alLayer>();
-        loaded->onLoad(state, &copy);
+        loaded->load(state, copy, parts);
         return loaded;
     };
     StagedLoad staged;
@@ -144,18 +173,36 @@ bool PointDeletionManager::setImpOperationTree(const OperationTree& tree) {
 }
 
 void PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
+    SharedPartsOnSave parts;
+    parts.count(m_tree);
+    onSave(element, parts);
+}
+
+void PointDeletionManager::onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const {
     if (element)
-        m_tree.onSave(&element->add<CvqpDeleteRegion>());
+        m_tree.onSave(&element->add<CvqpDeleteRegion>(), parts);
 }
 
 void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
     if (!record)
         return;
+    SharedPartsOnLoad parts;
+    OperationTree loaded = load(state, *record, parts);
+    parts.resolve();
+    takeLoaded(loaded);
+}
+
+OperationTree PointDeletionManager::load(VqEngineState* state, const OperationTreeIntermNode& record,
+                                         SharedPartsOnLoad& parts) {
     // A copy: once loading has taken its cells, an octree record would delete everything if it were loaded again.
     // The copy shares the cells.
-    OperationTreeIntermNode copy = *record;
+    OperationTreeIntermNode copy = record;
     OperationTree loaded;
-    loaded.onLoad(state, &copy);
+    loaded.onLoad(state, &copy, parts);
+    return loaded;
+}
+
+void PointDeletionManager::takeLoaded(OperationTree& loaded) {
     if (const OperationTreeNode* root = loaded.getRootNode(); root && !isComplete(*root)) {
         OperationTree certain = certainPartOf(*root);
         loaded.swapNodes(certain);
@@ -187,8 +234,12 @@ void PointClassificationManager::onLoad(ClassificationManagerNode* record) {
 void alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
     if (!element)
         return;
-    m_regions.onSave(&element->add<CvqpRegionManager>());
-    m_deletion.onSave(&element->add<CvqpDeleteRegionManager>());
+    // The regions and the deletion region refer to parts of each other, which the save writes once.
+    SharedPartsOnSave parts;
+    m_regions.countTrees(parts);
+    parts.count(*m_deletion.getImpOperationTree());
+    m_regions.onSave(&element->add<CvqpRegionManager>(), parts);
+    m_deletion.onSave(&element->add<CvqpDeleteRegionManager>(), parts);
     m_clipStack.onSave(&element->add<CvqpClipManager>());
     m_classes.onSave(&element->add<CvqpClassificationManager>());
 }
@@ -201,11 +252,16 @@ bool alPointSelectionManager::onLoad(PointCloudSegmentsNode* record, bool resetD
     // keeps none of them, so it leaves the count as well.
     const int createdSelections = alPointSelect::m_numCreatedSelection;
     try {
-        PointRegionManager::StagedLoad regions = m_regions.stageLoad(m_state, record->regionManager);
+        SharedPartsOnLoad parts;
+        PointRegionManager::StagedLoad regions = m_regions.stageLoad(m_state, record->regionManager, parts);
         const bool replacesDeletion = !resetDeletion && record->deletionRegion;
+        OperationTree deletionTree =
+            replacesDeletion ? PointDeletionManager::load(m_state, *record->deletionRegion, parts) : OperationTree();
+        if (!parts.resolve())
+            throw std::length_error("a tree refers to a part that the state does not hold");
         PointDeletionManager deletion;
         if (replacesDeletion)
-            deletion.onLoad(m_state, record->deletionRegion.get());
+            deletion.takeLoaded(deletionTree);
         const bool replacesClip = resetClip || record->clipManager;
         PointClipManager clipStack;
         if (!resetClip)

@@ -4,18 +4,67 @@
 #include <vistrane/state/selection_records.h>
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
+void SharedPartsOnSave::count(const OperationTree& tree) {
+    count(tree.m_root.get());
+}
+
+void SharedPartsOnSave::count(const OperationTreeNode* root) {
+    std::vector<const OperationTreeNode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_shared) {
+            const OperationTreeNode* part = &node->shown();
+            if (++m_uses[part] == 1)
+                pending.push_back(part);
+            continue;
+        }
+        for (const auto* child : {node->m_left.get(), node->m_right.get()})
+            if (child)
+                pending.push_back(child);
+    }
+}
+
+std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const OperationTreeNode* part) {
+    if (const auto uses = m_uses.find(part); uses == m_uses.end() || uses->second < 2)
+        return std::nullopt;
+    const auto [number, first] = m_numbers.emplace(part, static_cast<std::uint32_t>(m_numbers.size()));
+    return std::pair(number->second, first);
+}
+
 void OperationTreeNode::onSave(CvqpRootNode* root) const {
+    SharedPartsOnSave parts;
+    parts.count(this);
+    onSave(root, parts);
+}
+
+// A node that stands for a shared part writes it where it first stands and refers to it after; a part that only one
+// place refers to is written there as if it were the node's own.
+void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) const {
     if (!root)
         return;
     std::vector<std::pair<const OperationTreeNode*, TreeNodeElement*>> pending{{this, root}};
     while (!pending.empty()) {
-        const auto [node, element] = pending.back();
+        auto [node, element] = pending.back();
         pending.pop_back();
+        if (node->m_shared) {
+            node = &node->shown();
+            if (const auto place = parts.place(node)) {
+                if (!place->second) {
+                    element->SameAs = place->first;
+                    continue;
+                }
+                element->Shared = place->first;
+            }
+        }
         element->LeafNode = node->isLeaf();
         if (node->isLeaf()) {
             auto& filter = element->add<CvqpImpFilter>();
@@ -31,62 +80,139 @@ void OperationTreeNode::onSave(CvqpRootNode* root) const {
     }
 }
 
+OperationTreeNode::Pointer SharedPartsOnLoad::define(std::int32_t number, OperationTreeNode::Pointer part) {
+    if (!part)
+        part = std::make_unique<OperationTreeNode>(OperationTreeNode::OperationFlag::None); // an empty region
+    OperationTreeNode::Shared& defined = m_parts[number];
+    m_numberedTwice |= defined != nullptr;
+    defined = OperationTreeNode::Shared(std::move(part));
+    return OperationTreeNode::standIn(defined);
+}
+
+OperationTreeNode::Pointer SharedPartsOnLoad::referTo(std::int32_t number) {
+    auto place = std::make_unique<OperationTreeNode>(OperationTreeNode::OperationFlag::None);
+    m_places.emplace_back(place.get(), number);
+    return place;
+}
+
+bool SharedPartsOnLoad::resolve() {
+    bool resolved = !m_numberedTwice;
+    for (const auto& [place, number] : m_places) {
+        const auto part = m_parts.find(number);
+        resolved &= part != m_parts.end();
+        if (part != m_parts.end())
+            place->m_shared = part->second;
+    }
+    if (resolved && holdsNoCycle())
+        return true;
+    for (const auto& [place, number] : m_places)
+        place->m_shared.reset();
+    return false;
+}
+
+// Parts made while loading refer only to parts made before them; a cycle needs a place that refers to a later one.
+// Each part is taken once all the parts that it refers to have been.
+bool SharedPartsOnLoad::holdsNoCycle() const {
+    std::unordered_map<const OperationTreeNode*, std::vector<const OperationTreeNode*>> referredBy;
+    std::unordered_map<const OperationTreeNode*, std::size_t> waitingFor;
+    for (const auto& [number, part] : m_parts) {
+        waitingFor.emplace(part.get(), 0);
+        std::vector<const OperationTreeNode*> pending{part.get()};
+        while (!pending.empty()) {
+            const OperationTreeNode* node = pending.back();
+            pending.pop_back();
+            if (node->m_shared) {
+                referredBy[node->m_shared.get()].push_back(part.get());
+                ++waitingFor[part.get()];
+                continue;
+            }
+            for (const auto* child : {node->m_left.get(), node->m_right.get()})
+                if (child)
+                    pending.push_back(child);
+        }
+    }
+    std::vector<const OperationTreeNode*> ready;
+    for (const auto& [part, count] : waitingFor)
+        if (count == 0)
+            ready.push_back(part);
+    std::size_t taken = 0;
+    while (!ready.empty()) {
+        const OperationTreeNode* part = ready.back();
+        ready.pop_back();
+        ++taken;
+        for (const OperationTreeNode* referring : referredBy[part])
+            if (--waitingFor[referring] == 0)
+                ready.push_back(referring);
+    }
+    return taken == waitingFor.size();
+}
+
 namespace {
 
 using Record = OperationTreeNodeIntermNode;
-
-/// A record's chain of left children, loaded from the bottom up: the subtree so far, and the joins above it that are
-/// still to come, the lowest last.
-struct PendingChain {
-    std::unique_ptr<OperationTreeNode> subtree;
-    std::vector<const Record*> joins;
-};
+using Flag = OperationTreeNode::OperationFlag;
 
 } // namespace
 
-OperationTreeNode::Pointer OperationTreeNode::load(VqEngineState* state, OperationTreeNodeIntermNode* top) {
-    const auto startChain = [state](const Record* record) {
-        PendingChain chain;
-        for (; record && !record->leaf; record = record->leftChild.get())
-            chain.joins.push_back(record);
-        if (auto tool = record ? loadTool(state, *record->leaf) : nullptr) {
-            chain.subtree = std::make_unique<OperationTreeNode>(record->operationFlag);
-            chain.subtree->m_filter.reset(tool.release());
-        }
-        return chain;
+// A post-order walk on an explicit stack. A part that is missing or holds no tool is an empty region, which a union or
+// a subtraction may pass over.
+OperationTreeNode::Pointer OperationTreeNode::load(VqEngineState* state, OperationTreeNodeIntermNode* top,
+                                                   SharedPartsOnLoad& parts) {
+    struct Open {
+        const Record* record;
+        int childrenDone = 0;
+        Pointer left;
     };
-    // A part that is missing or holds no tool is an empty region, which a union or a subtraction may pass over.
-    const auto joinAbove = [](PendingChain& chain, Pointer right) {
-        const OperationFlag flag = chain.joins.back()->operationFlag;
-        chain.joins.pop_back();
-        if (chain.subtree && right)
-            chain.subtree = join(std::move(chain.subtree), flag, std::move(right));
-        else if (flag == OperationFlag::Union && right)
-            chain.subtree = std::move(right);
-        else if (flag != OperationFlag::Union && flag != OperationFlag::Subtraction)
-            chain.subtree.reset();
+    const auto joined = [](Flag flag, Pointer left, Pointer right) -> Pointer {
+        if (left && right)
+            return join(std::move(left), flag, std::move(right));
+        if (flag == Flag::Union)
+            return left ? std::move(left) : std::move(right);
+        return flag == Flag::Subtraction ? std::move(left) : nullptr;
     };
-
-    // Each right child starts a chain of its own, which joins the one below it in the stack once it is loaded.
-    std::vector<PendingChain> chains;
-    chains.push_back(startChain(top));
+    std::vector<Open> open;
+    open.push_back({top, 0, nullptr});
+    Pointer done;
     for (;;) {
-        if (const std::vector<const Record*>& joins = chains.back().joins; !joins.empty()) {
-            chains.push_back(startChain(joins.back()->rightChild.get()));
+        Open& node = open.back();
+        const Record& record = *node.record;
+        if (record.sameAsPart >= 0) {
+            done = parts.referTo(record.sameAsPart);
+        } else if (record.leaf) {
+            done = nullptr;
+            if (auto tool = loadTool(state, *record.leaf)) {
+                done = std::make_unique<OperationTreeNode>(record.operationFlag);
+                done->m_filter.reset(tool.release());
+            }
+        } else if (node.childrenDone == 0 && record.leftChild) {
+            node.childrenDone = 1;
+            open.push_back({record.leftChild.get(), 0, nullptr});
             continue;
+        } else if (node.childrenDone < 2 && record.rightChild) {
+            node.left = node.childrenDone == 1 ? std::move(done) : nullptr;
+            node.childrenDone = 2;
+            open.push_back({record.rightChild.get(), 0, nullptr});
+            continue;
+        } else {
+            if (node.childrenDone == 1)
+                node.left = std::move(done);
+            Pointer right = node.childrenDone == 2 ? std::move(done) : nullptr;
+            done = joined(record.operationFlag, std::move(node.left), std::move(right));
         }
-        Pointer loaded = std::move(chains.back().subtree);
-        chains.pop_back();
-        if (chains.empty())
-            return loaded;
-        joinAbove(chains.back(), std::move(loaded));
+        if (record.sharedPart >= 0 && record.sameAsPart < 0)
+            done = parts.define(record.sharedPart, std::move(done));
+        open.pop_back();
+        if (open.empty())
+            return done;
     }
 }
 
 void OperationTreeNode::onLoad(VqEngineState* state, OperationTreeNodeIntermNode* record) {
     if (!record)
         return;
-    const Pointer loaded = load(state, record);
+    SharedPartsOnLoad parts;
+    Pointer loaded = load(state, record, parts);
+    parts.resolve();
     OperationTreeNode empty(OperationFlag::None);
     swap(loaded ? *loaded : empty);
 }
@@ -98,29 +224,48 @@ namespace {
 constexpr auto holdsEverything = static_cast<std::uint32_t>(OperationTreeNode::OperationFlag::Intersection) + 1;
 
 /// Saves a tree that is not empty so that it reads back as the same region.
-void saveRoot(const OperationTreeNode& root, CvqpRootNode& element) {
-    root.onSave(&element);
-    if (root.isJoin() && root.getOperationFlag() == OperationTreeNode::OperationFlag::None)
+void saveRoot(const OperationTreeNode& root, CvqpRootNode& element, SharedPartsOnSave& parts) {
+    root.onSave(&element, parts);
+    if (root.isJoin() && root.getOperationFlag() == OperationTreeNode::OperationFlag::None && !element.SameAs)
         element.OperationFlag = holdsEverything;
 }
 
 } // namespace
 
 void OperationTree::onSave(CvqpDeleteRegion* element) const {
-    if (element && m_root)
-        saveRoot(*m_root, element->add<CvqpRootNode>());
+    SharedPartsOnSave parts;
+    parts.count(*this);
+    onSave(element, parts);
 }
 
 void OperationTree::onSave(CvqpOperationTree* element) const {
+    SharedPartsOnSave parts;
+    parts.count(*this);
+    onSave(element, parts);
+}
+
+void OperationTree::onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const {
     if (element && m_root)
-        saveRoot(*m_root, element->add<CvqpRootNode>());
+        saveRoot(*m_root, element->add<CvqpRootNode>(), parts);
+}
+
+void OperationTree::onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const {
+    if (element && m_root)
+        saveRoot(*m_root, element->add<CvqpRootNode>(), parts);
 }
 
 void OperationTree::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
+    SharedPartsOnLoad parts;
+    onLoad(state, record, parts);
+    parts.resolve();
+}
+
+void OperationTree::onLoad(VqEngineState* state, OperationTreeIntermNode* record, SharedPartsOnLoad& parts) {
     if (!record)
         return;
-    const bool standsForEmpty = !record->leaf && record->operationFlag == OperationFlag::None;
-    m_root = standsForEmpty ? nullptr : OperationTreeNode::load(state, record);
+    const bool standsForEmpty = !record->leaf && record->operationFlag == OperationFlag::None &&
+                                record->sameAsPart < 0 && record->sharedPart < 0;
+    m_root = standsForEmpty ? nullptr : OperationTreeNode::load(state, record, parts);
 }
 
 } // namespace Calvenor::Vistrane::Engine
