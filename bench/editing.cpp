@@ -1,12 +1,14 @@
 #include <bench/comparison.h>
 #include <support/host.h>
 #include <support/random.h>
+#include <support/saved_state.h>
 #include <vistrane/edit/layer.h>
 #include <vistrane/edit/region_algebra.h>
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/screen_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
+#include <vistrane/state/editing_elements.h>
 #include <vistrane/platform/threads/parallel.h>
 #include <vistrane/voxel/raw_point_converter.h>
 #include <vistrane/voxel/voxel_container.h>
@@ -220,4 +222,37 @@ VISTRANE_BENCHMARK(GroupTool) {
         });
     bench::require(byGroup == byTools && byGroup > askedPoints / 10, "the group selects what its tools select");
     bench::expectCostAtMost("a group of three tools / its tools asked in a loop, for each point", engine, loop, 1.15);
+}
+
+VISTRANE_BENCHMARK(CommitsAmongHiddenRegions) {
+    constexpr int commits = 40, regionCount = 4, placeCount = 12;
+    const auto savedSizeAfterCommits = [](bool toggling) {
+        support::Host host;
+        VoxelTreeRunTime& scan = host.addScan(1000, support::landscape(width));
+        alPointSelectionManager& editing = host.editing();
+        for (int value = 1; value <= regionCount; ++value) {
+            auto* region = new alLayer;
+            region->setLayerIndex(value);
+            editing.getPointRegionManager()->addLayer(region);
+        }
+        for (int commit = 0; commit < commits; ++commit) {
+            if (toggling) {
+                alLayer& region = *editing.getPointRegionManager()->getLayerByValue(
+                    1 + (commit * 3 + commit / regionCount) % regionCount);
+                region.setLayerVisible(!region.getLayerVisible());
+            }
+            const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
+            const VqVector3d place(width / 2 + width / 8 * std::cos(angle), width / 2 + width / 8 * std::sin(angle), 0);
+            alSphereSelect sphere(&host, 0, {{place, width / 14}});
+            sphere.addTree(&scan);
+            editing.addSelectionNode(&sphere, OperationTreeNode::OperationFlag::Union, 1 + commit % regionCount,
+                                     nullptr);
+        }
+        CvqpPointCloudSegmentList element;
+        editing.onSave(&element);
+        return static_cast<double>(support::toXml(element).size());
+    };
+    const double hiding = savedSizeAfterCommits(true), plain = savedSizeAfterCommits(false);
+    bench::expectCostAtMost("saved after 40 commits with a region hidden or shown before each / with none hidden", hiding,
+                            plain, 3.0, "bytes");
 }
