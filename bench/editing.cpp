@@ -8,8 +8,8 @@
 #include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/screen_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
-#include <vistrane/state/editing_elements.h>
 #include <vistrane/platform/threads/parallel.h>
+#include <vistrane/state/editing_elements.h>
 #include <vistrane/voxel/raw_point_converter.h>
 #include <vistrane/voxel/voxel_container.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
@@ -253,6 +253,6 @@ VISTRANE_BENCHMARK(CommitsAmongHiddenRegions) {
         return static_cast<double>(support::toXml(element).size());
     };
     const double hiding = savedSizeAfterCommits(true), plain = savedSizeAfterCommits(false);
-    bench::expectCostAtMost("saved after 40 commits with a region hidden or shown before each / with none hidden", hiding,
-                            plain, 3.0, "bytes");
+    bench::expectCostAtMost("saved after 40 commits with a region hidden or shown before each / with none hidden",
+                            hiding, plain, 3.0, "bytes");
 }

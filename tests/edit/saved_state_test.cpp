@@ -1059,3 +1059,95 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
 
 } // namespace
 } // namespace edit_test
+
+namespace edit_test {
+namespace {
+
+/// Region 1 of two tools, hidden while a tool that overlaps both goes to region 2 and another to deletion, which then
+/// share a part of region 1.
+class SharedParts : public testing::Test, public Scene {
+protected:
+    SharedParts() {
+        addTwoScans(200);
+        loadEverything();
+        addRegions(2);
+        commit(*tool(Kind::Sphere, {3, 3, 1}, 1.5), 1);
+        commit(*tool(Kind::Rectangle, {4, 3, 1}, 1.2), 1);
+        region(1).setLayerVisible(false);
+        commit(*tool(Kind::MultiPlane, {3.5, 3, 1}, 1.5), 2);
+        commit(*tool(Kind::Sphere, {4.5, 3.8, 1}, 1.6), DELETION_LAYER);
+        region(1).setLayerVisible(true);
+    }
+
+    /// The first node record of the saved trees for which `match` holds.
+    static OperationTreeNodeIntermNode* find(PointCloudSegmentsNode& state,
+                                             const std::function<bool(const OperationTreeNodeIntermNode&)>& match) {
+        std::vector<OperationTreeNodeIntermNode*> pending{state.deletionRegion.get()};
+        for (LayerNode& layer : state.regionManager.layers)
+            pending.push_back(&layer.operationTree);
+        while (!pending.empty()) {
+            OperationTreeNodeIntermNode* node = pending.back();
+            pending.pop_back();
+            if (!node)
+                continue;
+            if (match(*node))
+                return node;
+            pending.push_back(node->leftChild.get());
+            pending.push_back(node->rightChild.get());
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(SharedParts, AreSavedOnceAndARegionSavedAloneHoldsItsOwn) {
+    const std::string xml = save(*this);
+    EXPECT_THAT(xml, HasSubstr("Shared=\"0\""));
+    EXPECT_THAT(xml, HasSubstr("SameAs=\"0\""));
+    CvqpLayer alone;
+    region(1).onSave(&alone);
+    EXPECT_THAT(support::toXml(alone), testing::Not(HasSubstr("SameAs")));
+    expectSameAfterReloading(*this, xml, holdings(*this));
+}
+
+TEST_F(SharedParts, AStateWhosePlacesNameNoPartTwoPartsOrTheirOwnPartIsRefusedWhole) {
+    const std::string xml = save(*this);
+    const std::vector<std::vector<int>> before = holdings(*this);
+    using Record = OperationTreeNodeIntermNode;
+    const std::function<void(PointCloudSegmentsNode&)> breakings[] = {
+        [](PointCloudSegmentsNode& state) {
+            find(state, [](const Record& node) { return node.sameAsPart == 0; })->sameAsPart = 9;
+        },
+        [](PointCloudSegmentsNode& state) {
+            find(state, [](const Record& node) { return node.sharedPart < 0 && node.sameAsPart < 0; })->sharedPart = 0;
+        },
+        [](PointCloudSegmentsNode& state) {
+            Record* part = find(state, [](const Record& node) { return node.sharedPart == 0; });
+            ASSERT_TRUE(part->rightChild);
+            part->rightChild = std::make_unique<Record>();
+            part->rightChild->sameAsPart = 0;
+        },
+    };
+    for (const auto& breaking : breakings) {
+        auto record = support::readEditingState(xml);
+        ASSERT_TRUE(record);
+        breaking(*record);
+        EXPECT_FALSE(editing().onLoad(&*record, false, false));
+        EXPECT_EQ(holdings(*this), before);
+        EXPECT_EQ(save(*this), xml);
+    }
+}
+
+TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
+    const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
+    const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());
+    OperationTreeNode* standIn = deletion().getImpOperationTree()->getRootNode()->getRightChild();
+    ASSERT_TRUE(standIn->getSharedPart());
+    ASSERT_EQ(standIn->getOperationFlag(), Flag::Union);
+    standIn->setOperationFlag(Flag::Intersection);
+    EXPECT_FALSE(standIn->getSharedPart());
+    EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
+    EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
+}
+
+} // namespace
+} // namespace edit_test
