@@ -13,6 +13,7 @@
 
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -983,6 +984,19 @@ TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
 namespace edit_test {
 namespace {
 
+/// A sphere tool that counts the points that it is asked about, it and its copies.
+class CountingSphere : public alSphereSelect {
+public:
+    using alSphereSelect::alSphereSelect;
+    CountingSphere* copy() const override { return new CountingSphere(*this); }
+    FilterResult checkPoint(const VqVector3d& point, const VoxelContainer* block, bool skip) const override {
+        ++asked;
+        return alSphereSelect::checkPoint(point, block, skip);
+    }
+
+    static inline std::atomic<std::size_t> asked = 0;
+};
+
 /// Small spheres committed at twelve places in turn to four regions, with one region hidden or shown before each
 /// commit when `toggling`. Returns the size of the saved state after each commit, and in `expected` which points each
 /// region holds by the rules of a commit, applied point by point.
@@ -1000,7 +1014,9 @@ std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, boo
             toggled.setLayerVisible(!toggled.getLayerVisible());
         }
         const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
-        const Tool sphere = scene.tool(Kind::Sphere, {4 + 2 * std::cos(angle), 4 + 2 * std::sin(angle), 1}, 1.1);
+        const Tool sphere = scene.onAllScans(std::make_unique<CountingSphere>(
+            &scene, 0,
+            std::vector<alSphereSelectionVolume>{{{4 + 2 * std::cos(angle), 4 + 2 * std::sin(angle), 1}, 1.1}}));
         const int target = 1 + commit % regionCount;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (!holds(*sphere, points[i]))
@@ -1047,8 +1063,15 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
         holding.emplace_back(region.begin(), region.end());
     for (int value = 1; value <= 4; ++value)
         toggled.region(value).setLayerVisible(true);
+    // A point meets the tools a few times for each commit in each region, however the regions refer to each other's
+    // parts, and the pass asks no more than the trees do.
+    const std::size_t mostAsked = toggled.points().size() * 4 * commits * 4;
+    CountingSphere::asked = 0;
     expectSame(holdings(toggled), holding);
+    EXPECT_LE(CountingSphere::asked, mostAsked);
+    CountingSphere::asked = 0;
     toggled.apply();
+    EXPECT_LE(CountingSphere::asked, mostAsked);
     std::vector<int> valueOfPoint(toggled.points().size());
     for (std::size_t i = 0; i < valueOfPoint.size(); ++i)
         for (int value = 1; value <= 4; ++value)

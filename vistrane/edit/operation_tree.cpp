@@ -21,23 +21,13 @@ namespace {
 
 using Flag = OperationTreeNode::OperationFlag;
 
-/// The shared part that a node stands for, unless it is a leaf, which costs no more to ask again than to look up.
-const OperationTreeNode* sharedJoin(const OperationTreeNode& node) {
-    const OperationTreeNode* part = node.getSharedPart();
-    if (!part || node.isLeaf())
-        return nullptr;
-    while (const OperationTreeNode* deeper = part->getSharedPart())
-        part = deeper;
-    return part;
-}
-
 /// The answers of shared parts for one box or point, so that a part that many places refer to is evaluated once.
 class PartAnswers {
 public:
     std::optional<FilterResult> find(const OperationTreeNode* part) const {
         for (std::size_t i = 0; i < std::min(m_count, inlineCount); ++i)
-            if (m_inline[i].first == part)
-                return m_inline[i].second;
+            if (m_inline[i].part == part)
+                return m_inline[i].answer;
         if (m_count > inlineCount)
             if (const auto found = m_more.find(part); found != m_more.end())
                 return found->second;
@@ -53,7 +43,11 @@ public:
 
 private:
     static constexpr std::size_t inlineCount = 16;
-    std::array<std::pair<const OperationTreeNode*, FilterResult>, inlineCount> m_inline;
+    struct Answer {
+        const OperationTreeNode* part;
+        FilterResult answer;
+    };
+    std::array<Answer, inlineCount> m_inline; // Left unset: only the first `m_count` are read.
     std::size_t m_count = 0;
     std::unordered_map<const OperationTreeNode*, FilterResult> m_more;
 };

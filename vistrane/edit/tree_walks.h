@@ -64,6 +64,16 @@ private:
     std::unique_ptr<Entry[]> m_heap;
 };
 
+/// The shared part that a node stands for, where it is not a leaf: a leaf costs no more to ask again than to look up.
+inline const OperationTreeNode* sharedJoin(const OperationTreeNode& node) {
+    const OperationTreeNode* part = node.getSharedPart();
+    if (!part || node.isLeaf())
+        return nullptr;
+    while (const OperationTreeNode* deeper = part->getSharedPart())
+        part = deeper;
+    return part;
+}
+
 /// Visits the leaves from left to right, those of a shared part once. `root` may be null.
 template <class Visit>
 void forEachLeaf(const OperationTreeNode* root, Visit visit) {

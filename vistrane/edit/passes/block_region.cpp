@@ -15,16 +15,6 @@ namespace {
 /// Points are rounded to millimetres, which can leave them just outside the bounds that their file states.
 constexpr double roundingMargin = 0.002;
 
-/// The shared part that a node stands for, where it is not a leaf.
-const OperationTreeNode* sharedJoin(const OperationTreeNode& node) {
-    const OperationTreeNode* part = node.getSharedPart();
-    if (!part || node.isLeaf())
-        return nullptr;
-    while (const OperationTreeNode* deeper = part->getSharedPart())
-        part = deeper;
-    return part;
-}
-
 /// The shared parts that the nodes of `top`, up to the parts that they refer to, refer to.
 std::vector<const OperationTreeNode*> partsReferredToBy(const OperationTreeNode& top) {
     std::vector<const OperationTreeNode*> parts, pending{&top};
