@@ -1000,8 +1000,16 @@ public:
 /// Small spheres committed at twelve places in turn to four regions, with one region hidden or shown before each
 /// commit when `toggling`. Returns the size of the saved state after each commit, and in `expected` which points each
 /// region holds by the rules of a commit, applied point by point.
+/// What each commit found: the regions' visibility, the tool, and which points each region held after it.
+struct CommitHistory {
+    std::vector<std::vector<bool>> visible;
+    std::vector<Tool> tools;
+    std::vector<std::vector<std::vector<bool>>> held;
+};
+
 std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, bool toggling,
-                                                  std::vector<std::vector<bool>>* expected = nullptr) {
+                                                  std::vector<std::vector<bool>>* expected = nullptr,
+                                                  CommitHistory* history = nullptr) {
     constexpr int regionCount = 4, placeCount = 12;
     scene.addRegions(regionCount);
     const std::vector<PointState> points = scene.points();
@@ -1033,11 +1041,38 @@ std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, boo
         }
         scene.commit(*sphere, target);
         sizes.push_back(save(scene).size());
+        if (history) {
+            std::vector<bool>& visible = history->visible.emplace_back();
+            for (int value = 1; value <= regionCount; ++value)
+                visible.push_back(scene.region(value).getLayerVisible());
+            history->held.push_back(held);
+            history->tools.push_back(Tool(sphere->copy()));
+        }
     }
     if (expected)
         for (const auto& region : held)
             expected->emplace_back(region);
     return sizes;
+}
+
+TEST(SavedEditing, CommitsAmongRegionsThatSpareEachOtherAreUndoneOneByOne) {
+    constexpr int commits = 30, undos = 8;
+    Scene scene;
+    scene.addTwoScans(200);
+    scene.loadEverything();
+    CommitHistory history;
+    commitAmongHiddenRegions(scene, commits, true, nullptr, &history);
+    const std::vector<PointState> points = scene.points();
+    for (int commit = commits - 1; commit >= commits - undos; --commit) {
+        for (int value = 1; value <= 4; ++value)
+            scene.region(value).setLayerVisible(history.visible[commit][value - 1]);
+        scene.undo(*history.tools[commit], 1 + commit % 4);
+        for (int value = 1; value <= 4; ++value) {
+            std::vector<int> expected(history.held[commit - 1][value - 1].begin(),
+                                      history.held[commit - 1][value - 1].end());
+            EXPECT_EQ(scene.heldBy(*scene.region(value).getOperationTree()), expected) << commit << ' ' << value;
+        }
+    }
 }
 
 TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAndKeepsEveryPointsAnswer) {
