@@ -2,7 +2,9 @@
 
 #include <vistrane/platform/text/string.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace support::saved {
@@ -44,6 +46,37 @@ SavedElement Continuations::resolve(SavedElement element) {
     const SavedElement continued = std::exchange(m_parts[index], {}).child();
     require(continued.name() == element.name());
     return continued;
+}
+
+bool hasTagWithMoreAttributesThan(std::string_view xml, std::size_t limit) {
+    // What a parser reads as text up to its own end, whatever it holds.
+    constexpr std::pair<std::string_view, std::string_view> opaque[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+    std::size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(at);
+        const auto* skipped =
+            std::ranges::find_if(opaque, [&](const auto& part) { return rest.starts_with(part.first); });
+        if (skipped != std::end(opaque)) {
+            const std::size_t end = xml.find(skipped->second, at + skipped->first.size());
+            at = end == std::string_view::npos ? xml.size() : end + skipped->second.size();
+            continue;
+        }
+        std::size_t attributes = 0;
+        char quote = 0;
+        for (++at; at < xml.size(); ++at) {
+            const char c = xml[at];
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '=' && ++attributes > limit)
+                return true;
+            else if (c == '>')
+                break;
+        }
+    }
+    return false;
 }
 
 VqBox boundsOf(SavedElement element) {

@@ -100,11 +100,24 @@ Field SavedElement::parse(std::string_view value) {
     }
 }
 
+/// No element of a saved state has more than eight attributes; this leaves room for a few that a host adds itself.
+inline constexpr std::size_t mostAttributes = 32;
+
+/// Whether some tag of `xml` holds more than `limit` attributes. One pass over the text, which counts the signs "="
+/// outside quoted values and looks into no comment, character data or declaration; it takes no memory.
+bool hasTagWithMoreAttributesThan(std::string_view xml, std::size_t limit);
+
 /// What `read` makes of the top element, which must have one of the given names. A document that needs more memory
 /// than the host can give is refused like a malformed one: nothing but the answer leaves the reader.
+///
+/// A parser checks each attribute of an element against those before it, so that one element of many attributes
+/// would take a time that grows with the square of its size. Such a document is refused before it is parsed, which
+/// keeps reading in proportion to the text.
 template <typename Read>
 auto readDocument(std::string_view xml, std::initializer_list<std::string_view> topNames, Read read)
     -> std::optional<std::invoke_result_t<Read, SavedElement>> {
+    if (hasTagWithMoreAttributesThan(xml, mostAttributes))
+        return std::nullopt;
     try {
         tinyxml2::XMLDocument document;
         if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS)

@@ -323,6 +323,33 @@ TEST(SavedState, RefusesAnEndlessTreeAndEndlessNesting) {
     EXPECT_FALSE(readOperationTree("<OperationTree><RootNode>" + rightChildren + "</RootNode></OperationTree>"));
 }
 
+/// `count` attributes more on the first tag that starts with `tag`.
+std::string withAttributes(const std::string& xml, std::string_view tag, int count) {
+    std::string extra;
+    for (int i = 0; i < count; ++i)
+        extra += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return replaced(xml, std::string(tag), std::string(tag) + extra);
+}
+
+TEST(SavedState, RefusesATagOfMoreAttributesThanAnyRecordBeforeParsingIt) {
+    const std::string sound = editingState();
+    ASSERT_TRUE(readEditingState(withAttributes(sound, "<Classification ", 8)));
+    // A parser that takes this would spend a time that grows with the square of the tag.
+    EXPECT_FALSE(readEditingState(withAttributes(sound, "<Classification ", 20'000)));
+    EXPECT_FALSE(readEditingState(withAttributes(sound, "<PointCloudSegmentList", 100)));
+
+    // Signs that stand in a value, a comment, character data or a declaration are no attributes.
+    std::string signs;
+    for (int i = 0; i < 100; ++i)
+        signs += "x=>";
+    const std::string quoted = replaced(sound, "<Classification ", "<Classification Note=\"" + signs + "\" ");
+    const std::string inComment = replaced(sound, "<Classification ", "<!-- <a " + signs + " --><Classification ");
+    const std::string inData = replaced(sound, "<Classification ", "<![CDATA[" + signs + "]]><Classification ");
+    const std::string inDeclaration = "<?xml " + signs + "?>" + sound;
+    for (const std::string* xml : {&quoted, &inComment, &inData, &inDeclaration})
+        EXPECT_TRUE(readEditingState(*xml)) << xml->substr(0, 200);
+}
+
 TEST(SavedState, SurvivesRandomDamage) {
     const std::string sound = editingState();
     Random random;
