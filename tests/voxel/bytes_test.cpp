@@ -60,10 +60,10 @@ TEST(Compression, RoundTripsWhetherOrNotTheDataShrinks) {
 TEST(Compression, InflatesOnlyToTheExactLength) {
     bool shrank = false;
     const std::string bytes = deflated(std::string(100, 'x'), shrank);
-    EXPECT_THROW(inflated(bytes, 99), const char*);
-    EXPECT_THROW(inflated(bytes, 101), const char*);
+    EXPECT_THROW(inflated(bytes, 99), CompressionError);
+    EXPECT_THROW(inflated(bytes, 101), CompressionError);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(inflated("no zlib stream", 100), const char*);
+    EXPECT_THROW(inflated("no zlib stream", 100), CompressionError);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZLIB error: -3\n");
 }
 

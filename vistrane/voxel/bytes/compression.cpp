@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* cannotStart = "Error initializing the compression stream!";
 
+[[noreturn]] void fail(const char* what, int code) {
+    throw CompressionError(std::string(what) + " (zlib " + std::to_string(code) + ")");
+}
+
 /// Ends a started stream, also when an exception leaves the scope.
 using StreamGuard = std::unique_ptr<z_stream, int (*)(z_stream*)>;
 
@@ -25,8 +29,8 @@ void setInput(z_stream& stream, const void* source, std::uint32_t length) {
 
 bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destination, std::uint64_t* resultLength) {
     z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw cannotStart;
+    if (const int result = deflateInit(&stream, Z_DEFAULT_COMPRESSION); result != Z_OK)
+        fail(cannotStart, result);
     const StreamGuard guard(&stream, deflateEnd);
 
     const uLong bound = deflateBound(&stream, sourceLength);
@@ -39,7 +43,7 @@ bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destin
     stream.next_out = static_cast<Bytef*>(destination);
     stream.avail_out = static_cast<uInt>(std::min<uLong>(bound, UINT32_MAX));
     if (const int result = deflate(&stream, Z_FINISH); result != Z_STREAM_END)
-        throw "VqCompression Error: " + std::to_string(result);
+        fail("Error deflating buffer!", result);
     *resultLength = stream.total_out;
     return stream.total_out < sourceLength;
 }
@@ -47,8 +51,8 @@ bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destin
 void decompressBuffer(const void* source, std::uint32_t sourceLength, void* destination,
                       std::uint32_t destinationLength) {
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        throw cannotStart;
+    if (const int result = inflateInit(&stream); result != Z_OK)
+        fail(cannotStart, result);
     const StreamGuard guard(&stream, inflateEnd);
 
     Bytef nowhere = 0; // zlib refuses a null destination even when it has nothing to write
@@ -60,7 +64,7 @@ void decompressBuffer(const void* source, std::uint32_t sourceLength, void* dest
         result = Z_DATA_ERROR;
     if (result != Z_STREAM_END) {
         std::fprintf(stderr, "ZLIB error: %d\n", result);
-        throw "Error inflating buffer!";
+        fail("Error inflating buffer!", result);
     }
 }
 

@@ -3,19 +3,27 @@
 #include <vistrane/platform/namespaces.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace Calvenor::Vistrane::Foundation {
 
+/// What the two functions below throw when zlib cannot start or finish, or a stream is not what it should be. The
+/// message says which, with zlib's code.
+class CompressionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Deflates `source` into a zlib stream, whose length goes to `resultLength`.
 ///
 /// With a null `destination` it only reports the room that a destination must have, and answers true. Otherwise it
-/// answers whether the data shrank; the stream is valid either way. Throws a `const char*` when zlib cannot start and
-/// a `std::string` when it does not finish.
+/// answers whether the data shrank; the stream is valid either way. Throws a `CompressionError` when zlib cannot start
+/// or does not finish.
 bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destination, std::uint64_t* resultLength);
 
 /// Inflates a zlib stream of exactly `destinationLength` bytes. For anything else it writes a line to the standard
-/// error stream and throws a `const char*`.
+/// error stream and throws a `CompressionError`.
 void decompressBuffer(const void* source, std::uint32_t sourceLength, void* destination,
                       std::uint32_t destinationLength);
 

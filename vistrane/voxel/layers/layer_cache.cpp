@@ -55,7 +55,7 @@ bool inflateInto(std::vector<T>& values, std::uint64_t count, const ByteVector& 
         decompressBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), values.data(),
                          static_cast<std::uint32_t>(count * sizeof(T)));
         return true;
-    } catch (const char*) {
+    } catch (const CompressionError&) {
         return false;
     }
 }

@@ -46,7 +46,7 @@ bool alRunTimeSlice::readNodes(const VqMemoryMapFile& file) {
     try {
         decompressBuffer(stream.data(), m_storedSize, m_nodes.data(), getAllocatedSizeInBytes());
         return true;
-    } catch (const char*) {
+    } catch (const CompressionError&) {
         return false;
     }
 }
