@@ -103,11 +103,12 @@ StagedFile::StagedFile(const std::wstring& target)
     : m_target(VqFileSystem::fromNative(followLinks(VqFileSystem::toNative(target)))),
       m_file(VqFileSystem::fromNative(createBeside(VqFileSystem::toNative(m_target), m_mark))) {
     m_file.createFileHandle();
+    m_staged = VqFileSystem::toNative(path());
 }
 
 StagedFile::~StagedFile() {
-    if (!m_committed && !path().empty())
-        VqFileSystem::remove(path());
+    if (!m_committed && !m_staged.empty())
+        ::unlink(m_staged.c_str());
 }
 
 bool StagedFile::commit(const std::wstring& backup) {

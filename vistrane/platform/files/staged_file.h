@@ -3,6 +3,7 @@
 #include <vistrane/platform/files/in_use_mark.h>
 #include <vistrane/platform/files/memory_map_file.h>
 
+#include <filesystem>
 #include <string>
 
 namespace Calvenor::Vistrane::Foundation {
@@ -39,6 +40,9 @@ private:
     std::wstring m_target;
     InUseMark m_mark;
     VqMemoryMapFile m_file;
+    /// The staged file's native path, kept so that removing it allocates nothing, and so cannot fail as memory runs
+    /// out.
+    std::filesystem::path m_staged;
     bool m_committed = false;
 };
 
