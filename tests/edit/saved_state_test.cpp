@@ -1,4 +1,5 @@
 #include <support/address_space.h>
+#include <support/file_bytes.h>
 #include <support/saved_state.h>
 #include <tests/edit/edit_scene.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
@@ -10,6 +11,7 @@
 #include <vistrane/scene/limit_box.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
+#include <vistrane/voxel/bytes/compression.h>
 
 #include <tinyxml2.h>
 
@@ -17,11 +19,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace edit_test {
 namespace {
@@ -603,9 +607,10 @@ private:
         return std::malloc(size);
     }
 
-    static inline long s_count = 0;
-    static inline std::size_t s_largeBytes = 0;
-    static inline long s_failFrom = -1;
+    // Atomic, since a parallel pass allocates on many threads.
+    static inline std::atomic<long> s_count = 0;
+    static inline std::atomic<std::size_t> s_largeBytes = 0;
+    static inline std::atomic<long> s_failFrom = -1;
     const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
 };
 
@@ -729,6 +734,222 @@ TEST(SavedEditing, RunningOutOfMemoryWhileReadingOrLoadingChangesNothing) {
             ASSERT_EQ(alPointSelect::GetNumCreatedSelection(), createdSelections);
         }
         EXPECT_GT(refused, 300);
+    }
+}
+
+/// A call of the host's that changes the editing state, and how to take a successful one back.
+struct HostCall {
+    const char* name;
+    std::function<bool()> call;
+    std::function<void()> undo;
+};
+
+TEST(SavedEditing, RunningOutOfMemoryWhileCommittingAddingAClipNodeOrSavingAnswersFalseAndChangesNothing) {
+    Scene scene;
+    scene.addTwoScans(100);
+    editWithEveryKind(scene, 1);
+    scene.region(2).setLayerLocked(true);
+    scene.region(3).setLayerVisible(false);
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    const Tool ball = scene.tool(Kind::Sphere, center, 2), octree = scene.tool(Kind::Octree, center, 1.5);
+    const Tool group = std::make_unique<MultiPointSelect>(&scene, 0, std::vector{ball.get(), octree.get()});
+    const PointClipNode node = scene.clipNode({octree.get(), ball.get()}, false);
+    // A host's element that holds a child of its own already.
+    CvqpPointCloudSegmentList element;
+    element.add<CvqpClassificationManager>();
+    const auto commit = [&](int target) {
+        return scene.editing().addSelectionNode(group.get(), Flag::Union, target, nullptr);
+    };
+    const HostCall calls[] = {
+        {"commit beside other regions", [&] { return commit(1); }, [&] { scene.undo(*group, 1); }},
+        {"commit to deletion", [&] { return commit(DELETION_LAYER); }, [&] { scene.undo(*group, DELETION_LAYER); }},
+        {"clip node", [&] { return scene.clips().addClipNode(node); }, [&] { scene.clips().popBackClipNode(); }},
+        {"save", [&] { return scene.editing().onSave(&element); }, [&] { element.removeChildrenFrom(1); }},
+    };
+
+    const std::string before = save(scene);
+    for (const HostCall& host : calls) {
+        SCOPED_TRACE(host.name);
+        // Counted at a second call, since a first may leave room behind that later ones use.
+        long needed = 0;
+        for (int run = 0; run < 2; ++run) {
+            {
+                const WatchedAllocations watched;
+                ASSERT_TRUE(host.call());
+                needed = watched.count();
+            }
+            host.undo();
+            ASSERT_TRUE(save(scene) == before);
+        }
+
+        // Memory runs out at each of many points of the call in turn, until there is enough: at every one of the last
+        // few hundred, where the trees change, and at one in every few before.
+        constexpr long everyOneOfTheLast = 300;
+        const long step = std::max(1L, needed / 300);
+        long refused = 0, expectedRefusals = 0;
+        for (long failFrom = 0; failFrom<needed; failFrom += needed - failFrom> everyOneOfTheLast ? step : 1) {
+            ++expectedRefusals;
+            SCOPED_TRACE(failFrom);
+            bool done = true;
+            {
+                const WatchedAllocations failing(failFrom);
+                done = host.call();
+            }
+            ASSERT_FALSE(done);
+            ++refused;
+            ASSERT_EQ(element.children().size(), 1u);
+            ASSERT_TRUE(save(scene) == before);
+        }
+        EXPECT_EQ(refused, expectedRefusals);
+        EXPECT_GT(needed, 20);
+    }
+}
+
+/// Takes, under a cap of the address space, all the memory that the cap leaves in pages, and gives every other one
+/// back: small allocations find room, and none of 64 KiB does. `pages` has its capacity already.
+void fragmentTheHeap(std::vector<void*>& pages) {
+    constexpr std::size_t page = 4096;
+    while (pages.size() < pages.capacity())
+        if (void* taken = std::malloc(page))
+            pages.push_back(taken);
+        else
+            break;
+    for (std::size_t i = pages.size() > 2000 ? pages.size() - 2000 : 0; i < pages.size(); i += 2)
+        std::free(std::exchange(pages[i], nullptr));
+}
+
+TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChangesNothing) {
+    if constexpr (!support::canCapAddressSpace) // AddressSanitizer's own reservations exceed any cap
+        GTEST_SKIP();
+    Scene scene;
+    scene.addRegions(1);
+    const Tool octree = scene.tool(Kind::Octree, {0, 0, 0}, 2);
+    scene.commit(*octree, 1);
+    const std::string before = save(scene);
+    const std::vector<std::uint32_t> cells(1000, VqOctreeStructureVec::includedBit);
+    std::vector<std::uint8_t> deflated(1 << 16);
+    CvqpPointCloudSegmentList element;
+    std::vector<void*> pages;
+    pages.reserve(1 << 16);
+    // zlib takes a stream's room in pieces of 64 KiB.
+    EXPECT_TRUE(support::runsWithin(32 << 20, [&] {
+        fragmentTheHeap(pages);
+        try {
+            std::uint64_t length = deflated.size();
+            compressBuffer(cells.data(), 4000, deflated.data(), &length);
+            return false;
+        } catch (const CompressionError&) {
+        }
+        return !scene.editing().addSelectionNode(octree.get(), Flag::Union, 1, nullptr) &&
+               !scene.editing().onSave(&element) && element.children().empty() &&
+               scene.region(1).getOperationTree()->getTools().size() == 1;
+    }));
+    EXPECT_EQ(save(scene), before);
+}
+
+TEST(SavedEditing, APassThatRunsOutOfMemoryAnswersFalseAndTheNextFinishesIt) {
+    Scene scene;
+    scene.addTwoScans(100);
+    scene.loadEverything();
+    scene.useLayerCaches();
+    editWithEveryKind(scene, 1);
+    scene.apply();
+    const auto pointState = [&] {
+        std::vector<int> state = scene.each(&PointState::region);
+        for (const int selected : scene.each(&PointState::selected))
+            state.push_back(selected);
+        return state;
+    };
+    const std::vector<int> edited = pointState();
+    const Tool ball = scene.tool(Kind::Sphere, scene.project().getBoundingBox().getCenter(), 3);
+    const auto commitAndApply = [&](long failFrom) {
+        scene.commit(*ball, 2);
+        const WatchedAllocations failing(failFrom);
+        return scene.editing().applySelectionEffect(scene.project(), nullptr, nullptr, everything);
+    };
+    const auto undoAndApply = [&] {
+        scene.undo(*ball, 2);
+        scene.apply();
+        ASSERT_EQ(differences(pointState(), edited), 0u);
+    };
+    long needed = 0;
+    {
+        scene.commit(*ball, 2);
+        const WatchedAllocations watched;
+        scene.apply();
+        needed = watched.count();
+    }
+    const std::vector<int> expected = pointState();
+    ASSERT_GT(differences(expected, edited), 0u);
+    undoAndApply();
+
+    const long step = std::max(1L, needed / 100);
+    for (long failFrom = 0; failFrom < needed; failFrom += step) {
+        SCOPED_TRACE(failFrom);
+        EXPECT_FALSE(commitAndApply(failFrom));
+        scene.apply();
+        EXPECT_EQ(differences(pointState(), expected), 0u);
+        undoAndApply();
+    }
+    EXPECT_GT(needed, 10);
+}
+
+TEST(SavedEditing, RunningOutOfMemoryWhileSavingOrLoadingLayerCachesKeepsTheFileAndTheCaches) {
+    Scene scene;
+    scene.addTwoScans(100);
+    scene.loadEverything();
+    scene.useLayerCaches();
+    editWithEveryKind(scene, 1);
+    scene.apply();
+    VoxelTreeRunTime& scan = scene.scan(0);
+    const auto saveTo = [&](const std::filesystem::path& path) {
+        unsigned int checksum = 0;
+        return scan.saveVoxelLayerCache(path.wstring(), checksum);
+    };
+    const std::filesystem::path saved = scene.folder() / "saved.cache", again = scene.folder() / "again.cache";
+    ASSERT_TRUE(saveTo(saved));
+    const std::string savedBytes = support::readFile(saved);
+    scene.commit(*scene.tool(Kind::Sphere, scene.project().getBoundingBox().getCenter(), 3), 2);
+    scene.apply();
+    ASSERT_TRUE(saveTo(again));
+    const std::string changedBytes = support::readFile(again);
+    ASSERT_NE(changedBytes, savedBytes);
+
+    // The allocations of a save are counted on a save elsewhere, those of a load on a twin, so that neither changes
+    // the file or the caches.
+    long neededToSave = 0, neededToLoad = 0;
+    {
+        const WatchedAllocations watched;
+        ASSERT_TRUE(saveTo(again));
+        neededToSave = watched.count();
+    }
+    {
+        Scene twin;
+        addTheScansOf(scene, twin);
+        twin.loadEverything();
+        const WatchedAllocations watched;
+        ASSERT_NE(twin.scan(0).loadVoxelLayerCache(saved.wstring(), VqUUID()), 0u);
+        neededToLoad = watched.count();
+    }
+    const std::pair<long, std::function<bool()>> calls[] = {
+        {neededToSave, [&] { return saveTo(saved); }},
+        {neededToLoad, [&] { return scan.loadVoxelLayerCache(saved.wstring(), VqUUID()) != 0; }},
+    };
+    for (const auto& [needed, call] : calls) {
+        const long step = std::max(1L, needed / 200);
+        for (long failFrom = 0; failFrom < needed; failFrom += step) {
+            SCOPED_TRACE(failFrom);
+            bool done = true;
+            {
+                const WatchedAllocations failing(failFrom);
+                done = call();
+            }
+            ASSERT_FALSE(done);
+            ASSERT_TRUE(support::readFile(saved) == savedBytes);
+            ASSERT_TRUE(saveTo(again));
+            ASSERT_TRUE(support::readFile(again) == changedBytes) << "the caches changed";
+        }
+        EXPECT_GT(needed, 10);
     }
 }
 

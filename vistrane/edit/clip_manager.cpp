@@ -3,6 +3,7 @@
 #include <vistrane/edit/clip_node.h>
 #include <vistrane/filter/multi_spatial_filter.h>
 #include <vistrane/state/editing_elements.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <algorithm>
 
@@ -41,12 +42,14 @@ void PointClipManager::free() {
 }
 
 bool PointClipManager::addClipNode(const PointClipNode& node) {
-    CvqpClipNode saved;
-    node.onSave(&saved);
-    if (!holdsOnlyFiniteNumbers(saved))
-        return false;
-    m_stack->addFilter(node);
-    return true;
+    return ranWithinResources([&] {
+        CvqpClipNode saved;
+        node.onSave(&saved);
+        if (!holdsOnlyFiniteNumbers(saved))
+            return false;
+        m_stack->addFilter(node); // whole or not at all
+        return true;
+    });
 }
 
 void PointClipManager::popBackClipNode() {

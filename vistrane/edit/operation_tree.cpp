@@ -390,7 +390,7 @@ void OperationTreeNode::updateSelectionVolumeByOffset(const VqTransform& offset)
         tool->updateSelectionVolumesByOffset(offset);
 }
 
-OperationTreeNode::Pointer OperationTreeNode::join(Pointer left, OperationFlag flag, Pointer right) {
+OperationTreeNode::Pointer OperationTreeNode::join(Pointer&& left, OperationFlag flag, Pointer&& right) {
     auto node = std::make_unique<OperationTreeNode>(flag);
     node->m_left = std::move(left);
     node->m_right = std::move(right);

@@ -94,7 +94,8 @@ private:
     using Pointer = std::unique_ptr<OperationTreeNode>;
     using Shared = std::shared_ptr<OperationTreeNode>;
 
-    static Pointer join(Pointer left, OperationFlag flag, Pointer right);
+    /// Takes both over only once the join is made, so that running out of memory leaves them where they were.
+    static Pointer join(Pointer&& left, OperationFlag flag, Pointer&& right);
     /// A node that stands for `node`, which `owner` keeps alive.
     static Pointer standIn(const Shared& owner, const OperationTreeNode* node);
     static Pointer standIn(Shared part);

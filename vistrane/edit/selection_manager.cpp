@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/layer_values.h>
 #include <vistrane/edit/tools/point_select.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <numeric>
 
@@ -52,39 +53,56 @@ std::vector<alLayer*> alPointSelectionManager::regionsBesideTarget(int layerInde
     return regions;
 }
 
+// Every merge either happens whole or not at all, so that a commit that runs out of memory or cannot compress a tool
+// takes back those before it and leaves every tree as it was.
 bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int layerIndex,
                                                const std::vector<int>* layers) {
-    if (!tool || !tool->savesOnlyFiniteNumbers())
-        return false;
-    OperationTree selection;
-    selection.setRootNode(*tool);
+    std::vector<alLayer*> shrunk;
+    const bool committed = ranWithinResources([&] {
+        if (!tool || !tool->savesOnlyFiniteNumbers())
+            return false;
+        OperationTree selection;
+        selection.setRootNode(*tool);
 
-    const bool targetShares = layerIndex != DEFAULT_LAYER;
-    OperationTree spared;
-    for (alLayer* region : regionsBesideTarget(layerIndex, layers)) {
-        if (!region->isTakeable())
-            spare(*tool, spared, *region, targetShares && region->getLayerIndex() != DEFAULT_LAYER);
-        else if (!region->getOperationTree()->isEmpty()) // Merging into an empty tree would give it the selection.
-            region->mergeSelectionNode(selection, Flag::Subtraction);
-    }
-    selection.mergeTree(std::move(spared), Flag::Subtraction);
+        const bool targetShares = layerIndex != DEFAULT_LAYER;
+        OperationTree spared;
+        const std::vector<alLayer*> beside = regionsBesideTarget(layerIndex, layers);
+        shrunk.reserve(beside.size());
+        for (alLayer* region : beside) {
+            if (!region->isTakeable()) {
+                spare(*tool, spared, *region, targetShares && region->getLayerIndex() != DEFAULT_LAYER);
+            } else if (!region->getOperationTree()->isEmpty()) { // Merging into an empty tree would give it the selection.
+                region->mergeSelectionNode(selection, Flag::Subtraction);
+                shrunk.push_back(region);
+            }
+        }
+        selection.mergeTree(std::move(spared), Flag::Subtraction);
 
-    if (layerIndex == DELETION_LAYER)
-        m_deletion.mergeSelectionNode(std::move(selection), Flag::Union);
-    else if (alLayer* target = targetRegion(layerIndex))
-        target->mergeSelectionNode(std::move(selection), Flag::Union);
-    return true;
+        if (layerIndex == DELETION_LAYER)
+            m_deletion.mergeSelectionNode(std::move(selection), Flag::Union);
+        else if (alLayer* target = targetRegion(layerIndex))
+            target->mergeSelectionNode(std::move(selection), Flag::Union);
+        return true;
+    });
+    if (!committed)
+        for (alLayer* region : shrunk)
+            region->popSelectionNode();
+    return committed;
 }
 
 bool alPointSelectionManager::removeSelectionNode(alPointSelect* tool, int layerIndex, const std::vector<int>* layers) {
     if (!tool)
+        return false;
+    // The only allocation comes first, so that running out of memory changes nothing.
+    std::vector<alLayer*> beside;
+    if (!ranWithinResources([&] { beside = regionsBesideTarget(layerIndex, layers); }))
         return false;
     if (layerIndex == DELETION_LAYER)
         m_deletion.popSelectionNode();
     else if (alLayer* target = targetRegion(layerIndex))
         target->popCommit();
 
-    for (alLayer* region : regionsBesideTarget(layerIndex, layers))
+    for (alLayer* region : beside)
         if (region->isTakeable())
             region->popSelectionNode();
     return true;

@@ -68,11 +68,13 @@ public:
     /// Commits what `tool` selects to the region with the value `layerIndex`, to deletion (`DELETION_LAYER`) or to
     /// no region (`MAX_LAYERS`). Listed regions that are locked or hidden keep their points; the others give them
     /// up. Points of no region are taken even while the unassigned region is hidden or locked.
-    /// `flag` is not used. False, with every tree as it was, for a null tool and for one that would save a number that
-    /// is not finite (an endless slab or sphere, say), since that would not read back.
+    /// `flag` is not used. False, with every tree as it was, for a null tool, for one that would save a number that is
+    /// not finite (an endless slab or sphere, say), since that would not read back, and when memory runs out or the
+    /// tool's cells cannot be compressed.
     bool addSelectionNode(alPointSelect* tool, OperationTreeNode::OperationFlag flag, int layerIndex,
                           const std::vector<int>* layers);
-    /// Undoes the last commit, given the same arguments and the regions locked and hidden as they were then.
+    /// Undoes the last commit, given the same arguments and the regions locked and hidden as they were then. False,
+    /// with every tree as it was, for a null tool and when memory runs out.
     bool removeSelectionNode(alPointSelect* tool, int layerIndex, const std::vector<int>* layers);
     void clearDeletionSelections() { m_deletion.clear(); }
     /// Empties everything but the clip stack and the class colours. The argument is not used; the answer is true.
@@ -85,8 +87,9 @@ public:
     /// cannot follow is emptied, since it would select other points.
     void followCoordinateSystem();
 
-    /// The temporary selection is not saved.
-    void onSave(CvqpPointCloudSegmentList* element) const;
+    /// The temporary selection is not saved. False when memory runs out or a tool's cells cannot be compressed; the
+    /// element then has the children it had before. A null element gives true.
+    bool onSave(CvqpPointCloudSegmentList* element) const;
     /// The reset flags empty the deletion region and the clip stack instead of loading them. A state that needs more
     /// memory than the engine can have gives false and leaves the editing state as it was; nothing is thrown. A null
     /// record changes nothing and gives true.
@@ -96,9 +99,12 @@ public:
 
     /// Whatever lies outside `filter` (which may be null) is left as it is. So are wholly clipped blocks and filtered
     /// and clipped points, except that they stop being deleted; run the pass again after points have been unclipped.
-    void applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
+    /// False when memory runs out or a layer cache cannot be inflated, on any of the pass's threads. The trees are
+    /// untouched, and each point has either the state it had or the one the pass gives it, so that running the pass
+    /// again once there is memory finishes it. The project form goes on with the other scans.
+    bool applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
                               const std::vector<int>* layers, const SelectionEffectOptions& options) const;
-    void applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers, const EngineSpatialFilter* filter,
+    bool applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers, const EngineSpatialFilter* filter,
                               const SelectionEffectOptions& options) const;
     /// For a loader, which holds the buffer mutex and has just appended the points from `firstIndex` on.
     void refineSelectionEffectOnVoxelContainer(VoxelContainer* container, std::size_t firstIndex) const;

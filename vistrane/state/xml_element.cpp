@@ -65,6 +65,11 @@ void CxmlElement::addChild(CxmlElement* child) {
         m_children.push_back(std::move(owned));
 }
 
+void CxmlElement::removeChildrenFrom(std::size_t count) noexcept {
+    while (m_children.size() > count)
+        m_children.pop_back();
+}
+
 bool holdsOnlyFiniteNumbers(const CxmlElement& top) {
     FiniteNumberCheck check;
     CxmlWriter writer(&check);

@@ -35,6 +35,8 @@ public:
 
     /// Appends `child` and takes it over. Null is ignored.
     void addChild(CxmlElement* child);
+    /// Deletes the children after the first `count`, as a save that could not finish does with what it added.
+    void removeChildrenFrom(std::size_t count) noexcept;
 
     const std::wstring& name() const { return m_name; }
     const std::wstring& text() const { return m_text; }

@@ -260,10 +260,11 @@ public:
     /// Gives every block a fresh, active cache.
     void initializeVoxelLayerCache(const VqUUID& id);
     /// Returns the file's checksum. A missing or foreign file gives fresh caches and 0. A block whose entry is damaged,
-    /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`.
+    /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`. When memory
+    /// runs out it gives 0 and every block keeps the cache it had.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
-    /// Writes nothing when no cache is dirty. Fails, keeping the old file, when a block has no active cache or a
-    /// write fails.
+    /// Writes nothing when no cache is dirty. Fails, keeping the old file, when a block has no active cache, a write
+    /// fails, memory runs out or a cache cannot be compressed; the caches hold what they held.
     bool saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress = {});
     void clearVoxelLayerCache();
     /// Forgets every point that is cached with this layer.

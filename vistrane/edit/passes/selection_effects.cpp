@@ -4,6 +4,7 @@
 #include <vistrane/platform/services/region_config.h>
 #include <vistrane/platform/services/timer.h>
 #include <vistrane/project/point_cloud_project.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <utility>
 
@@ -266,27 +267,34 @@ private:
 
 } // namespace
 
-void alPointSelectionManager::applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
+bool alPointSelectionManager::applySelectionEffect(PointCloudProject& project, const EngineSpatialFilter* filter,
                                                    const std::vector<int>* layers, const Options& options) const {
-    VqTimer timer(timeLogName);
-    if (VqRegionConfig::isTimeLogEnabled())
-        timer.start();
-    for (VoxelTreeRunTime* scan : project.getAllScans())
-        applySelectionEffect(scan, layers, filter, options);
-    if (VqRegionConfig::isTimeLogEnabled())
-        timer.stop();
+    bool applied = true;
+    const bool started = ranWithinResources([&] {
+        VqTimer timer(timeLogName);
+        if (VqRegionConfig::isTimeLogEnabled())
+            timer.start();
+        for (VoxelTreeRunTime* scan : project.getAllScans())
+            applied = applySelectionEffect(scan, layers, filter, options) && applied;
+        if (VqRegionConfig::isTimeLogEnabled())
+            timer.stop();
+    });
+    return started && applied;
 }
 
-void alPointSelectionManager::applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers,
+bool alPointSelectionManager::applySelectionEffect(VoxelTreeRunTime* scan, const std::vector<int>* layers,
                                                    const EngineSpatialFilter* filter, const Options& options) const {
     if (!scan || (filter && filter->checkScan(scan->getTransformedBounds(), scan) == FilterResult::Outside))
-        return;
+        return true;
     if (!options.includeDeleted && scan->validRegion() == deletedRegion)
-        return;
-    if (options.applyTempSelection)
-        updateTempSelection(*m_tempSelection.getImpOperationTree(), *scan, filter);
-    if (options.applyLayers)
-        LayerPass(*this, listedOrAllRegions(layers), options).updateLayers(*scan, filter);
+        return true;
+    // A failure in any block, on any thread, ends the loop and reaches this thread here.
+    return ranWithinResources([&] {
+        if (options.applyTempSelection)
+            updateTempSelection(*m_tempSelection.getImpOperationTree(), *scan, filter);
+        if (options.applyLayers)
+            LayerPass(*this, listedOrAllRegions(layers), options).updateLayers(*scan, filter);
+    });
 }
 
 void alPointSelectionManager::refineSelectionEffectOnVoxelContainer(VoxelContainer* container,

@@ -3,6 +3,7 @@
 #include <vistrane/edit/tree_walks.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <algorithm>
 #include <new>
@@ -231,17 +232,23 @@ void PointClassificationManager::onLoad(ClassificationManagerNode* record) {
         loadClassification(classification);
 }
 
-void alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
+bool alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
     if (!element)
-        return;
+        return true;
     // The regions and the deletion region refer to parts of each other, which the save writes once.
-    SharedPartsOnSave parts;
-    m_regions.countTrees(parts);
-    parts.count(*m_deletion.getImpOperationTree());
-    m_regions.onSave(&element->add<CvqpRegionManager>(), parts);
-    m_deletion.onSave(&element->add<CvqpDeleteRegionManager>(), parts);
-    m_clipStack.onSave(&element->add<CvqpClipManager>());
-    m_classes.onSave(&element->add<CvqpClassificationManager>());
+    const std::size_t childrenBefore = element->children().size();
+    const bool saved = ranWithinResources([&] {
+        SharedPartsOnSave parts;
+        m_regions.countTrees(parts);
+        parts.count(*m_deletion.getImpOperationTree());
+        m_regions.onSave(&element->add<CvqpRegionManager>(), parts);
+        m_deletion.onSave(&element->add<CvqpDeleteRegionManager>(), parts);
+        m_clipStack.onSave(&element->add<CvqpClipManager>());
+        m_classes.onSave(&element->add<CvqpClassificationManager>());
+    });
+    if (!saved)
+        element->removeChildrenFrom(childrenBefore);
+    return saved;
 }
 
 // Every part is loaded beside the state before any of it is taken, so that running out of memory changes nothing.

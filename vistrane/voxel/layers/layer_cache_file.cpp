@@ -3,10 +3,13 @@
 #include <vistrane/platform/files/staged_file.h>
 #include <vistrane/voxel/bytes/byte_source.h>
 #include <vistrane/voxel/bytes/checksum.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -53,29 +56,40 @@ void VoxelTreeRunTime::initializeVoxelLayerCache(const VqUUID& id) {
     m_layerCacheId = id;
 }
 
+// Every entry is read before any block takes its own, so that running out of memory changes no cache.
 unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, const VqUUID& id,
                                                    const Progress& progress) {
-    BinaryFileSource source(path);
-    Magic magic{};
-    source.read(magic.data(), magic.size());
-    if (source.failed() || magic != layerCacheMagic) {
+    bool foreign = false;
+    VqChecksum checksum;
+    std::vector<VoxelLayerCache> caches;
+    const bool read = ranWithinResources([&] {
+        BinaryFileSource source(path);
+        Magic magic{};
+        source.read(magic.data(), magic.size());
+        if (source.failed() || magic != layerCacheMagic) {
+            foreign = true;
+            return;
+        }
+        checksum.writeBytes(magic.data(), magic.size());
+        caches.reserve(m_blockList.size());
+        for (std::size_t index = 0; index < m_blockList.size(); ++index) {
+            if (index % blocksPerLoadReport == 0)
+                report(progress, index, m_blockList.size());
+            caches.push_back(VoxelLayerCache::read(source, checksum, m_blockList[index]->getPointCount()));
+        }
+    });
+    reportDone(progress);
+    if (!read)
+        return 0;
+    if (foreign) {
         initializeVoxelLayerCache(id);
-        reportDone(progress);
         return 0;
     }
-
-    VqChecksum checksum;
-    checksum.writeBytes(magic.data(), magic.size());
-    for (std::size_t index = 0; index < m_blockList.size(); ++index) {
-        if (index % blocksPerLoadReport == 0)
-            report(progress, index, m_blockList.size());
-        VoxelContainer& block = *m_blockList[index];
-        block.setVoxelLayerCache(VoxelLayerCache::read(source, checksum, block.getPointCount()));
-    }
+    for (std::size_t index = 0; index < m_blockList.size(); ++index)
+        m_blockList[index]->setVoxelLayerCache(std::move(caches[index]));
     m_layerCacheId = id;
     m_layerCacheChecksum = checksum.value();
     m_hasLoadedLayerCache = true;
-    reportDone(progress);
     return m_layerCacheChecksum;
 }
 
@@ -86,14 +100,15 @@ bool VoxelTreeRunTime::saveVoxelLayerCache(const std::wstring& path, unsigned in
         return true;
     }
 
-    StagedFile staged(path);
-    if (!staged.isOpen()) {
-        reportDone(progress);
-        return false;
-    }
+    bool opened = true;
     VqChecksum written;
-    const bool saved = writeEntries(m_blockList, staged.file(), written, progress) && staged.commit();
-    checksum = m_layerCacheChecksum = saved ? written.value() : 0;
+    const bool saved = ranWithinResources([&] {
+        StagedFile staged(path); // removed again unless committed
+        opened = staged.isOpen();
+        return opened && writeEntries(m_blockList, staged.file(), written, progress) && staged.commit();
+    });
+    if (opened)
+        checksum = m_layerCacheChecksum = saved ? written.value() : 0;
     reportDone(progress);
     return saved;
 }
