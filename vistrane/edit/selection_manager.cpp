@@ -69,11 +69,12 @@ bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int la
         const std::vector<alLayer*> beside = regionsBesideTarget(layerIndex, layers);
         shrunk.reserve(beside.size());
         for (alLayer* region : beside) {
+            // Merging into an empty tree would give it the selection.
             if (!region->isTakeable()) {
                 spare(*tool, spared, *region, targetShares && region->getLayerIndex() != DEFAULT_LAYER);
-            } else if (!region->getOperationTree()->isEmpty()) { // Merging into an empty tree would give it the selection.
+            } else if (!region->getOperationTree()->isEmpty()) {
                 region->mergeSelectionNode(selection, Flag::Subtraction);
-                shrunk.push_back(region);
+                shrunk.push_back(region); // room reserved: this cannot fail
             }
         }
         selection.mergeTree(std::move(spared), Flag::Subtraction);
