@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/text/string.h>
 #include <vistrane/state/tool_property_elements.h>
+#include <vistrane/state/volume_elements.h>
 
 #include <zlib.h>
 
@@ -23,8 +24,7 @@ namespace {
 
 /// Refuses coefficients that cannot be normalised: the plane would bound nothing, and be saved as not a number.
 XoGePlane planeOf(const VqVector3d& normal, double d) {
-    const double length = normal.length();
-    require(std::isnormal(length) && std::isfinite(d / length));
+    require(planeReadsBack(normal, d));
     return {normal.x, normal.y, normal.z, d};
 }
 
@@ -152,7 +152,8 @@ bool inflatesTo(const std::vector<Bytef>& deflated, std::uint64_t length) {
 /// host can give, `std::bad_alloc` refuses the whole document.
 std::vector<std::uint32_t> inflateCells(const std::vector<Bytef>& deflated, int count, int maxDepth) {
     constexpr std::size_t bestDeflateRatio = 1032;
-    require(count >= 0 && static_cast<std::uint64_t>(count) <= VqOctreeStructureVec::maxElementCount(maxDepth));
+    require(octreeCellCountReadsBack(count) &&
+            static_cast<std::uint64_t>(count) <= VqOctreeStructureVec::maxElementCount(maxDepth));
     const std::uint64_t expected = static_cast<std::uint64_t>(count) * sizeof(std::uint32_t);
     require(deflated.size() <= std::numeric_limits<uInt>::max() && expected <= deflated.size() * bestDeflateRatio);
     if (count == 0)

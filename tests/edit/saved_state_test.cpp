@@ -347,16 +347,49 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         const VqVector3d center = scene.project().getBoundingBox().getCenter();
         return scene.box(VqBox(center - VqVector3d(1, 1, 1), center + VqVector3d(1, 1, endless)));
     };
+    // Tools without a direction: a slab through three points in a line or through a point picked twice, a box of a
+    // frame that squashes one axis, and a half-space whose normal is too long to have a length.
+    const auto slabThrough = [](Scene& scene, const VqVector3d& second, const VqVector3d& third) -> Tool {
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        const VqVector3d points[] = {center, center + second, center + third};
+        return scene.onAllScans(std::make_unique<alPlaneSelect>(&scene, 0, points, 1.0));
+    };
+    const auto inALine = [&](Scene& scene) { return slabThrough(scene, {1, 1, 0}, {2, 2, 0}); };
+    const auto pickedTwice = [&](Scene& scene) { return slabThrough(scene, {}, {1, 0, 0}); };
+    const auto squashed = [](Scene& scene) -> Tool {
+        const VqTransform frame(VqRotationMatrix(VqVector3d(0, 0, 30), {1, 1, 0}),
+                                scene.project().getBoundingBox().getCenter());
+        return scene.onAllScans(std::make_unique<MultiPlaneSelect>(&scene, 0, VqOrientedBoundingBox(frame, {4, 4, 4})));
+    };
+    const auto overlong = [](Scene& scene) -> Tool {
+        return scene.onAllScans(
+            std::make_unique<MultiPlaneSelect>(&scene, 0, std::vector<XoGePlane>{XoGePlane(0, 0, 1e200, -1e200)}));
+    };
+    const auto groupWith = [](Scene& scene, Tool member, int memberType) -> Tool {
+        member->setSelectionType(memberType);
+        const Tool whole = scene.wholeProject();
+        return std::make_unique<MultiPointSelect>(&scene, 0, std::vector<alPointSelect*>{whole.get(), member.get()});
+    };
     const auto commit = [](Scene& scene, const Tool& tool, int target) {
         return scene.editing().addSelectionNode(tool.get(), Flag::Union, target, nullptr);
     };
     const auto clip = [](Scene& scene, const Tool& tool) {
         return scene.clips().addClipNode(scene.clipNode({tool.get()}, false));
     };
-    const auto addToRegion = [](Scene& scene, const Tool& tool, int value) {
-        const std::size_t before = scene.region(value).getOperationTree()->getTools().size();
-        scene.region(value).addToLayer(tool.get(), Flag::Union);
-        return scene.region(value).getOperationTree()->getTools().size() != before;
+    const auto grows = [](const OperationTree& tree, const std::function<void()>& change) {
+        const std::size_t before = tree.getTools().size();
+        change();
+        return tree.getTools().size() != before;
+    };
+    const auto addToRegion = [&](Scene& scene, const Tool& tool, int value) {
+        return grows(*scene.region(value).getOperationTree(),
+                     [&] { scene.region(value).addToLayer(tool.get(), Flag::Union); });
+    };
+    // What a tree that was given `tool` holds.
+    const auto treeOf = [](const Tool& tool) {
+        OperationTree tree;
+        tree.addNode(*tool, Flag::Union);
+        return tree;
     };
     const std::pair<const char*, std::function<bool(Scene&)>> attempts[] = {
         {"endless slab in a region", [&](Scene& scene) { return commit(scene, slab(scene, endless), 1); }},
@@ -370,13 +403,38 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
          [&](Scene& scene) {
              OperationTree tree;
              tree.addNode(*scene.wholeProject(), Flag::Union);
-             tree.addNode(*column(scene), Flag::Subtraction);
-             return scene.regions().addSelectionNodeToLayer(5, tree, Flag::Union);
+             return tree.addNode(*column(scene), Flag::Subtraction) &&
+                    scene.regions().addSelectionNodeToLayer(5, tree, Flag::Union);
          }},
-        {"deletion replaced by a tree with a slab of no number", [&](Scene& scene) {
-             OperationTree tree;
-             tree.addNode(*slab(scene, std::nan("")), Flag::Union);
+        {"deletion replaced by a tree whose slab became one of no number",
+         [&](Scene& scene) {
+             OperationTree tree = treeOf(slab(scene, 1));
+             dynamic_cast<alPlaneSelect&>(*tree.getTools().at(0)).setPlaneThickness(std::nan(""));
              return scene.deletion().setImpOperationTree(tree);
+         }},
+        {"slab through points in a line in a region", [&](Scene& scene) { return commit(scene, inALine(scene), 1); }},
+        {"slab through a point picked twice in deletion",
+         [&](Scene& scene) { return commit(scene, pickedTwice(scene), DELETION_LAYER); }},
+        {"slab through a point picked twice in a clip node",
+         [&](Scene& scene) { return clip(scene, pickedTwice(scene)); }},
+        {"slab through points in a line in a group in a region",
+         [&](Scene& scene) { return commit(scene, groupWith(scene, inALine(scene), 1), 2); }},
+        {"box of a squashed frame in a region", [&](Scene& scene) { return commit(scene, squashed(scene), 3); }},
+        {"half-space of an overlong normal in a region",
+         [&](Scene& scene) { return commit(scene, overlong(scene), 4); }},
+        {"endless slab merged into a region",
+         [&](Scene& scene) {
+             return grows(*scene.region(7).getOperationTree(),
+                          [&] { scene.region(7).mergeSelectionNode(treeOf(slab(scene, endless)), Flag::Union); });
+         }},
+        {"slab through points in a line merged into deletion",
+         [&](Scene& scene) {
+             return grows(*scene.deletion().getImpOperationTree(),
+                          [&] { scene.deletion().mergeSelectionNode(treeOf(inALine(scene)), Flag::Union); });
+         }},
+        {"endless slab added to the writable deletion tree", [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             return grows(deletion, [&] { deletion.addNode(*slab(scene, endless), Flag::Union); });
          }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);

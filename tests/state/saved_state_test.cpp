@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -254,6 +255,47 @@ TEST(SavedState, RefusesAVolumeThatWouldLoadAsAnotherRegion) {
         EXPECT_FALSE(readEditingState(replaced(sound, part, damage))) << damage;
     EXPECT_FALSE(readScan(sound));
     EXPECT_FALSE(readEditingState({}));
+}
+
+TEST(SavedState, TheEnginesCheckTakesExactlyWhatTheReaderReadsBack) {
+    constexpr double huge = 1e200, tiny = 1e-150, subnormal = 1e-310;
+    struct Plane {
+        VqVector3d normal;
+        double d;
+        bool readsBack;
+    };
+    const Plane planes[] = {{{0, 0, 1}, -5, true},         {{tiny, 0, 0}, 0, true},    {{3, 4, 0}, huge, true},
+                            {{-0.0, 0, 0}, 0, false},      {{0, 0, 0}, 1, false},      {{0, 0, huge}, -huge, false},
+                            {{subnormal, 0, 0}, 0, false}, {{tiny, 0, 0}, huge, false}};
+    const auto agree = [](const CvqpImpFilter& element, bool expected) {
+        EXPECT_EQ(readsBack(element), expected);
+        EXPECT_EQ(readSelection(toXml(element)) != nullptr, expected);
+    };
+    for (const auto& [normal, d, expected] : planes) {
+        SCOPED_TRACE(testing::Message() << normal.x << " " << normal.y << " " << normal.z << " " << d);
+        const XoGePlane plane(normal.x, normal.y, normal.z, d);
+        CvqpImpFilter slab;
+        slab.add<CvqpPlaneSelection>().add<CvqpPlaneInfo>(plane, 1);
+        agree(slab, expected);
+        CvqpImpFilter limited; // deep in a group, as a limit plane of a member
+        auto& members = limited.add<CvqpMultiSelection>().add<CvqpMultiSelectionList>();
+        std::vector<XoGePlane> limits(6, XoGePlane(0, 0, 1, 0));
+        limits[4] = plane;
+        auto& sphere = members.add<CvqpSphereSelection>();
+        sphere.add<CvqpSphereInfo>();
+        auto& common = sphere.add<CvqpCommonProperties>();
+        common.add<CvqpLimitBoxEnabled>(true);
+        common.add<CvqpLimitBoxPlanes>(limits);
+        agree(limited, expected);
+    }
+    for (const int count : {2, -1}) {
+        CvqpImpFilter octree;
+        saveOctree(octree.add<CvqpOctreeSelection>().add<CvqpOctreeInfo>());
+        octree.slot<CvqpOctreeSelection>()->slot<CvqpOctreeInfo>()->ElementNumber = count;
+        agree(octree, count >= 0);
+    }
+    EXPECT_TRUE(octreeCellCountReadsBack(std::numeric_limits<std::uint32_t>::max() / 4));
+    EXPECT_FALSE(octreeCellCountReadsBack(std::numeric_limits<std::uint32_t>::max() / 4 + 1));
 }
 
 /// An octree tool whose data is `bytes`, deflated, and whose record states `count` cells within `depth`.

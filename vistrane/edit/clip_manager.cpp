@@ -45,7 +45,7 @@ bool PointClipManager::addClipNode(const PointClipNode& node) {
     return ranWithinResources([&] {
         CvqpClipNode saved;
         node.onSave(&saved);
-        if (!holdsOnlyFiniteNumbers(saved))
+        if (!readsBack(saved))
             return false;
         m_stack->addFilter(node); // whole or not at all
         return true;

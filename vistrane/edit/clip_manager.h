@@ -36,8 +36,8 @@ public:
     void swap(PointClipManager& other) noexcept { m_stack.swap(other.m_stack); }
 
     /// Pushes a copy of `node`. Follow it with `applyBackClipNodeEffect`. False, and the stack as it was, for a node
-    /// that would save a number that is not finite (an endless slab, say), since that would not read back, and when
-    /// memory runs out or an octree's cells cannot be compressed.
+    /// whose save would not read back (see `readsBack(const CxmlElement&)`): an endless slab, say, or a plane without
+    /// a direction; and when memory runs out or an octree's cells cannot be compressed.
     bool addClipNode(const PointClipNode& node);
     /// Follow these three with `applyClipNodeListEffect`, as clipped points may come back.
     void popBackClipNode();

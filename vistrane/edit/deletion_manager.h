@@ -38,11 +38,11 @@ public:
     /// on a point that is marked as deleted may be one that the user has taken back.
     bool mayHaveShrunk() const { return m_mayHaveShrunk; }
 
-    /// Never null.
+    /// Never null. A tool enters the writable tree, as any tree, only if it reads back (see `OperationTree::addNode`).
     const OperationTree* getImpOperationTree() const { return &m_tree; }
     OperationTree* getImpOperationTree() { return &treeToShrink(); }
-    /// Replaces the region by a copy of `tree`. False, with the region as it was, when a tool of `tree` would save a
-    /// number that is not finite (see `alPointSelect::savesOnlyFiniteNumbers`).
+    /// Replaces the region by a copy of `tree`. False, with the region as it was, when a tool of `tree` does not read
+    /// back (see `alPointSelect::readsBack`).
     bool setImpOperationTree(const OperationTree& tree);
 
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }

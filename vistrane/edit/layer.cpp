@@ -14,7 +14,7 @@ alLayer* alLayer::clone() const {
 }
 
 void alLayer::addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag flag) {
-    if (tool && tool->savesOnlyFiniteNumbers())
+    if (tool)
         m_tree.addNode(*tool, flag);
 }
 

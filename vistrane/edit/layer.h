@@ -27,8 +27,8 @@ public:
     /// Takes the saved state; hovered, selected and the changed coordinate system stay. If memory runs out, throws
     /// `std::bad_alloc` and leaves the region as it was.
     virtual void onLoad(VqEngineState* state, LayerNode* record);
-    /// Joins a copy of `tool` to the region; nothing for a null tool or one that would save a number that is not
-    /// finite (see `alPointSelect::savesOnlyFiniteNumbers`).
+    /// Joins a copy of `tool` to the region; nothing for a null tool or one that does not read back (see
+    /// `alPointSelect::readsBack`).
     virtual void addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag flag);
     /// Carries the tools into the project's current coordinate system. False when one of them was made in a system
     /// other than `originalSystem` or cannot be converted.

@@ -19,6 +19,11 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
+bool entersATree(const EngineSpatialFilter& filter) {
+    const auto* tool = dynamic_cast<const alPointSelect*>(&filter);
+    return !tool || tool->readsBack();
+}
+
 using Flag = OperationTreeNode::OperationFlag;
 
 /// The answers of shared parts for one box or point, so that a part that many places refer to is evaluated once.
@@ -543,12 +548,18 @@ void OperationTree::free() {
     delete this;
 }
 
-void OperationTree::setRootNode(const EngineSpatialFilter& filter) {
+bool OperationTree::setRootNode(const EngineSpatialFilter& filter) {
+    if (!entersATree(filter))
+        return false;
     m_root = std::make_unique<OperationTreeNode>(filter);
+    return true;
 }
 
-void OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag flag) {
+bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag flag) {
+    if (!entersATree(filter))
+        return false;
     attach(std::make_unique<OperationTreeNode>(filter), flag);
+    return true;
 }
 
 void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {

@@ -185,10 +185,13 @@ public:
     static FilterResult checkPointWithLeaf(const VqVector3T<double>& point, const VoxelContainer* container,
                                            const OperationTreeNode& node);
 
-    /// Replaces the tree by one leaf with a copy of `filter`.
-    void setRootNode(const EngineSpatialFilter& filter);
-    /// Joins a copy of `filter` to the tree by `flag`. In an empty tree it becomes the root, whatever the flag.
-    void addNode(const EngineSpatialFilter& filter, OperationFlag flag);
+    /// Replaces the tree by one leaf with a copy of `filter`. False, with the tree as it was, for a selection tool that
+    /// does not read back (see `alPointSelect::readsBack`): these two are the ways by which a tool enters a tree, so
+    /// that every tree, and every tree merged from them, saves a state that reads back.
+    bool setRootNode(const EngineSpatialFilter& filter);
+    /// Joins a copy of `filter` to the tree by `flag`. In an empty tree it becomes the root, whatever the flag. False,
+    /// with the tree as it was, for a selection tool that does not read back.
+    bool addNode(const EngineSpatialFilter& filter, OperationFlag flag);
     /// The same for a copy of a whole tree. An empty `other` changes nothing.
     void mergeTree(const OperationTree& other, OperationFlag flag);
     /// The same for the nodes of `other`, which is left empty.

@@ -137,7 +137,7 @@ std::wstring PointRegionManager::getLayerIdByIndex(int position) const {
 bool PointRegionManager::addSelectionNodeToLayer(int value, const OperationTree& tree,
                                                  OperationTreeNode::OperationFlag flag) {
     alLayer* region = getLayerByValue(value);
-    const auto readsBack = [](const alPointSelect* tool) { return tool->savesOnlyFiniteNumbers(); };
+    const auto readsBack = [](const alPointSelect* tool) { return tool->readsBack(); };
     if (!region || region->isLayerRemoved() || !std::ranges::all_of(tree.getTools(), readsBack))
         return false;
     region->mergeSelectionNode(tree, flag);

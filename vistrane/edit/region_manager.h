@@ -64,7 +64,7 @@ public:
     void setCurrentSelectedLayer(alLayer* region) { m_currentSelectedLayer = region; }
 
     /// Joins `tree` to the region with that value. False when there is none or it is removed, and when a tool of
-    /// `tree` would save a number that is not finite (see `alPointSelect::savesOnlyFiniteNumbers`).
+    /// `tree` does not read back (see `alPointSelect::readsBack`).
     bool addSelectionNodeToLayer(int value, const OperationTree& tree, OperationTreeNode::OperationFlag flag);
 
     /// Shows only the regions with the given values.

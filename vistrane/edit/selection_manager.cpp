@@ -59,10 +59,9 @@ bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int la
                                                const std::vector<int>* layers) {
     std::vector<alLayer*> shrunk;
     const bool committed = ranWithinResources([&] {
-        if (!tool || !tool->savesOnlyFiniteNumbers())
-            return false;
         OperationTree selection;
-        selection.setRootNode(*tool);
+        if (!tool || !selection.setRootNode(*tool))
+            return false;
 
         const bool targetShares = layerIndex != DEFAULT_LAYER;
         OperationTree spared;

@@ -19,7 +19,8 @@ public:
     void setImpOperationTree(const OperationTree& tree) { m_tree = tree; }
     bool isEmpty() const { return m_tree.isEmpty(); }
 
-    /// Joins a copy of `tool` to the selection.
+    /// Joins a copy of `tool` to the selection, unless it does not read back (see `OperationTree::addNode`), as a
+    /// commit of it would be refused.
     void addSelectionNode(const alPointSelect& tool, OperationTreeNode::OperationFlag flag);
     void popSelectionNode() { m_tree.popNode(); }
     /// Empties the selection and the statistics.

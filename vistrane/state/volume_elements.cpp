@@ -1,6 +1,19 @@
 #include <vistrane/state/volume_elements.h>
 
+#include <cmath>
+#include <limits>
+
 namespace Calvenor::Vistrane::Engine {
+
+bool planeReadsBack(const VqVector3d& normal, double distance) {
+    const double length = normal.length();
+    return std::isnormal(length) && std::isfinite(distance / length);
+}
+
+bool octreeCellCountReadsBack(std::int64_t count) {
+    constexpr std::int64_t mostCells = std::numeric_limits<std::uint32_t>::max() / sizeof(std::uint32_t);
+    return count >= 0 && count <= mostCells;
+}
 
 CvqpPlane::CvqpPlane(std::uint32_t index, const XoGePlane& plane) : Index(index) {
     plane.getCoefficients(X, Y, Z, D);

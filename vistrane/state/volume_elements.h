@@ -12,6 +12,13 @@ namespace Calvenor::Vistrane::Engine {
 
 using CvqpGeometryVolumeType = UIntElement<L"GeometryVolumeType">;
 
+/// Whether a plane saved with these coefficients reads back: its normal's length is a normal number, so that the plane
+/// has a direction and can be normalised, and so is finite once normalised. A plane without a direction would bound
+/// nothing.
+bool planeReadsBack(const VqVector3d& normal, double distance);
+/// Whether an octree of `count` cells reads back: its cells are saved as one deflated run whose byte count is 32-bit.
+bool octreeCellCountReadsBack(std::int64_t count);
+
 /// The plane X x + Y y + Z z + D = 0.
 class CvqpPlane : public Element<L"Plane"> {
 public:
@@ -21,6 +28,7 @@ public:
     void writeAttributes(CxmlWriter* writer) const override {
         writeAttributeList(writer, {{L"Index", Index}, {L"X", X}, {L"Y", Y}, {L"Z", Z}, {L"D", D}});
     }
+    bool readsBack() const override { return planeReadsBack({X, Y, Z}, D); }
 
     std::uint32_t Index = 0;
     double X = 0, Y = 0, Z = 0, D = 0;
@@ -111,6 +119,7 @@ public:
                                     {L"PlaneZ", PlaneZ},
                                     {L"PlaneDistance", PlaneDistance}});
     }
+    bool readsBack() const override { return planeReadsBack({PlaneX, PlaneY, PlaneZ}, PlaneDistance); }
 
     double distance = 0, PlaneX = 0, PlaneY = 0, PlaneZ = 0, PlaneDistance = 0;
 };
@@ -149,10 +158,12 @@ public:
                                     {L"ElementNumber", ElementNumber},
                                     {L"Data", Data}});
     }
+    bool readsBack() const override { return octreeCellCountReadsBack(ElementNumber); }
 
     double MinX = 0, MinY = 0, MinZ = 0, Size = 0;
-    std::int32_t MaxDepth = 0, ElementNumber = 0;
-    std::wstring Data; ///< The cells, deflated and then in Base64.
+    std::int32_t MaxDepth = 0;
+    std::int32_t ElementNumber = 0; ///< -1 for cells too many to read back, which `Data` then leaves out.
+    std::wstring Data;              ///< The cells, deflated and then in Base64.
 };
 
 class CvqpCylinderInfo : public Element<L"CylinderInfo"> {

@@ -70,7 +70,7 @@ void CxmlElement::removeChildrenFrom(std::size_t count) noexcept {
         m_children.pop_back();
 }
 
-bool holdsOnlyFiniteNumbers(const CxmlElement& top) {
+bool readsBack(const CxmlElement& top) {
     FiniteNumberCheck check;
     CxmlWriter writer(&check);
     // Without recursion, since a tool can be a group nested as deep as the host likes.
@@ -78,6 +78,8 @@ bool holdsOnlyFiniteNumbers(const CxmlElement& top) {
     while (!pending.empty() && check.allFinite()) {
         const CxmlElement* element = pending.back();
         pending.pop_back();
+        if (!element->readsBack())
+            return false;
         element->writeAttributes(&writer);
         for (const auto& child : element->children())
             pending.push_back(child.get());

@@ -25,6 +25,8 @@ public:
 
     /// Whether the element says nothing, so that a host may leave it out.
     virtual bool isEmpty() const { return false; }
+    /// Whether the values of this element alone, besides each number being finite, would read back as they stand.
+    virtual bool readsBack() const { return true; }
     virtual void writeAttributes(CxmlWriter*) const {}
     virtual bool hasText() const { return !m_text.empty(); }
     /// Puts the text as it is, without escaping.
@@ -54,8 +56,9 @@ private:
     std::wstring m_text;
 };
 
-/// Whether every number that the attributes of `top` and of the whole tree below it hold is finite. A host writes
-/// numbers as text, and XML has no common form for the others, so the engine takes nothing that would save one.
-bool holdsOnlyFiniteNumbers(const CxmlElement& top);
+/// Whether `top` and the whole tree below it would read back as they stand: every number that their attributes hold
+/// is finite, since a host writes numbers as text and XML has no common form for the others, and each element's own
+/// `readsBack` holds. The engine takes nothing that would save a tree of which this is false.
+bool readsBack(const CxmlElement& top);
 
 } // namespace Calvenor::Vistrane::Engine

@@ -166,7 +166,7 @@ void PointRegionManager::commitLoad(StagedLoad& staged) noexcept {
 }
 
 bool PointDeletionManager::setImpOperationTree(const OperationTree& tree) {
-    const auto readsBack = [](const alPointSelect* tool) { return tool->savesOnlyFiniteNumbers(); };
+    const auto readsBack = [](const alPointSelect* tool) { return tool->readsBack(); };
     if (!std::ranges::all_of(tree.getTools(), readsBack))
         return false;
     treeToShrink() = tree;

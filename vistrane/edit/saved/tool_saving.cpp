@@ -36,6 +36,7 @@ void saveTreeList(const std::vector<alPointEditCloudSave>& entries, CvqpTreeList
     }
 }
 
+/// The cells must be few enough to read back (see `octreeCellCountReadsBack`).
 std::wstring deflatedBase64(std::span<const std::uint32_t> elements) {
     const auto byteCount = static_cast<std::uint32_t>(elements.size_bytes());
     std::uint64_t length = 0;
@@ -73,10 +74,10 @@ bool saveMember(const alPointSelect& member, CvqpMultiSelectionList& list, std::
 
 } // namespace
 
-bool alPointSelect::savesOnlyFiniteNumbers() const {
+bool alPointSelect::readsBack() const {
     CvqpImpFilter saved;
     onSave(&saved);
-    return holdsOnlyFiniteNumbers(saved);
+    return Engine::readsBack(saved);
 }
 
 void alPointSelect::populateCommonProperties(CvqpCommonProperties* element) const {
@@ -174,8 +175,10 @@ void OctreeSelect::saveInto(CvqpOctreeSelection& element) const {
         info.MinZ = cells->minPoint().z;
         info.Size = cells->size();
         info.MaxDepth = cells->maxDepth();
-        info.ElementNumber = static_cast<std::int32_t>(cells->elements().size());
-        info.Data = deflatedBase64(cells->elements());
+        const auto count = static_cast<std::int64_t>(cells->elements().size());
+        info.ElementNumber = octreeCellCountReadsBack(count) ? static_cast<std::int32_t>(count) : -1;
+        if (info.ElementNumber >= 0)
+            info.Data = deflatedBase64(cells->elements());
     }
     populateCommonProperties(&element.add<CvqpCommonProperties>());
 }

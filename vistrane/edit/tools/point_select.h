@@ -71,9 +71,11 @@ public:
     virtual bool intersects(const VqBox& box) const = 0;
     virtual bool isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const;
     virtual void onSave(CvqpImpFilter* element) const = 0;
-    /// Whether every number that `onSave` writes is finite. A committed tool must be, since the others would not
-    /// read back. Costs a save of the tool.
-    bool savesOnlyFiniteNumbers() const;
+    /// Whether what `onSave` writes reads back as this tool (see `readsBack(const CxmlElement&)`): every number is
+    /// finite, every plane has a direction and an octree's cells are few enough.
+    /// A committed tool must read back, since a saved state that holds one that does not is unreadable as a whole.
+    /// Costs a save of the tool.
+    bool readsBack() const;
     /// Reads the fields that all tools share. The tool then stands in the world frame until the next offset update.
     virtual void onLoad(VqEngineState* state, SelectionNode* record);
     virtual void setLayerIndex(int index) { m_layerIndex = index; }
