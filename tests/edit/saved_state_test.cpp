@@ -365,6 +365,10 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         return scene.onAllScans(
             std::make_unique<MultiPlaneSelect>(&scene, 0, std::vector<XoGePlane>{XoGePlane(0, 0, 1e200, -1e200)}));
     };
+    // A plane tool that was never given its plane selects every point that passes the common tests.
+    const auto planeless = [](Scene& scene) -> Tool {
+        return scene.onAllScans(std::make_unique<alPlaneSelect>(&scene));
+    };
     const auto groupWith = [](Scene& scene, Tool member, int memberType) -> Tool {
         member->setSelectionType(memberType);
         const Tool whole = scene.wholeProject();
@@ -422,6 +426,12 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         {"box of a squashed frame in a region", [&](Scene& scene) { return commit(scene, squashed(scene), 3); }},
         {"half-space of an overlong normal in a region",
          [&](Scene& scene) { return commit(scene, overlong(scene), 4); }},
+        {"plane tool without its plane in deletion",
+         [&](Scene& scene) { return commit(scene, planeless(scene), DELETION_LAYER); }},
+        {"plane tool without its plane subtracted in a group",
+         [&](Scene& scene) { return commit(scene, groupWith(scene, planeless(scene), 1), 5); }},
+        {"plane tool without its plane added to a region",
+         [&](Scene& scene) { return addToRegion(scene, planeless(scene), 6); }},
         {"endless slab merged into a region",
          [&](Scene& scene) {
              return grows(*scene.region(7).getOperationTree(),

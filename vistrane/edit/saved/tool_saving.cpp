@@ -11,6 +11,8 @@
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/voxel/bytes/compression.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 // Tools save their original forms, which do not depend on the project's offset.
@@ -72,9 +74,26 @@ bool saveMember(const alPointSelect& member, CvqpMultiSelectionList& list, std::
            saveMemberAs<alSphereSelect, CvqpSphereSelection>(member, list, order);
 }
 
+/// Whether `tool`, or a member of it or of the groups nested in it, is a plane tool without a plane. Such a tool
+/// selects every point that passes the common tests, but saves nothing, and so would read back as selecting none.
+bool holdsASlabWithoutAPlane(const alPointSelect& tool) {
+    std::vector<const alPointSelect*> pending{&tool};
+    while (!pending.empty()) {
+        const alPointSelect* next = pending.back();
+        pending.pop_back();
+        if (const auto* slab = dynamic_cast<const alPlaneSelect*>(next); slab && !slab->hasVolume())
+            return true;
+        if (const auto* group = dynamic_cast<const MultiPointSelect*>(next))
+            std::ranges::copy(group->getAllSelections(), std::back_inserter(pending));
+    }
+    return false;
+}
+
 } // namespace
 
 bool alPointSelect::readsBack() const {
+    if (holdsASlabWithoutAPlane(*this))
+        return false;
     CvqpImpFilter saved;
     onSave(&saved);
     return Engine::readsBack(saved);
