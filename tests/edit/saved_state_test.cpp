@@ -468,6 +468,24 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
     }
 }
 
+TEST(SavedEditing, ToolsMadeUnderAFlatLimitBoxAreTakenAndSelectTheSameAfterReloading) {
+    for (const Kind kind : {Kind::Sphere, Kind::MultiPlane, Kind::Lasso}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Scene first;
+        first.addTwoScans(250);
+        first.loadEverything();
+        // A section of no thickness through a point, turned about the vertical.
+        const VqVector3d on = first.points().at(0).position;
+        const VqTransform turned(VqRotationMatrix(VqVector3d(0, 0, 30)), on);
+        first.getActiveLimitBox()->fromBounds(VqOrientedBoundingBox(turned, {40, 40, 0}));
+        first.addRegions(1);
+        const Tool tool = first.tool(kind, on, 20);
+        EXPECT_TRUE(first.editing().addSelectionNode(tool.get(), Flag::Union, 1, nullptr));
+        const auto expected = holdings(first);
+        expectSameAfterReloading(first, save(first), expected);
+    }
+}
+
 TEST(SavedEditing, AClipNodeFromAPlaneToolWithoutAPlaneReadsBackAndClipsTheSame) {
     Scene first;
     first.addTwoScans(100);

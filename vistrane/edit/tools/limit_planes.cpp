@@ -4,6 +4,7 @@
 #include <vistrane/platform/math/kernel_conversions.h>
 #include <vistrane/scene/face.h>
 #include <vistrane/scene/limit_box.h>
+#include <vistrane/state/volume_elements.h>
 
 #include <cmath>
 #include <numeric>
@@ -21,6 +22,25 @@ std::optional<VqVector3d> commonPoint(const HalfSpace& a, const HalfSpace& b, co
                           determinant;
 }
 
+/// The outward normal of a face of the limit box in the box's own frame: -z, +z, -x, +x, -y, +y.
+VqVector3d ownNormalOfFace(int face) {
+    VqVector3d normal;
+    normal[static_cast<std::size_t>(face / 2 + 2) % 3] = face % 2 ? 1.0 : -1.0;
+    return normal;
+}
+
+/// The face's plane, or where its corners give it no direction (a box that is flat across the face has them in a
+/// line), the plane through its centre square to the box's axis.
+XoGePlane facePlaneOf(const alLimitBox& box, int index) {
+    const alFace& face = *box.getFaceAt(index);
+    double a = 0, b = 0, c = 0, d = 0;
+    face.getPlane().getCoefficients(a, b, c, d);
+    if (planeReadsBack({a, b, c}, d))
+        return face.getPlane();
+    const VqVector3d normal = box.getTransform().rotateOnly(ownNormalOfFace(index)).normalized();
+    return {toXoGePoint(*face.getCenter()), toXoGeVector(normal)};
+}
+
 VqVector3d meanOf(const LimitCorners& corners) {
     return std::accumulate(corners.begin(), corners.end(), VqVector3d()) / static_cast<double>(corners.size());
 }
@@ -30,10 +50,9 @@ VqVector3d meanOf(const LimitCorners& corners) {
 std::vector<XoGePlane> facePlanesOf(const alLimitBox& box) {
     std::vector<XoGePlane> planes;
     for (int index = 0; index < alLimitBox::faceCount; ++index) {
-        const alFace* face = box.getFaceAt(index);
-        if (!face)
+        if (!box.getFaceAt(index))
             return {};
-        planes.push_back(face->getPlane());
+        planes.push_back(facePlaneOf(box, index));
     }
     return planes;
 }
