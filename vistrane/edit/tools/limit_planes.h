@@ -24,7 +24,8 @@ std::vector<XoGePlane> sidesOf(const Box& box) {
     return sides;
 }
 
-/// Empty for a box without faces.
+/// Empty for a box without faces. A face whose corners lie in a line, as those across a box of no thickness do, takes
+/// the box's axis as its normal, so that the planes of a box however thin read back.
 std::vector<XoGePlane> facePlanesOf(const alLimitBox& box);
 /// Nothing unless there are six planes that meet in eight corners.
 std::optional<LimitCorners> cornersOf(const MultiPlaneFilter& limits);
