@@ -18,6 +18,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -273,19 +274,20 @@ TEST(SavedState, TheEnginesCheckTakesExactlyWhatTheReaderReadsBack) {
     };
     for (const auto& [normal, d, expected] : planes) {
         SCOPED_TRACE(testing::Message() << normal.x << " " << normal.y << " " << normal.z << " " << d);
-        const XoGePlane plane(normal.x, normal.y, normal.z, d);
+        // The coefficients as a tool writes them, which a plane built from them would normalise.
         CvqpImpFilter slab;
-        slab.add<CvqpPlaneSelection>().add<CvqpPlaneInfo>(plane, 1);
+        auto& info = slab.add<CvqpPlaneSelection>().add<CvqpPlaneInfo>(XoGePlane(), 1);
+        std::tie(info.PlaneX, info.PlaneY, info.PlaneZ, info.PlaneDistance) =
+            std::tuple(normal.x, normal.y, normal.z, d);
         agree(slab, expected);
         CvqpImpFilter limited; // deep in a group, as a limit plane of a member
         auto& members = limited.add<CvqpMultiSelection>().add<CvqpMultiSelectionList>();
-        std::vector<XoGePlane> limits(6, XoGePlane(0, 0, 1, 0));
-        limits[4] = plane;
         auto& sphere = members.add<CvqpSphereSelection>();
         sphere.add<CvqpSphereInfo>();
         auto& common = sphere.add<CvqpCommonProperties>();
         common.add<CvqpLimitBoxEnabled>(true);
-        common.add<CvqpLimitBoxPlanes>(limits);
+        auto& limit = *common.add<CvqpLimitBoxPlanes>(std::vector(6, XoGePlane(0, 0, 1, 0))).list<CvqpPlane>().at(4);
+        std::tie(limit.X, limit.Y, limit.Z, limit.D) = std::tuple(normal.x, normal.y, normal.z, d);
         agree(limited, expected);
     }
     for (const int count : {2, -1}) {
