@@ -182,6 +182,28 @@ TEST_F(Deletions, AReloadThatFailsIsReportedAndTheNextCallMakesItUp) {
     EXPECT_EQ(shownPoints(host, scan), left.size());
 }
 
+TEST_F(Deletions, ADeletionMadeWhileAScanAwaitsItsReloadIsAppliedWhenItIsReloaded) {
+    VoxelTreeRunTime& scan = add();
+    deleteBox(doomed);
+    {
+        const FailingOnceReplaced failure(pathOf(scan), 0, INT_MAX);
+        EXPECT_FALSE(project.shrinkDeletedPoints(false, nullptr));
+    }
+    ASSERT_TRUE(scan.isAwaitingReload());
+    // The scan shows nothing, but a box deletes across every scan.
+    const VqBox later{{8.2, -1, -1}, {10.3, 5, 5}};
+    deleteBox(later);
+
+    ASSERT_TRUE(project.shrinkDeletedPoints(false, nullptr));
+    std::vector<ScanPoint> left = points;
+    std::erase_if(left, [&](const ScanPoint& point) {
+        return doomed.contains(point.position) || later.contains(point.position);
+    });
+    EXPECT_EQ(stored(scan), asMultiset(left));
+    EXPECT_FALSE(hasDeletionRegion());
+    EXPECT_EQ(shownPoints(host, scan), left.size());
+}
+
 TEST_F(Deletions, ShrinkingOneScanKeepsTheDeletionsOfTheOthers) {
     VoxelTreeRunTime& first = add();
     VoxelTreeRunTime& second = add({.lidar = true});

@@ -316,8 +316,8 @@ public:
     ///
     /// A scan whose file was rewritten but could not be loaded again, even on a second try, makes the call answer
     /// false with `isAwaitingReload` true: the scan holds no blocks, and its deletion is in the file, so it is no
-    /// longer pending. The next call reloads such a scan first, without rebuilding it, and then goes on with the
-    /// others.
+    /// longer pending. The next call reloads such a scan first, and rebuilds it only for what has been deleted since:
+    /// its file and backup stay as they are when that is nothing.
     bool shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan);
     /// Knows only of flags in records that have been read.
     bool hasPersistentDeletedPoints() const;

@@ -80,17 +80,18 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
-    // An earlier call rebuilt these files but could not load them. They hold the deletion already: reloading them
-    // finishes their part, and a rebuild of them would take the new files for the old ones.
-    std::vector<VoxelTreeRunTime*> toRebuild;
+    // An earlier call rebuilt these files but could not load them. They hold what was deleted then, so the rebuild
+    // below finds nothing more to remove from them, and leaves them and their backups as they are, unless points
+    // have been deleted since.
     bool reloaded = false;
     for (VoxelTreeRunTime* each : scans) {
         if (!each->isAwaitingReload())
-            toRebuild.push_back(each);
-        else if (!reloadRebuiltScan(*each))
+            continue;
+        if (!reloadRebuiltScan(*each))
             return false;
-        else
-            reloaded = true;
+        // Its new blocks take their regions, which the rebuild reads, as those of the other scans have them.
+        editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+        reloaded = true;
     }
 
     const auto hasKnownDeletions = [&] {
@@ -98,13 +99,13 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
                !editing.getPointDeleteRegionManager()->isEmpty();
     };
     // A file may carry flags from an earlier session in records that were not loaded in this one.
-    if (!hasKnownDeletions() && !std::ranges::all_of(toRebuild, &VoxelTreeRunTime::lookForDeleteFlags))
+    if (!hasKnownDeletions() && !std::ranges::all_of(scans, &VoxelTreeRunTime::lookForDeleteFlags))
         return false;
     if (!hasKnownDeletions() && !reloaded)
         return true;
 
     if (hasKnownDeletions() &&
-        !std::ranges::all_of(toRebuild, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
+        !std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
         return false;
 
     updateProjectBounds();
