@@ -139,6 +139,38 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     EXPECT_TRUE(save(first) == xml);
 }
 
+/// The unassigned region takes commits like any other, so under frames away from the origin its tools have to be
+/// placed as the others are, both when the frames move and when a save is read back.
+TEST(SavedEditing, TheUnassignedRegionFollowsTheFrames) {
+    Scene first;
+    first.addTwoScans(250);
+    first.setFrames({500, -300, 20}, VqTransform(VqRotationMatrix(VqVector3d(0, 0, 30)), {1, 2, 3}));
+    first.loadEverything();
+    const VqVector3d center = first.project().getBoundingBox().getCenter();
+    first.commit(*first.tool(Kind::Sphere, center, 2.5), DEFAULT_LAYER);
+    first.commit(*first.tool(Kind::MultiPlane, center + VqVector3d(1, -1, 0), 1.5), DEFAULT_LAYER);
+    const auto unassigned = [](Scene& scene) {
+        std::vector<std::vector<int>> held(1);
+        for (const PointState& point : scene.points())
+            held[0].push_back(holds(*scene.region(DEFAULT_LAYER).getOperationTree(), point));
+        return held;
+    };
+    const auto expected = unassigned(first);
+    const std::string xml = save(first);
+
+    Scene second;
+    addTheScansOf(first, second);
+    second.setFrames({-70, 40, 0});
+    second.loadEverything();
+    load(second, xml);
+    expectSame(unassigned(second), expected);
+    EXPECT_TRUE(save(second) == xml);
+
+    first.setFrames({3, 2, 1});
+    first.editing().updateSelectionVolumes(first.worldToGlobal());
+    expectSame(unassigned(first), expected);
+}
+
 /// Tools a host builds through points it picked, each in a region of its own: a half-space through three, a slab
 /// through three as thick as a fourth lies from its plane, a sphere about one out to another, and a tool made under a
 /// limit box with one for a corner. The picked points lie on their tool's border, where the least difference in the

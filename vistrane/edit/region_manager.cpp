@@ -186,6 +186,7 @@ std::vector<alLayer*> PointRegionManager::getAllRelatedLayersByScanId(const std:
 }
 
 void PointRegionManager::updataSelectionVolumesByOffset(const VqTransform& offset) {
+    m_unassigned.updataSelectionVolumesByOffset(offset);
     for (const auto& region : m_layers)
         region->updataSelectionVolumesByOffset(offset);
 }

@@ -80,7 +80,8 @@ public:
     /// The user regions, removed ones apart, whose tools list that scan.
     std::vector<alLayer*> getAllRelatedLayersByScanId(const std::wstring& scanId) const;
 
-    /// Places the user regions' tools by a new world-to-global transform.
+    /// Places every region's tools by a new world-to-global transform, the unassigned region's too: its tools are
+    /// saved and read back in the same form as the others', so they have to stand in the same frame.
     void updataSelectionVolumesByOffset(const VqTransform& offset);
 
     /// A removed region is saved as an empty placeholder, so that the others keep their values.
