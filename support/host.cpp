@@ -73,13 +73,15 @@ VoxelTreeRunTime& Host::addBuiltScan(BuiltScan built) {
     return scan;
 }
 
-void Host::setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld) {
+bool Host::setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld) {
     finishPointLoading();
+    if (!getWorldCoordInfo()->setToGlobalFromWorld(toGlobalFromWorld))
+        return false;
     getWorldCoordInfo()->setGeoReference(geoReference);
-    getWorldCoordInfo()->setToGlobalFromWorld(toGlobalFromWorld);
     project().setGeoReference(geoReference);
     project().setToGlobalFromWorldTransform(toGlobalFromWorld);
     project().updateActiveLimitBox();
+    return true;
 }
 
 void Host::loadEverything() {

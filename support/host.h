@@ -80,8 +80,9 @@ public:
     VoxelTreeRunTime& addScan(std::size_t pointCount, const PointSource& source, const ScanOptions& options = {});
     /// Which point went where in a scan that this host built.
     const BuiltScan& layoutOf(const VoxelTreeRunTime& scan) const { return m_layouts.at(scan.getFileName()); }
-    /// Gives the project and the frames the same values, and refits the limit box.
-    void setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld = {});
+    /// Gives the project and the frames the same values, and refits the limit box. False, and nothing changed, for a
+    /// transform without an inverse.
+    bool setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld = {});
     /// Loads every point of every scan, on the calling thread.
     void loadEverything();
 

@@ -171,6 +171,49 @@ TEST(SavedEditing, TheUnassignedRegionFollowsTheFrames) {
     expectSame(unassigned(first), expected);
 }
 
+/// A world frame that flattens space, or one that holds a number that is not finite, is refused wherever it enters,
+/// so the points, every tool and the saved state stay as they were. A frame that is only nearly flat is taken.
+TEST(SavedEditing, AWorldFrameWithoutAnInverseIsRefusedAndChangesNothing) {
+    const VqVector3d geoReference(500, -300, 20);
+    const VqTransform turned(VqRotationMatrix(VqVector3d(0, 0, 30)), {1, 2, 3});
+    Scene scene;
+    scene.addTwoScans(250);
+    scene.setFrames(geoReference, turned);
+    scene.loadEverything();
+    editWithEveryKind(scene, 1);
+    const auto expected = holdings(scene);
+    const std::string xml = save(scene);
+    const auto positionsOf = [](Scene& scene) {
+        std::vector<VqVector3d> positions;
+        for (const PointState& point : scene.points())
+            positions.push_back(point.position);
+        return positions;
+    };
+    const auto positions = positionsOf(scene);
+
+    const VqVector3d turn(4.875, 5.625, -0.34375);
+    const VqTransform withoutInverse[] = {
+        VqTransform(VqRotationMatrix(turn, VqVector3d(0.375, 0.5, 0)), {-0.1, 60, 0}),
+        VqTransform(VqRotationMatrix(turn, VqVector3d(1e-200, 1e-200, 1e-200))),
+        VqTransform(VqRotationMatrix(VqVector3d(), VqVector3d(1, 1e-320, 1))),
+        VqTransform(VqRotationMatrix(), {0, NAN, 0}),
+        VqTransform(VqRotationMatrix(turn, VqVector3d(1, INFINITY, 1))),
+    };
+    for (const VqTransform& frame : withoutInverse) {
+        EXPECT_FALSE(scene.setFrames({5, 6, 7}, frame));
+        EXPECT_FALSE(scene.editing().updateSelectionVolumes(frame));
+        EXPECT_TRUE(scene.getToGlobalFromWorldTransform() == turned && scene.getGeoReference() == geoReference);
+        EXPECT_TRUE(positionsOf(scene) == positions);
+        expectSame(holdings(scene), expected);
+        EXPECT_TRUE(save(scene) == xml);
+    }
+
+    const VqTransform squeezed(VqRotationMatrix(turn, VqVector3d(0.375, 0.5, 1e-3)), {-0.1, 60, 0});
+    EXPECT_TRUE(scene.setFrames({5, 6, 7}, squeezed));
+    EXPECT_TRUE(scene.editing().updateSelectionVolumes(scene.worldToGlobal()));
+    EXPECT_FALSE(positionsOf(scene) == positions);
+}
+
 /// Tools a host builds through points it picked, each in a region of its own: a half-space through three, a slab
 /// through three as thick as a fourth lies from its plane, a sphere about one out to another, and a tool made under a
 /// limit box with one for a corner. The picked points lie on their tool's border, where the least difference in the

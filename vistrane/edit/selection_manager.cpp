@@ -116,11 +116,14 @@ bool alPointSelectionManager::clearAllSelectionsAndLayers(bool) {
     return true;
 }
 
-void alPointSelectionManager::updateSelectionVolumes(const VqTransform& offset) {
+bool alPointSelectionManager::updateSelectionVolumes(const VqTransform& offset) {
+    if (!offset.hasInverse())
+        return false;
     m_regions.updataSelectionVolumesByOffset(offset);
     m_deletion.updateSelectionVolumeByOffset(offset);
     m_clipStack.updateSelectionVolumeByOffset(offset);
     m_tempSelection.updateSelectionVolumeByOffset(offset);
+    return true;
 }
 
 void alPointSelectionManager::followCoordinateSystem() {

@@ -80,8 +80,10 @@ public:
     /// Empties everything but the clip stack and the class colours. The argument is not used; the answer is true.
     bool clearAllSelectionsAndLayers(bool);
 
-    /// Places every volume by a new world-to-global transform. Call it after loading, too.
-    void updateSelectionVolumes(const VqTransform& offset);
+    /// Places every volume by a new world-to-global transform. Call it after loading, too. A transform without an
+    /// inverse (`VqTransform::hasInverse`) is refused with false and moves nothing, since the form of a tool that is
+    /// saved is its placed form carried back by that inverse.
+    bool updateSelectionVolumes(const VqTransform& offset);
 
     /// Carries the deletion region and the temporary selection into the project's current coordinate system. One that
     /// cannot follow is emptied, since it would select other points.

@@ -41,9 +41,12 @@ using Precise = std::conditional_t<std::same_as<T, VqVector3f>, VqVector3d, T>;
 
 } // namespace
 
-void VqWorldCoordInfo::setToGlobalFromWorld(const VqTransform& transform) {
+bool VqWorldCoordInfo::setToGlobalFromWorld(const VqTransform& transform) {
+    if (!transform.hasInverse())
+        return false;
     m_toGlobalFromWorld = transform;
     m_toWorldFromGlobal = transform.getInverse();
+    return true;
 }
 
 template <FrameValue T>

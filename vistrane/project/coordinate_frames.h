@@ -35,8 +35,9 @@ public:
     void setGeoReference(const VqVector3T<double>& geoReference) { m_geoReference = geoReference; }
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
 
-    /// `transform` must have an inverse.
-    void setToGlobalFromWorld(const VqTransform& transform);
+    /// False, and the frames as they were, for a transform without an inverse (`VqTransform::hasInverse`): the engine
+    /// carries values both ways between the frames.
+    bool setToGlobalFromWorld(const VqTransform& transform);
     const VqTransform& getToGlobalFromWorld() const { return m_toGlobalFromWorld; }
     const VqTransform& getToWorldFromGlobal() const { return m_toWorldFromGlobal; }
 

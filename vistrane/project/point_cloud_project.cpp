@@ -210,13 +210,16 @@ void PointCloudProject::setGeoReference(const VqVector3d& geoReference) {
     updateSpatialFilters();
 }
 
-void PointCloudProject::setToGlobalFromWorldTransform(const VqTransform& transform) {
+bool PointCloudProject::setToGlobalFromWorldTransform(const VqTransform& transform) {
+    if (!transform.hasInverse())
+        return false;
     prepareToChangeScans();
     m_toGlobalFromWorld = transform;
     for (VoxelTreeRunTime* scan : m_scans)
         applyGlobalTransform(*scan);
     updateProjectBounds();
     updateSpatialFilters();
+    return true;
 }
 
 void PointCloudProject::applyGlobalTransform(VoxelTreeRunTime& scan) const {

@@ -137,8 +137,9 @@ public:
     /// it.
     void setGeoReference(const VqVector3T<double>& geoReference);
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
-    /// Likewise for the transform that is applied to every scan after its own.
-    void setToGlobalFromWorldTransform(const VqTransform& transform);
+    /// Likewise for the transform that is applied to every scan after its own. A transform without an inverse
+    /// (`VqTransform::hasInverse`) is refused with false, and the scans stay where they were.
+    bool setToGlobalFromWorldTransform(const VqTransform& transform);
     VqTransform getToGlobalFromWorldTransform() const { return m_toGlobalFromWorld; }
 
     // Views. The project does not own them. A view's place in the list is its index in every `ScanContainerID`.

@@ -40,4 +40,13 @@ VqTransform VqTransform::getInverse() const {
     return VqTransform(inverse, VqVector3d() - inverse * m_translation);
 }
 
+bool VqTransform::hasInverse() const {
+    const auto isFinite = [](const VqTransform& map) {
+        const VqRotationMatrix& linear = map.getRotation();
+        return linear.getRow(0).isFinite() && linear.getRow(1).isFinite() && linear.getRow(2).isFinite() &&
+               map.getTranslation().isFinite();
+    };
+    return m_linear.determinant() != 0 && isFinite(*this) && isFinite(getInverse());
+}
+
 } // namespace Calvenor::Vistrane::Foundation

@@ -37,6 +37,9 @@ public:
 
     /// The general affine inverse. That of a singular map is not finite.
     VqTransform getInverse() const;
+    /// Whether the map and its inverse are finite: false for a map that flattens space onto a plane, a line or a
+    /// point, for one so nearly flat that its inverse overflows, and for one that holds a number that is not finite.
+    bool hasInverse() const;
 
     /// Applies the whole linear part, as to a direction.
     constexpr VqVector3d rotateOnly(const VqVector3d& v) const { return m_linear * v; }
