@@ -4,6 +4,7 @@
 #include <tests/edit/edit_scene.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/filter/geometry_volume_factory.h>
+#include <vistrane/filter/multi_spatial_filter.h>
 #include <vistrane/filter/sphere_spatial_filter.h>
 #include <vistrane/geometry/allocation.h>
 #include <vistrane/platform/coordinates/spatial_reference.h>
@@ -15,6 +16,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -538,6 +540,85 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         addTheScansOf(first, second);
         second.loadEverything();
         load(second, save(first));
+        EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
+        expectSame(holdings(second), expected);
+    }
+}
+
+TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotReadBack) {
+    // A slab through a point picked twice has no direction; every way in refuses it, but a host can reach past them.
+    const auto directionless = [](Scene& scene) -> Tool {
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        const VqVector3d points[] = {center, center, center + VqVector3d(1, 0, 0)};
+        return scene.onAllScans(std::make_unique<alPlaneSelect>(&scene, 0, points, 1.0));
+    };
+    const auto nothing = [](Scene& scene) { return scene.leftOf(-50); }; // a tool that holds no point of the scans
+    // Puts, by hand, a node of `tool` where the newest part of `tree` stood.
+    const auto linkByHand = [](OperationTree& tree, const Tool& tool) {
+        OperationTreeNode* root = tree.getRootNode();
+        const std::unique_ptr<OperationTreeNode> replaced(root->getRightChild());
+        root->setRightChild(new OperationTreeNode(*tool));
+    };
+    struct Route {
+        const char* what;
+        std::function<void(Scene&)> take;
+        std::size_t leftOut;
+    };
+    const Route routes[] = {
+        {"a slab of deletion given no direction after it entered",
+         [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             ASSERT_TRUE(deletion.addNode(*scene.tool(Kind::Plane, {}, 2), Flag::Union));
+             const auto tools = deletion.getTools();
+             const auto slab = std::ranges::find_if(tools, [](auto* t) { return dynamic_cast<alPlaneSelect*>(t); });
+             dynamic_cast<alPlaneSelect&>(**slab).setPlaneInfo(XoGePlane(0, 0, 0, 0), 1);
+         },
+         1},
+        {"a node linked by hand into deletion",
+         [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             ASSERT_TRUE(deletion.addNode(*nothing(scene), Flag::Union));
+             linkByHand(deletion, directionless(scene));
+         },
+         1},
+        {"a tree built by hand merged into a region",
+         [&](Scene& scene) {
+             OperationTree tree;
+             tree.addNode(*nothing(scene), Flag::Union);
+             tree.addNode(*nothing(scene), Flag::Union);
+             linkByHand(tree, directionless(scene));
+             tree.addNode(*nothing(scene), Flag::Union);
+             linkByHand(tree, directionless(scene));
+             scene.region(3).mergeSelectionNode(tree, Flag::Union);
+         },
+         2},
+        {"a clip node put on the stack by hand",
+         [&](Scene& scene) {
+             scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({directionless(scene).get()}, false));
+         },
+         1}};
+    for (const auto& [what, take, leftOut] : routes) {
+        SCOPED_TRACE(what);
+        Scene first;
+        first.addTwoScans(250);
+        first.loadEverything();
+        editWithEveryKind(first, 1);
+        const auto expected = holdings(first);
+        const int clipNodes = first.clips().getClipNodeNum();
+        std::size_t counted = 99;
+        CvqpPointCloudSegmentList plain;
+        ASSERT_TRUE(first.editing().onSave(&plain, &counted));
+        EXPECT_EQ(counted, 0u);
+
+        take(first);
+        CvqpPointCloudSegmentList element;
+        ASSERT_TRUE(first.editing().onSave(&element, &counted));
+        EXPECT_EQ(counted, leftOut);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, support::toXml(element));
         EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
         expectSame(holdings(second), expected);
     }

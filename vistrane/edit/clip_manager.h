@@ -80,9 +80,11 @@ public:
     /// state already written. The stack is not changed.
     void changeTempFlagToClip(PointCloudProject& project, bool clipSelected) const;
 
-    void onSave(CvqpClipFilters* element) const;
-    void onSave(CvqpClipManager* element) const;
-    void onSaveInternal(CvqpMultiSpatialFilter* element) const;
+    /// These three leave out, and count, each node whose save would not read back, which only a stack that the host
+    /// set or changed can hold, so that one such node costs no other.
+    std::size_t onSave(CvqpClipFilters* element) const;
+    std::size_t onSave(CvqpClipManager* element) const;
+    std::size_t onSaveInternal(CvqpMultiSpatialFilter* element) const;
     /// Replaces the stack. A node that cannot be restored whole (see `PointClipNode::onLoad`) is left out, so that
     /// `getClipNodeNum` falls short of the record's count of nodes; no point that such a node showed is clipped.
     /// The nodes stand in the world frame until the next offset update. If memory runs out, throws `std::bad_alloc`

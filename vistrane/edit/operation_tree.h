@@ -3,6 +3,7 @@
 #include <vistrane/filter/engine_spatial_filter.h>
 #include <vistrane/state/operation_flags.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@ namespace Calvenor::Vistrane::Engine {
 
 class alPointSelect;
 class CvqpDeleteRegion;
+class CvqpImpFilter;
 class CvqpOperationTree;
 class CvqpRootNode;
 class VqEngineState;
@@ -263,6 +265,9 @@ class SharedPartsOnSave {
 public:
     /// Call for every tree of the save, before any of them is saved.
     void count(const OperationTree& tree);
+    /// The tools that the save has left out so far, each as an empty region, because what they would write would not
+    /// read back (see `alPointSelect::readsBack`): one that a host changed, or linked in by hand, after it entered.
+    std::size_t toolsLeftOut() const { return m_toolsLeftOut; }
 
 private:
     friend class OperationTreeNode;
@@ -270,9 +275,13 @@ private:
     void count(const OperationTreeNode* root);
     /// The number of the part, and whether this is where it is first written; nothing for a part written once.
     std::optional<std::pair<std::uint32_t, bool>> place(const OperationTreeNode* part);
+    /// Saves `tool` into `filter`, or leaves `filter` empty, which reads back as an empty region, when what the tool
+    /// writes would not read back.
+    void save(const alPointSelect& tool, CvqpImpFilter& filter);
 
     std::unordered_map<const OperationTreeNode*, std::size_t> m_uses;
     std::unordered_map<const OperationTreeNode*, std::uint32_t> m_numbers;
+    std::size_t m_toolsLeftOut = 0;
 };
 
 /// Gathers, for one load of several trees, the parts that they hold and the places that refer to them.

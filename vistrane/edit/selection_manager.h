@@ -91,7 +91,12 @@ public:
 
     /// The temporary selection is not saved. False when memory runs out or a tool's cells cannot be compressed; the
     /// element then has the children it had before. A null element gives true.
-    bool onSave(CvqpPointCloudSegmentList* element) const;
+    ///
+    /// Every tool and clip node is checked where it enters, but a host can still change one after it entered (through
+    /// `getTools`, say) or link one in by hand. The save leaves out each tool and clip node that would not read back,
+    /// so that the rest of the state still does: a tool as an empty region, a clip node whole. `leftOut`, unless null,
+    /// gets how many were left out, 0 after a failed save.
+    bool onSave(CvqpPointCloudSegmentList* element, std::size_t* leftOut = nullptr) const;
     /// The reset flags empty the deletion region and the clip stack instead of loading them. A state that needs more
     /// memory than the engine can have gives false and leaves the editing state as it was; nothing is thrown. A null
     /// record changes nothing and gives true.

@@ -102,23 +102,31 @@ void PointClipNode::onLoad(const ClipNode* record) {
         m_entries.push_back(entry);
 }
 
-void PointClipManager::onSave(CvqpClipFilters* element) const {
-    if (element)
-        onSaveInternal(&element->add<CvqpMultiSpatialFilter>());
+std::size_t PointClipManager::onSave(CvqpClipFilters* element) const {
+    return element ? onSaveInternal(&element->add<CvqpMultiSpatialFilter>()) : 0;
 }
 
-void PointClipManager::onSave(CvqpClipManager* element) const {
-    if (element)
-        onSaveInternal(&element->add<CvqpMultiSpatialFilter>());
+std::size_t PointClipManager::onSave(CvqpClipManager* element) const {
+    return element ? onSaveInternal(&element->add<CvqpMultiSpatialFilter>()) : 0;
 }
 
-void PointClipManager::onSaveInternal(CvqpMultiSpatialFilter* element) const {
+// `addClipNode` takes only a node that reads back, but a host may set a stack of its own or change a node in it.
+std::size_t PointClipManager::onSaveInternal(CvqpMultiSpatialFilter* element) const {
     if (!element)
-        return;
+        return 0;
     element->add<CvqpOperationFlag>(m_stack->getOperationFlag());
     auto& nodes = element->add<CvqpAllSpatialFilters>();
-    for (const PointClipNode* node : getClipNodes())
-        node->onSave(&nodes.add<CvqpClipNode>());
+    std::size_t leftOut = 0;
+    for (const PointClipNode* node : getClipNodes()) {
+        const std::size_t before = nodes.children().size();
+        auto& saved = nodes.add<CvqpClipNode>();
+        node->onSave(&saved);
+        if (!readsBack(saved)) {
+            nodes.removeChildrenFrom(before);
+            ++leftOut;
+        }
+    }
+    return leftOut;
 }
 
 void PointClipManager::onLoad(const ClipManagerNode* record) {

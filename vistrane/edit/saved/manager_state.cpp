@@ -232,7 +232,9 @@ void PointClassificationManager::onLoad(ClassificationManagerNode* record) {
         loadClassification(classification);
 }
 
-bool alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
+bool alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element, std::size_t* leftOut) const {
+    if (leftOut)
+        *leftOut = 0;
     if (!element)
         return true;
     // The regions and the deletion region refer to parts of each other, which the save writes once.
@@ -243,8 +245,10 @@ bool alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element) const {
         parts.count(*m_deletion.getImpOperationTree());
         m_regions.onSave(&element->add<CvqpRegionManager>(), parts);
         m_deletion.onSave(&element->add<CvqpDeleteRegionManager>(), parts);
-        m_clipStack.onSave(&element->add<CvqpClipManager>());
+        const std::size_t clipNodesLeftOut = m_clipStack.onSave(&element->add<CvqpClipManager>());
         m_classes.onSave(&element->add<CvqpClassificationManager>());
+        if (leftOut)
+            *leftOut = parts.toolsLeftOut() + clipNodesLeftOut;
     });
     if (!saved)
         element->removeChildrenFrom(childrenBefore);

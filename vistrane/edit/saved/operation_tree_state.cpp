@@ -40,6 +40,16 @@ std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const Ope
     return std::pair(number->second, first);
 }
 
+// A tool is checked where it enters a tree, but a host may still change one through `getTools` or link a node in by
+// hand; leaving out what would not read back keeps such a tool from costing the rest of the state.
+void SharedPartsOnSave::save(const alPointSelect& tool, CvqpImpFilter& filter) {
+    tool.onSave(&filter);
+    if (tool.readsBackAs(filter))
+        return;
+    filter.removeChildrenFrom(0);
+    ++m_toolsLeftOut;
+}
+
 void OperationTreeNode::onSave(CvqpRootNode* root) const {
     SharedPartsOnSave parts;
     parts.count(this);
@@ -69,7 +79,7 @@ void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) con
         if (node->isLeaf()) {
             auto& filter = element->add<CvqpImpFilter>();
             if (const alPointSelect* tool = node->getTool())
-                tool->onSave(&filter);
+                parts.save(*tool, filter);
             continue;
         }
         element->OperationFlag = static_cast<std::uint32_t>(node->m_flag);

@@ -92,11 +92,13 @@ bool holdsASlabWithoutAPlane(const alPointSelect& tool) {
 } // namespace
 
 bool alPointSelect::readsBack() const {
-    if (holdsASlabWithoutAPlane(*this))
-        return false;
     CvqpImpFilter saved;
     onSave(&saved);
-    return Engine::readsBack(saved);
+    return readsBackAs(saved);
+}
+
+bool alPointSelect::readsBackAs(const CvqpImpFilter& saved) const {
+    return !holdsASlabWithoutAPlane(*this) && Engine::readsBack(saved);
 }
 
 void alPointSelect::populateCommonProperties(CvqpCommonProperties* element) const {

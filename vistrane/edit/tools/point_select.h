@@ -76,6 +76,8 @@ public:
     /// A committed tool must read back, since a saved state that holds one that does not is unreadable as a whole.
     /// Costs a save of the tool.
     bool readsBack() const;
+    /// The same for `saved`, which `onSave` of this tool wrote, without saving the tool again.
+    bool readsBackAs(const CvqpImpFilter& saved) const;
     /// Reads the fields that all tools share. The tool then stands in the world frame until the next offset update.
     virtual void onLoad(VqEngineState* state, SelectionNode* record);
     virtual void setLayerIndex(int index) { m_layerIndex = index; }
