@@ -1072,7 +1072,7 @@ TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChang
     std::vector<std::uint8_t> deflated(1 << 16);
     CvqpPointCloudSegmentList element;
     std::vector<void*> pages;
-    pages.reserve(1 << 16);
+    pages.reserve(1 << 20); // room for every page that the heap can still give, however much earlier work freed
     // zlib takes a stream's room in pieces of 64 KiB.
     EXPECT_TRUE(support::runsWithin(32 << 20, [&] {
         fragmentTheHeap(pages);
@@ -1086,6 +1086,7 @@ TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChang
                !scene.editing().onSave(&element) && element.children().empty() &&
                scene.region(1).getOperationTree()->getTools().size() == 1;
     }));
+    std::ranges::for_each(pages, std::free);
     EXPECT_EQ(save(scene), before);
 }
 
