@@ -12,6 +12,7 @@
 #include <vistrane/scene/limit_box.h>
 #include <vistrane/state/editing_elements.h>
 #include <vistrane/state/editing_records.h>
+#include <vistrane/state/selection_records.h>
 #include <vistrane/voxel/bytes/compression.h>
 
 #include <tinyxml2.h>
@@ -592,6 +593,25 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              scene.region(3).mergeSelectionNode(tree, Flag::Union);
          },
          2},
+        {"records built by the host with a slab of no direction in a region",
+         [&](Scene& scene) {
+             auto record = support::readEditingState(save(scene));
+             ASSERT_TRUE(record);
+             OperationTreeNodeIntermNode& tree = record->regionManager.layers.at(2).operationTree;
+             OperationTreeNodeIntermNode joined;
+             joined.operationFlag = Flag::Union;
+             joined.leftChild = std::make_unique<OperationTreeNodeIntermNode>(std::move(tree));
+             joined.rightChild = std::make_unique<OperationTreeNodeIntermNode>();
+             auto slab = std::make_unique<PlaneSelectionNode>();
+             slab->plane = XoGePlane(0, 0, 0, 0);
+             slab->thickness = 1;
+             joined.rightChild->leaf = std::move(slab);
+             tree = std::move(joined);
+             scene.editing().clearAllSelectionsAndLayers(true);
+             ASSERT_TRUE(scene.editing().onLoad(&*record, false, false));
+             scene.editing().updateSelectionVolumes(scene.worldToGlobal());
+         },
+         1},
         {"a clip node put on the stack by hand",
          [&](Scene& scene) {
              scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({directionless(scene).get()}, false));
