@@ -185,7 +185,8 @@ TEST(LongChain, IsTestedCopiedListedAndFlattened) {
     scene.loadEverything();
     scene.addRegions(1);
     const Tool ball = scene.tool(Kind::Sphere, scene.points()[0].position, 0.01);
-    const alSphereSelect nothing;
+    // A sphere of no size far from the scan: a tree takes no sphere tool without spheres, which would save nothing.
+    const alSphereSelect nothing(&scene, alPointSelect::adding, {{{1e3, 1e3, 1e3}, 0}});
     scene.temp().addSelectionNode(*ball, Flag::Union);
     for (int i = 1; i < chainLength; ++i)
         scene.temp().addSelectionNode(nothing, i % 2 ? Flag::Subtraction : Flag::Union);

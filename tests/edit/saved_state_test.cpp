@@ -447,6 +447,13 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
     const auto planeless = [](Scene& scene) -> Tool {
         return scene.onAllScans(std::make_unique<alPlaneSelect>(&scene));
     };
+    // A sphere tool without spheres and a rectangle without its volume select nothing, and alone save nothing.
+    const auto sphereless = [](Scene& scene) -> Tool {
+        return scene.onAllScans(std::make_unique<alSphereSelect>(&scene));
+    };
+    const auto rectangleless = [](Scene& scene) -> Tool {
+        return scene.onAllScans(std::make_unique<alRectanglePointSelect>(&scene, 0));
+    };
     const auto groupWith = [](Scene& scene, Tool member, int memberType) -> Tool {
         member->setSelectionType(memberType);
         const Tool whole = scene.wholeProject();
@@ -510,6 +517,11 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
          [&](Scene& scene) { return commit(scene, groupWith(scene, planeless(scene), 1), 5); }},
         {"plane tool without its plane added to a region",
          [&](Scene& scene) { return addToRegion(scene, planeless(scene), 6); }},
+        {"sphere tool without spheres in a region", [&](Scene& scene) { return commit(scene, sphereless(scene), 3); }},
+        {"sphere tool without spheres added to a region",
+         [&](Scene& scene) { return addToRegion(scene, sphereless(scene), 4); }},
+        {"rectangle without its volume in deletion",
+         [&](Scene& scene) { return commit(scene, rectangleless(scene), DELETION_LAYER); }},
         {"endless slab merged into a region",
          [&](Scene& scene) {
              return grows(*scene.region(7).getOperationTree(),

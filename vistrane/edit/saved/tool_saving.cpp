@@ -98,6 +98,11 @@ bool alPointSelect::readsBack() const {
 }
 
 bool alPointSelect::readsBackAs(const CvqpImpFilter& saved) const {
+    // A volume tool that saves nothing alone (a sphere tool without spheres, a rectangle without its volume) would
+    // leave a tree's leaf that holds nothing, and such a leaf reads back as no leaf at all: the state saved after
+    // reopening would be another text. In a group such a member saves as it is.
+    if (saved.children().empty() && dynamic_cast<const VolumeSelect*>(this))
+        return false;
     return !holdsASlabWithoutAPlane(*this) && Engine::readsBack(saved);
 }
 

@@ -72,7 +72,8 @@ public:
     virtual bool isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const;
     virtual void onSave(CvqpImpFilter* element) const = 0;
     /// Whether what `onSave` writes reads back as this tool (see `readsBack(const CxmlElement&)`): every number is
-    /// finite, every plane has a direction, an octree's cells are few enough, and no plane tool in it lacks its plane.
+    /// finite, every plane has a direction, an octree's cells are few enough, no plane tool in it lacks its plane, and
+    /// a volume tool saves something (a sphere tool without spheres and a rectangle without its volume do not).
     /// A committed tool must read back, since a saved state that holds one that does not is unreadable as a whole.
     /// Costs a save of the tool.
     bool readsBack() const;
