@@ -1691,6 +1691,29 @@ TEST_F(SharedParts, AStateWhosePlacesNameNoPartTwoPartsOrTheirOwnPartIsRefusedWh
     }
 }
 
+TEST_F(SharedParts, APlaceThatTheLoadDropsIsAnEmptyRegionAndIsNeverLinked) {
+    const std::string xml = save(*this);
+    using Record = OperationTreeNodeIntermNode;
+    // Moves the place that refers to part 0 under an intersection that lacks its other side, which the load drops, or
+    // puts an empty region in its stead.
+    const auto loaded = [&](bool underAnIntersection) {
+        auto record = support::readEditingState(xml);
+        Record* place = find(*record, [](const Record& node) { return node.sameAsPart == 0; });
+        auto moved = std::make_unique<Record>(std::move(*place));
+        *place = Record();
+        if (underAnIntersection) {
+            place->operationFlag = Flag::Intersection;
+            place->leftChild = std::move(moved);
+        }
+        Scene fresh;
+        addTheScansOf(*this, fresh);
+        fresh.loadEverything();
+        EXPECT_TRUE(fresh.editing().onLoad(&*record, false, false));
+        return holdings(fresh);
+    };
+    EXPECT_EQ(loaded(true), loaded(false));
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

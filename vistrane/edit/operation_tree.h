@@ -303,7 +303,7 @@ private:
     bool holdsNoCycle() const;
 
     std::unordered_map<std::int32_t, OperationTreeNode::Shared> m_parts;
-    std::vector<std::pair<OperationTreeNode*, std::int32_t>> m_places;
+    std::vector<std::pair<OperationTreeNode::Shared, std::int32_t>> m_places;
     bool m_numberedTwice = false;
 };
 

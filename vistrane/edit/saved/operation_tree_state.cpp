@@ -99,10 +99,12 @@ OperationTreeNode::Pointer SharedPartsOnLoad::define(std::int32_t number, Operat
     return OperationTreeNode::standIn(defined);
 }
 
+// The load may drop the node that it gives, with a join that an empty region leaves without sense; the place it stands
+// for stays alive here, so that `resolve` never links a node that is gone.
 OperationTreeNode::Pointer SharedPartsOnLoad::referTo(std::int32_t number) {
-    auto place = std::make_unique<OperationTreeNode>(OperationTreeNode::OperationFlag::None);
-    m_places.emplace_back(place.get(), number);
-    return place;
+    auto place = std::make_shared<OperationTreeNode>(OperationTreeNode::OperationFlag::None);
+    m_places.emplace_back(place, number);
+    return OperationTreeNode::standIn(std::move(place));
 }
 
 bool SharedPartsOnLoad::resolve() {
@@ -125,14 +127,19 @@ bool SharedPartsOnLoad::resolve() {
 bool SharedPartsOnLoad::holdsNoCycle() const {
     std::unordered_map<const OperationTreeNode*, std::vector<const OperationTreeNode*>> referredBy;
     std::unordered_map<const OperationTreeNode*, std::size_t> waitingFor;
-    for (const auto& [number, part] : m_parts) {
+    for (const auto& [number, part] : m_parts)
         waitingFor.emplace(part.get(), 0);
+    for (const auto& [number, part] : m_parts) {
         std::vector<const OperationTreeNode*> pending{part.get()};
         while (!pending.empty()) {
             const OperationTreeNode* node = pending.back();
             pending.pop_back();
             if (node->m_shared) {
-                referredBy[node->m_shared.get()].push_back(part.get());
+                // A node that refers to a part stands for a place, which stands for the part.
+                const OperationTreeNode* referred = node->m_shared.get();
+                while (!waitingFor.contains(referred) && referred->m_shared)
+                    referred = referred->m_shared.get();
+                referredBy[referred].push_back(part.get());
                 ++waitingFor[part.get()];
                 continue;
             }
