@@ -601,8 +601,12 @@ private:
     void clip(Operands& in) {
         const bool clipOutside = in.flag();
         std::vector<const alPointSelect*> tools;
-        for (int count = 1 + in.below(3); count > 0; --count)
-            tools.push_back(added(makeTool(in)));
+        for (int count = 1 + in.below(3); count > 0; --count) {
+            // A clip node clips by an octree's cells in the session, but saves only rectangles, lassos, slabs and
+            // plane sets, and a node that lacks one of its volumes is left out when it is read back.
+            if (Made& made = makeTool(in); !dynamic_cast<const OctreeSelect*>(made.tool.get()))
+                tools.push_back(added(made));
+        }
         m_scene->clips().addClipNode(m_scene->clipNode(tools, clipOutside));
     }
 
