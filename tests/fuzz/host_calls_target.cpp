@@ -644,6 +644,9 @@ private:
         const VqVector3d geoReference = in.vector();
         m_scene->setFrames(geoReference, frame(in));
         m_scene->editing().updateSelectionVolumes(m_scene->worldToGlobal());
+        // A host places the tools that it keeps by the new frames too, as the engine places those it holds.
+        for (Made& made : m_pool)
+            made.tool->updateSelectionVolumesByOffset(m_scene->worldToGlobal());
         refreshPositions();
     }
 
