@@ -1726,5 +1726,23 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
 }
 
+TEST_F(SharedParts, ChangeOnlyInTheTreeWhoseToolsAreChanged) {
+    const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
+    const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());
+    const auto saved = [&] {
+        CvqpLayer element;
+        region(1).onSave(&element);
+        return support::toXml(element);
+    };
+    const std::string regionSaved = saved();
+    OperationTree& deleted = *deletion().getImpOperationTree();
+    ASSERT_TRUE(deleted.getRootNode()->getRightChild()->getSharedPart());
+    for (alPointSelect* tool : deleted.getTools())
+        ASSERT_TRUE(tool->updateSelectionVolumesByOffset(VqTransform::translation({0.7, 0.4, 0})));
+    EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
+    EXPECT_EQ(saved(), regionSaved);
+    EXPECT_NE(heldBy(deleted), deletedBefore);
+}
+
 } // namespace
 } // namespace edit_test

@@ -237,8 +237,6 @@ struct PendingTools {
     ToolList tools;
 };
 
-/// Each right subtree is flattened in turn on a stack, with no recursion, and then joins the tools before it as one
-/// tool.
 bool hasSharedPart(const OperationTreeNode& root) {
     std::vector<const OperationTreeNode*> pending{&root};
     while (!pending.empty()) {
@@ -253,6 +251,8 @@ bool hasSharedPart(const OperationTreeNode& root) {
     return false;
 }
 
+/// Each right subtree is flattened in turn on a stack, with no recursion, and then joins the tools before it as one
+/// tool.
 ToolList flatten(VqEngineState* state, const OperationTreeNode& start) {
     GroupMaker groups(state);
     std::vector<PendingTools> pending;
@@ -684,6 +684,8 @@ std::vector<const alPointSelect*> OperationTree::getTools() const {
 }
 
 std::vector<alPointSelect*> OperationTree::getTools() {
+    if (m_root && hasSharedPart(*m_root))
+        m_root = m_root->cloneSubtree();
     return toolsToChange(m_root.get());
 }
 
@@ -706,8 +708,6 @@ void OperationTree::updateSelectionVolumeByOffset(const VqTransform& offset) {
 }
 
 bool OperationTree::followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem) {
-    if (m_root && hasSharedPart(*m_root))
-        m_root = m_root->cloneSubtree();
     return std::ranges::all_of(
         getTools(), [&](alPointSelect* tool) { return tool->followCoordinateSystem(state, originalSystem); });
 }

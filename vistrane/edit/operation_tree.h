@@ -228,6 +228,8 @@ public:
     std::vector<const EngineSpatialFilter*> getFilters() const;
     /// Those of them that are selection tools.
     std::vector<const alPointSelect*> getTools() const;
+    /// The same, to change: the tree first takes a copy of the parts that it shared, which other trees keep as they
+    /// were, so that changing a tool changes this tree alone.
     std::vector<alPointSelect*> getTools();
 
     /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
@@ -238,8 +240,7 @@ public:
 
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
-    /// `alPointSelect::followCoordinateSystem` for every tool, up to the first that fails. The tree first takes a copy
-    /// of the parts that it shared, which other trees keep as they were.
+    /// `alPointSelect::followCoordinateSystem` for every tool of `getTools()`, up to the first that fails.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
 
     /// An empty tree writes nothing.
