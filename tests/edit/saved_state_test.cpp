@@ -1465,6 +1465,26 @@ TEST_F(CoordinateSystemChange, ARegionMadeInAnotherSystemIsRemoved) {
     EXPECT_TRUE(region(1).isLayerRemoved());
 }
 
+TEST_F(CoordinateSystemChange, RegionsThatSpareEachOtherInTurnGrowLinearlyThroughChanges) {
+    // Large spheres at twelve places in turn to four regions, one region hidden or shown before each commit, and the
+    // system changed and changed back after each: the regions go on sharing what they shared before a change.
+    addRegions(4);
+    std::vector<std::size_t> sizes;
+    for (int commit = 0; commit < 16; ++commit) {
+        alLayer& toggled = region(1 + (commit * 3 + commit / 4) % 4);
+        toggled.setLayerVisible(!toggled.getLayerVisible());
+        const double angle = 2 * std::numbers::pi * (commit % 12) / 12;
+        const VqVector3d center =
+            project().getBoundingBox().getCenter() + VqVector3d(std::cos(angle), std::sin(angle), 0) * 20;
+        this->commit(*tool(Kind::Sphere, center, 30), 1 + commit % 4);
+        changeTo(L"EPSG:26910");
+        changeTo(L"EPSG:2993");
+        sizes.push_back(save(*this).size());
+    }
+    EXPECT_EQ(regions().getActiveLayerCt(), 4);
+    EXPECT_LE(sizes[15], 3 * sizes[7]) << sizes[7] << " bytes after 8 commits";
+}
+
 TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
     VqSpatialReference fromDegrees;
     ASSERT_EQ(fromDegrees.setCoordinateSystem("EPSG:4326", "EPSG:26910", false), VqCode::Success);

@@ -67,7 +67,9 @@ TEST_F(CoordinateSystems, AGeoReferenceBringsReprojectedScansToTheOrigin) {
 
 TEST_F(CoordinateSystems, ARegionThatCannotFollowIsRemoved) {
     struct Stubborn : alLayer {
-        bool updateAfterChangeCS(VqEngineState*, const std::wstring& original) override { return original != oregon; }
+        bool updateAfterChangeCS(VqEngineState*, const std::wstring& original, PartsFollowingASystem&) override {
+            return original != oregon;
+        }
     };
     add("a", "EPSG:2993");
     const alLayer& following = addRegion(host, false);

@@ -26,8 +26,9 @@ void alLayer::mergeSelectionNode(OperationTree&& other, OperationTreeNode::Opera
     m_tree.mergeTree(std::move(other), flag);
 }
 
-bool alLayer::updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem) {
-    return m_tree.followCoordinateSystem(state, originalSystem);
+bool alLayer::updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem,
+                                  PartsFollowingASystem& parts) {
+    return m_tree.followCoordinateSystem(state, originalSystem, parts);
 }
 
 void alLayer::updataSelectionVolumesByOffset(const VqTransform& offset) {

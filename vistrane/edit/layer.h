@@ -32,7 +32,9 @@ public:
     virtual void addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag flag);
     /// Carries the tools into the project's current coordinate system. False when one of them was made in a system
     /// other than `originalSystem` or cannot be converted.
-    virtual bool updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem);
+    /// The regions that follow one change together pass the same `parts` (see `OperationTree::followCoordinateSystem`).
+    virtual bool updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem,
+                                     PartsFollowingASystem& parts);
     /// Places the tools by a new world-to-global transform.
     virtual void updataSelectionVolumesByOffset(const VqTransform& offset);
 

@@ -402,9 +402,10 @@ OperationTreeNode::Pointer OperationTreeNode::join(Pointer&& left, OperationFlag
     return node;
 }
 
-OperationTreeNode::Pointer OperationTreeNode::cloneSubtree() const {
+OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) const {
     Pointer root;
-    std::unordered_map<const OperationTreeNode*, Shared> copiedParts;
+    PartCopies ownCopies;
+    PartCopies& copiedParts = copies ? *copies : ownCopies;
     std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
     const auto copyNode = [&](const OperationTreeNode& source) {
         auto copy = std::make_unique<OperationTreeNode>(source);
@@ -416,9 +417,11 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree() const {
         if (!source.m_shared)
             return copyNode(source);
         const OperationTreeNode& part = source.shown();
-        Shared& copied = copiedParts[&part];
-        if (!copied)
+        auto& [original, copied] = copiedParts[&part];
+        if (!copied) {
+            original = *source.owner(); // so that no later part takes its address while the copies are made
             copied = Shared(copyNode(part));
+        }
         return standIn(copied);
     };
     root = copyOf(*this);
@@ -708,8 +711,21 @@ void OperationTree::updateSelectionVolumeByOffset(const VqTransform& offset) {
 }
 
 bool OperationTree::followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem) {
-    return std::ranges::all_of(
-        getTools(), [&](alPointSelect* tool) { return tool->followCoordinateSystem(state, originalSystem); });
+    PartsFollowingASystem parts;
+    return followCoordinateSystem(state, originalSystem, parts);
+}
+
+bool OperationTree::followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem,
+                                           PartsFollowingASystem& parts) {
+    if (m_root && hasSharedPart(*m_root))
+        m_root = m_root->cloneSubtree(&parts.m_copies);
+    // A tool of a shared copy follows once, and answers alike for every tree that shares it.
+    return std::ranges::all_of(toolsToChange(m_root.get()), [&](alPointSelect* tool) {
+        const auto [followed, first] = parts.m_followed.emplace(tool, false);
+        if (first)
+            followed->second = tool->followCoordinateSystem(state, originalSystem);
+        return followed->second;
+    });
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -24,6 +24,7 @@ struct OperationTreeNodeIntermNode;
 
 class SharedPartsOnLoad;
 class SharedPartsOnSave;
+class PartsFollowingASystem;
 
 /// A leaf, which holds a filter, or an interior node, which combines two subtrees by its flag.
 /// A node owns its filter and its children. One with neither, or with a child missing, is an empty region.
@@ -93,6 +94,7 @@ private:
     friend class OperationTree;
     friend class SharedPartsOnLoad;
     friend class SharedPartsOnSave;
+    friend class PartsFollowingASystem;
     using Pointer = std::unique_ptr<OperationTreeNode>;
     using Shared = std::shared_ptr<OperationTreeNode>;
 
@@ -103,8 +105,10 @@ private:
     static Pointer standIn(Shared part);
     /// Null for an empty region.
     static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record, SharedPartsOnLoad& parts);
-    /// A copy that shares nothing with this subtree; parts shared within it are shared within the copy.
-    Pointer cloneSubtree() const;
+    /// A copy that shares nothing with this subtree; parts shared within it are shared within the copy, and with the
+    /// earlier copies that `copies` has recorded, when given.
+    using PartCopies = std::unordered_map<const OperationTreeNode*, std::pair<Shared, Shared>>;
+    Pointer cloneSubtree(PartCopies* copies = nullptr) const;
     void swap(OperationTreeNode& other) noexcept;
 
     /// The node whose filter, children and flag this one shows.
@@ -242,6 +246,9 @@ public:
 
     /// `alPointSelect::followCoordinateSystem` for every tool of `getTools()`, up to the first that fails.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
+    /// The same, for one of the trees that follow one change together: a part that they shared is copied once, and
+    /// the copy, whose tools follow once, is shared by them after as the part was before.
+    bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem, PartsFollowingASystem& parts);
 
     /// An empty tree writes nothing.
     void onSave(CvqpDeleteRegion* element) const;
@@ -259,6 +266,22 @@ private:
     void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
+};
+
+/// What the trees that follow one change of coordinate system have made of the parts that they shared, and how each
+/// tool of those parts answered, so that the trees share the converted parts as they shared the parts.
+class PartsFollowingASystem {
+public:
+    PartsFollowingASystem() = default;
+    PartsFollowingASystem(const PartsFollowingASystem&) = delete;
+    PartsFollowingASystem& operator=(const PartsFollowingASystem&) = delete;
+
+private:
+    friend class OperationTree;
+
+    /// Each part that a tree shared, kept alive until the change is over, and its copy.
+    OperationTreeNode::PartCopies m_copies;
+    std::unordered_map<const alPointSelect*, bool> m_followed;
 };
 
 /// Numbers, for one save of several trees, the shared parts that they refer to more than once.

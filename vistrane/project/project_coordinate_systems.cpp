@@ -45,9 +45,10 @@ VqCode reproject(const Scans& scans, bool flag, SystemForScan systemFor) {
 
 void carryRegionsAlong(VqEngineState& state, const std::wstring& originalSystem) {
     PointRegionManager& regions = *state.getPointSelectionManager()->getPointRegionManager();
+    PartsFollowingASystem parts;
     for (int position = 0; position < regions.getNumUserRegions(); ++position) {
         alLayer* region = regions.getLayerAt(position);
-        if (!region || region->updateAfterChangeCS(&state, originalSystem))
+        if (!region || region->updateAfterChangeCS(&state, originalSystem, parts))
             continue;
         region->setLayerRemoved(true);
         region->setLayerLocked(false);
