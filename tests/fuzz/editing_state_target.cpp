@@ -151,16 +151,22 @@ void requireSameTexts(Scene& scene, const PointCloudSegmentsNode& record) {
 }
 
 /// What the engine saves, it reads back as the same state: the texts it holds come back, and once loaded into a
-/// fresh scene, the state saves the same record.
-void requireComesBack(Scene& loaded) {
-    const std::string saved = saveEditing(loaded);
+/// fresh scene, the state saves the same record. A save that says it left out a tool that would not read back, which
+/// a file can hold, is read back all the same, and the state it gives must then come back whole.
+void requireComesBack(Scene& loaded, bool mayLeaveOut = true) {
+    std::size_t leftOut = 0;
+    const std::string saved = saveEditing(loaded, &leftOut);
+    require(mayLeaveOut || leftOut == 0, "a state read back from a save holds nothing that its save leaves out");
     auto record = support::readEditingState(saved);
     require(record.has_value(), "the saved editing state can be read");
     requireSameTexts(loaded, *record);
     Scene scene;
     addScans(scene);
     scene.editing().onLoad(&*record, false, false);
-    requireSameRecord(saved, saveEditing(scene));
+    if (leftOut == 0)
+        requireSameRecord(saved, saveEditing(scene));
+    else
+        requireComesBack(scene, false);
 }
 
 /// The input without the characters below the blank that XML 1.0 cannot hold. A save leaves them out, so texts that

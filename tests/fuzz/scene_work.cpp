@@ -53,9 +53,9 @@ void commitLeftPart(Scene& scene, int region) {
     scene.apply();
 }
 
-std::string saveEditing(Scene& scene) {
+std::string saveEditing(Scene& scene, std::size_t* leftOut) {
     CvqpPointCloudSegmentList element;
-    scene.editing().onSave(&element);
+    scene.editing().onSave(&element, leftOut);
     return support::toXml(element);
 }
 

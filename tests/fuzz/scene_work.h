@@ -23,8 +23,8 @@ std::uint64_t traverse(VoxelTreeRunTime& scan);
 /// Gives the points left of x = 3 to `region`, in the trees and in the points.
 void commitLeftPart(Scene& scene, int region);
 
-/// The editing state as the host writes it out.
-std::string saveEditing(Scene& scene);
+/// The editing state as the host writes it out, with the count of tools and clip nodes that the save left out.
+std::string saveEditing(Scene& scene, std::size_t* leftOut = nullptr);
 
 /// A saved state without what neither its record nor a save keeps. A tool's copy of a clip stack without clip nodes
 /// clips nothing, and its record holds none. A removed region is saved as a placeholder with a new id each time.
