@@ -283,9 +283,11 @@ public:
 
     /// Saves, reads back and loads into a fresh scene in the same frames, and requires that every point gets the same
     /// answer there, that the passes give it the same state, that saving again gives the same text, and that the
-    /// saved size grew no faster than the commits. The fresh scene then takes the place of this one.
+    /// saved size grew no faster than the commits. The fresh scene then takes the place of this one. Where the save
+    /// says that it left out what a host linked in by hand, the state read back must itself come back whole.
     void reopen() {
-        const std::string saved = saveEditing(*m_scene);
+        std::size_t leftOut = 0;
+        const std::string saved = saveEditing(*m_scene, &leftOut);
         require(saved.size() <= m_baseSize + growthPerSavedByte * m_addedBytes,
                 "the saved size grows no faster than the commits");
         auto record = support::readEditingState(saved);
@@ -294,17 +296,27 @@ public:
         require(fresh->editing().onLoad(&*record, false, false), "the saved editing state loads");
         fresh->editing().updateSelectionVolumes(fresh->worldToGlobal());
 
-        require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
-                    fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
-                "every region and clip node reads back");
-        require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
-        requireSameRecord(saved, saveEditing(*fresh));
-        require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
+        if (leftOut == 0) {
+            require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
+                        fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
+                    "every region and clip node reads back");
+            require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+            requireSameRecord(saved, saveEditing(*fresh));
+            require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
+        }
 
         m_scene = std::move(fresh);
         m_pool.clear();
         m_history.clear();
         startFrom(saved.size());
+        if (leftOut > 0) {
+            // The host was told that the save left out what was linked in by hand and would not read back; the rest
+            // read back, and the state read back must now come back whole.
+            std::size_t leftOutAgain = 0;
+            saveEditing(*m_scene, &leftOutAgain);
+            require(leftOutAgain == 0, "a state read back from a save holds nothing that its save leaves out");
+            reopen();
+        }
     }
 
 private:
@@ -503,11 +515,12 @@ private:
             return octree;
         }
         default:
-            return withoutVolume(in.below(8), type);
+            return withoutVolume(in.below(7), type);
         }
     }
 
-    /// A tool whose volume the host never set.
+    /// A tool whose volume the host never set. The tool of unassigned points, which no save holds, is left out: a
+    /// tree that holds it reads back without it.
     Tool withoutVolume(int which, int type) {
         Scene* scene = m_scene.get();
         Tool tool;
@@ -530,11 +543,8 @@ private:
         case 5:
             tool = std::make_unique<alLassoPointSelect>(scene, type);
             break;
-        case 6:
-            tool = std::make_unique<MultiPlaneSelect>(scene);
-            break;
         default:
-            tool = std::make_unique<UnassignedPointSelect>(scene);
+            tool = std::make_unique<MultiPlaneSelect>(scene);
             break;
         }
         tool->setSelectionType(type);
