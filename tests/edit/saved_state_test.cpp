@@ -1734,6 +1734,28 @@ TEST_F(SharedParts, APlaceThatTheLoadDropsIsAnEmptyRegionAndIsNeverLinked) {
     EXPECT_EQ(loaded(true), loaded(false));
 }
 
+TEST_F(SharedParts, ARegionThatIsAnEmptyPartHoldsNothingInAPass) {
+    using Record = OperationTreeNodeIntermNode;
+    auto record = support::readEditingState(save(*this));
+    ASSERT_TRUE(record);
+    Record* part = find(*record, [](const Record& node) { return node.sharedPart == 0; });
+    ASSERT_TRUE(part);
+    *part = Record(); // an empty region, which region 2 then is as a whole
+    part->sharedPart = 0;
+    Record& root = record->regionManager.layers.at(1).operationTree;
+    root = Record();
+    root.sameAsPart = 0;
+
+    Scene fresh;
+    addTheScansOf(*this, fresh);
+    fresh.loadEverything();
+    ASSERT_TRUE(fresh.editing().onLoad(&*record, false, false));
+    fresh.apply();
+    const std::vector<int> regions = fresh.each(&PointState::region);
+    EXPECT_EQ(std::ranges::count(regions, 2), 0);
+    EXPECT_EQ(heldBy(*fresh.region(2).getOperationTree()), std::vector<int>(regions.size(), 0));
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

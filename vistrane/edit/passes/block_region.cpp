@@ -129,7 +129,9 @@ int BlockRegion::addSubtree(const OperationTreeNode& top, int ifInside, int ifOu
             return;
         }
         LeftChain nodes(node, true);
-        const OperationTreeNode* part = sharedJoin(*nodes.bottom);
+        // A bottom that is the node itself is no part below it: a top that stands for a part that is no join holds
+        // what that part holds, an empty region.
+        const OperationTreeNode* part = nodes.bottom != &node ? sharedJoin(*nodes.bottom) : nullptr;
         const int older = part                     ? addPart(*part, ifIn, ifOut)
                           : nodes.bottom->isLeaf() ? addLeaf(*nodes.bottom, ifIn, ifOut)
                                                    : ifOut;
