@@ -1079,6 +1079,48 @@ TEST(SavedEditing, RunningOutOfMemoryWhileCommittingAddingAClipNodeOrSavingAnswe
     }
 }
 
+TEST(SavedEditing, ACommitThatRunsOutOfMemoryWhileSparingAHiddenRegionForTheFirstTimeKeepsThatRegionWhole) {
+    // The first commit beside a hidden region is the one that makes the region's part shared where it stands, so each
+    // failing call needs a region that no commit has spared yet.
+    struct Edited {
+        Scene scene;
+        Tool inside, outside, ball;
+        Edited() {
+            scene.addTwoScans(100);
+            scene.addRegions(2);
+            const VqVector3d center = scene.project().getBoundingBox().getCenter();
+            inside = scene.tool(Kind::Sphere, center, 2);
+            outside = scene.tool(Kind::Sphere, center + VqVector3d(40, 0, 0), 1);
+            ball = scene.tool(Kind::Sphere, center, 1);
+            scene.commit(*outside, 2);
+            scene.commit(*inside, 2);
+            scene.region(2).setLayerVisible(false);
+        }
+        bool commit() { return scene.editing().addSelectionNode(ball.get(), Flag::Union, 1, nullptr); }
+    };
+    long needed = 0;
+    {
+        Edited edited;
+        const WatchedAllocations watched;
+        ASSERT_TRUE(edited.commit());
+        needed = watched.count();
+    }
+    ASSERT_GT(needed, 5);
+    for (long failFrom = 0; failFrom < needed; ++failFrom) {
+        SCOPED_TRACE(failFrom);
+        Edited edited;
+        const std::string before = save(edited.scene);
+        bool done = true;
+        {
+            const WatchedAllocations failing(failFrom);
+            done = edited.commit();
+        }
+        ASSERT_FALSE(done);
+        ASSERT_EQ(save(edited.scene), before);
+        EXPECT_EQ(edited.scene.region(2).getOperationTree()->getTools().size(), 2u);
+    }
+}
+
 /// Takes, under a cap of the address space, all the memory that the cap leaves in pages, and gives every other one
 /// back: small allocations find room, and none of 64 KiB does. `pages` has its capacity already.
 void fragmentTheHeap(std::vector<void*>& pages) {

@@ -613,10 +613,14 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     if (owner) {
         part.m_root = Node::standIn(*owner, node);
     } else {
-        // The part becomes shared where it stands.
+        // The part becomes shared where it stands. Both nodes that stand for it are made before it leaves its place,
+        // and the shared pointer takes it whole or not at all, so that running out of memory leaves the tree as it was.
+        Node::Pointer standing = Node::standIn(nullptr);
+        part.m_root = Node::standIn(nullptr);
         Node::Shared shared(std::move(*place));
-        *place = Node::standIn(shared);
-        part.m_root = Node::standIn(std::move(shared));
+        standing->m_shared = shared;
+        part.m_root->m_shared = std::move(shared);
+        *place = std::move(standing);
     }
     return part;
 }
