@@ -1121,6 +1121,35 @@ TEST(SavedEditing, ACommitThatRunsOutOfMemoryWhileSparingAHiddenRegionForTheFirs
     }
 }
 
+TEST(SavedEditing, AnUndoThatRunsOutOfMemoryInARegionWhoseWholeTreeIsSharedAnswersFalseAndChangesNothing) {
+    Scene scene;
+    scene.addTwoScans(100);
+    scene.addRegions(2);
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    const Tool first = scene.tool(Kind::Sphere, center, 2), second = scene.tool(Kind::Sphere, center, 1.5);
+    const Tool ball = scene.tool(Kind::Sphere, center, 1);
+    scene.commit(*first, 2);
+    scene.commit(*second, 2);
+    // A commit beside the hidden region shares the region's whole tree, whose root then stands for the part.
+    scene.region(2).setLayerVisible(false);
+    scene.commit(*ball, 1);
+    scene.region(2).setLayerVisible(true);
+    const std::string before = save(scene);
+    const auto undo = [&] { return scene.editing().removeSelectionNode(second.get(), 2, nullptr); };
+    for (long failFrom = 0;; ++failFrom) {
+        SCOPED_TRACE(failFrom);
+        bool done = false;
+        {
+            const WatchedAllocations failing(failFrom);
+            ASSERT_NO_THROW(done = undo());
+        }
+        if (done)
+            break;
+        ASSERT_EQ(save(scene), before);
+    }
+    EXPECT_EQ(scene.region(2).getOperationTree()->getTools().size(), 1u);
+}
+
 /// Takes, under a cap of the address space, all the memory that the cap leaves in pages, and gives every other one
 /// back: small allocations find room, and none of 64 KiB does. `pages` has its capacity already.
 void fragmentTheHeap(std::vector<void*>& pages) {

@@ -46,6 +46,8 @@ public:
     void popSelectionNode() { m_tree.popNode(); }
     /// Undoes the last commit to this region; see `OperationTree::popCommit`.
     void popCommit() { m_tree.popCommit(); }
+    /// See `OperationTree::ownTopsToPop`.
+    void ownTopsToPop() { m_tree.ownTopsToPop(); }
     /// Never null.
     const OperationTree* getOperationTree() const { return &m_tree; }
 

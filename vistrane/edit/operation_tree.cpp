@@ -328,10 +328,13 @@ OperationTreeNode& OperationTreeNode::own() {
     if (const Shared* kept = owner()) {
         const Shared part = *kept;
         const OperationTreeNode& top = shown();
+        // Whatever allocates comes first, so that running out of memory leaves the node standing for the part.
+        Pointer left = top.m_left ? standIn(part, top.m_left.get()) : nullptr;
+        Pointer right = top.m_right ? standIn(part, top.m_right.get()) : nullptr;
         m_filter.reset(top.m_filter ? top.m_filter->copy() : nullptr);
         m_flag = top.m_flag;
-        m_left = top.m_left ? standIn(part, top.m_left.get()) : nullptr;
-        m_right = top.m_right ? standIn(part, top.m_right.get()) : nullptr;
+        m_left = std::move(left);
+        m_right = std::move(right);
         m_shared.reset();
     }
     return *this;
@@ -664,6 +667,14 @@ void OperationTree::popNode() {
 void OperationTree::popLeftNode() {
     if (m_root)
         m_root = OperationTreeNode::takeChild(std::move(m_root), false);
+}
+
+void OperationTree::ownTopsToPop() {
+    if (!m_root)
+        return;
+    m_root->own();
+    if (m_root->m_flag == Flag::Subtraction && m_root->m_left)
+        m_root->m_left->own();
 }
 
 void OperationTree::popCommit() {

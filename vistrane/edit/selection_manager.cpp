@@ -93,9 +93,20 @@ bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int la
 bool alPointSelectionManager::removeSelectionNode(alPointSelect* tool, int layerIndex, const std::vector<int>* layers) {
     if (!tool)
         return false;
-    // The only allocation comes first, so that running out of memory changes nothing.
+    // Every allocation comes first, so that running out of memory changes nothing: a tree whose top stands for a part
+    // that it shares takes a top of its own before the pops below, which then only move nodes.
     std::vector<alLayer*> beside;
-    if (!ranWithinResources([&] { beside = regionsBesideTarget(layerIndex, layers); }))
+    const bool ready = ranWithinResources([&] {
+        beside = regionsBesideTarget(layerIndex, layers);
+        if (layerIndex == DELETION_LAYER)
+            m_deletion.getImpOperationTree()->ownTopsToPop();
+        else if (alLayer* target = targetRegion(layerIndex))
+            target->ownTopsToPop();
+        for (alLayer* region : beside)
+            if (region->isTakeable())
+                region->ownTopsToPop();
+    });
+    if (!ready)
         return false;
     if (layerIndex == DELETION_LAYER)
         m_deletion.popSelectionNode();
