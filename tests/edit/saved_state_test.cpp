@@ -1150,22 +1150,25 @@ TEST(SavedEditing, AnUndoThatRunsOutOfMemoryInARegionWhoseWholeTreeIsSharedAnswe
     EXPECT_EQ(scene.region(2).getOperationTree()->getTools().size(), 1u);
 }
 
-/// Takes, under a cap of the address space, all the memory that the cap leaves in pages, and gives every other one
-/// back: small allocations find room, and none of 64 KiB does. `pages` has its capacity already.
-void fragmentTheHeap(std::vector<void*>& pages) {
-    constexpr std::size_t page = 4096;
-    while (pages.size() < pages.capacity())
-        if (void* taken = std::malloc(page))
-            pages.push_back(taken);
-        else
-            break;
-    for (std::size_t i = pages.size() > 2000 ? pages.size() - 2000 : 0; i < pages.size(); i += 2)
-        std::free(std::exchange(pages[i], nullptr));
-}
+/// Refuses, while it lives, each of the library's allocations of at least `bytes`, as a heap too full for them would.
+class RefusedLargeAllocations {
+public:
+    explicit RefusedLargeAllocations(std::size_t bytes) {
+        s_bytes = bytes;
+        XoGeMemoryHooks::table.allocate = XoGeMemoryHooks::table.allocateArray = allocate;
+    }
+    ~RefusedLargeAllocations() { XoGeMemoryHooks::table = m_defaults; }
+    RefusedLargeAllocations(const RefusedLargeAllocations&) = delete;
+    RefusedLargeAllocations& operator=(const RefusedLargeAllocations&) = delete;
+
+private:
+    static void* allocate(std::size_t size) { return size < s_bytes ? std::malloc(size) : nullptr; }
+
+    static inline std::atomic<std::size_t> s_bytes = 0;
+    const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
+};
 
 TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChangesNothing) {
-    if constexpr (!support::canCapAddressSpace) // AddressSanitizer's own reservations exceed any cap
-        GTEST_SKIP();
     Scene scene;
     scene.addRegions(1);
     const Tool octree = scene.tool(Kind::Octree, {0, 0, 0}, 2);
@@ -1174,22 +1177,15 @@ TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChang
     const std::vector<std::uint32_t> cells(1000, VqOctreeStructureVec::includedBit);
     std::vector<std::uint8_t> deflated(1 << 16);
     CvqpPointCloudSegmentList element;
-    std::vector<void*> pages;
-    pages.reserve(1 << 20); // room for every page that the heap can still give, however much earlier work freed
-    // zlib takes a stream's room in pieces of 64 KiB.
-    EXPECT_TRUE(support::runsWithin(32 << 20, [&] {
-        fragmentTheHeap(pages);
-        try {
-            std::uint64_t length = deflated.size();
-            compressBuffer(cells.data(), 4000, deflated.data(), &length);
-            return false;
-        } catch (const CompressionError&) {
-        }
-        return !scene.editing().addSelectionNode(octree.get(), Flag::Union, 1, nullptr) &&
-               !scene.editing().onSave(&element) && element.children().empty() &&
-               scene.region(1).getOperationTree()->getTools().size() == 1;
-    }));
-    std::ranges::for_each(pages, std::free);
+    {
+        const RefusedLargeAllocations refused(1 << 16); // zlib takes a stream's room in pieces of 64 KiB
+        std::uint64_t length = deflated.size();
+        EXPECT_THROW(compressBuffer(cells.data(), 4000, deflated.data(), &length), CompressionError);
+        EXPECT_FALSE(scene.editing().addSelectionNode(octree.get(), Flag::Union, 1, nullptr));
+        EXPECT_FALSE(scene.editing().onSave(&element));
+        EXPECT_TRUE(element.children().empty());
+        EXPECT_EQ(scene.region(1).getOperationTree()->getTools().size(), 1u);
+    }
     EXPECT_EQ(save(scene), before);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include <zlib.h>
@@ -20,6 +21,17 @@ constexpr const char* cannotStart = "Error initializing the compression stream!"
 /// Ends a started stream, also when an exception leaves the scope.
 using StreamGuard = std::unique_ptr<z_stream, int (*)(z_stream*)>;
 
+/// A stream that takes its memory from the library's allocator, so that zlib runs out of it as the rest of the library
+/// does.
+z_stream streamOnTheLibrarysHeap() {
+    z_stream stream{};
+    stream.zalloc = [](voidpf, uInt items, uInt size) -> voidpf {
+        return ::operator new (std::size_t{items} * size, std::nothrow);
+    };
+    stream.zfree = [](voidpf, voidpf memory) { ::operator delete(memory); };
+    return stream;
+}
+
 void setInput(z_stream& stream, const void* source, std::uint32_t length) {
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
     stream.avail_in = length;
@@ -28,7 +40,7 @@ void setInput(z_stream& stream, const void* source, std::uint32_t length) {
 } // namespace
 
 bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destination, std::uint64_t* resultLength) {
-    z_stream stream{};
+    z_stream stream = streamOnTheLibrarysHeap();
     if (const int result = deflateInit(&stream, Z_DEFAULT_COMPRESSION); result != Z_OK)
         fail(cannotStart, result);
     const StreamGuard guard(&stream, deflateEnd);
@@ -50,7 +62,7 @@ bool compressBuffer(const void* source, std::uint32_t sourceLength, void* destin
 
 void decompressBuffer(const void* source, std::uint32_t sourceLength, void* destination,
                       std::uint32_t destinationLength) {
-    z_stream stream{};
+    z_stream stream = streamOnTheLibrarysHeap();
     if (const int result = inflateInit(&stream); result != Z_OK)
         fail(cannotStart, result);
     const StreamGuard guard(&stream, inflateEnd);
