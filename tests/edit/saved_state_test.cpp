@@ -115,6 +115,29 @@ void expectSameAfterReloading(Scene& first, const std::string& xml, const std::v
     EXPECT_TRUE(save(second) == xml);
 }
 
+/// Saves `first`, edited under frames away from the origin, reads the save back into a second scene of the same scans
+/// under other frames, then moves the frames of `first`: each time, `held` must find what it found at first, and a save
+/// must give the same text.
+void expectSameUnderOtherFrames(
+    Scene& first,
+    const std::function<std::vector<std::vector<int>>(Scene&)>& held = [](Scene& scene) { return holdings(scene); }) {
+    const auto expected = held(first);
+    const std::string xml = save(first);
+
+    Scene second;
+    addTheScansOf(first, second);
+    second.setFrames({-70, 40, 0});
+    second.loadEverything();
+    load(second, xml);
+    expectSame(held(second), expected);
+    EXPECT_TRUE(save(second) == xml);
+
+    first.setFrames({3, 2, 1});
+    first.editing().updateSelectionVolumes(first.worldToGlobal());
+    expectSame(held(first), expected);
+    EXPECT_TRUE(save(first) == xml);
+}
+
 TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     Scene first;
     first.addTwoScans(250);
@@ -125,21 +148,7 @@ TEST(SavedEditing, SelectsTheSamePointsUnderAnotherGeoReference) {
     first.region(2).setLayerLocked(true);
     first.editing().getPointClassificationManager()->addClassifications({2, 6});
     first.editing().getPointClassificationManager()->setClassificationVisible(6, false);
-    const auto expected = holdings(first);
-    const std::string xml = save(first);
-
-    Scene second;
-    addTheScansOf(first, second);
-    second.setFrames({-70, 40, 0});
-    second.loadEverything();
-    load(second, xml);
-    expectSame(holdings(second), expected);
-    EXPECT_TRUE(save(second) == xml);
-
-    first.setFrames({3, 2, 1});
-    first.editing().updateSelectionVolumes(first.worldToGlobal());
-    expectSame(holdings(first), expected);
-    EXPECT_TRUE(save(first) == xml);
+    expectSameUnderOtherFrames(first);
 }
 
 /// The unassigned region takes commits like any other, so under frames away from the origin its tools have to be
@@ -158,20 +167,7 @@ TEST(SavedEditing, TheUnassignedRegionFollowsTheFrames) {
             held[0].push_back(holds(*scene.region(DEFAULT_LAYER).getOperationTree(), point));
         return held;
     };
-    const auto expected = unassigned(first);
-    const std::string xml = save(first);
-
-    Scene second;
-    addTheScansOf(first, second);
-    second.setFrames({-70, 40, 0});
-    second.loadEverything();
-    load(second, xml);
-    expectSame(unassigned(second), expected);
-    EXPECT_TRUE(save(second) == xml);
-
-    first.setFrames({3, 2, 1});
-    first.editing().updateSelectionVolumes(first.worldToGlobal());
-    expectSame(unassigned(first), expected);
+    expectSameUnderOtherFrames(first, unassigned);
 }
 
 /// A world frame that flattens space, or one that holds a number that is not finite, is refused wherever it enters,
