@@ -150,6 +150,17 @@ bool holds(const EngineSpatialFilter& filter, const PointState& point) {
     return filter.checkPoint(point.position, point.block, false) != FilterResult::Outside;
 }
 
+std::vector<std::vector<int>> heldByEach(const std::vector<const EngineSpatialFilter*>& filters,
+                                         const std::vector<PointState>& points) {
+    std::vector<std::vector<int>> all;
+    for (const EngineSpatialFilter* filter : filters) {
+        std::vector<int>& held = all.emplace_back();
+        for (const PointState& point : points)
+            held.push_back(holds(*filter, point));
+    }
+    return all;
+}
+
 std::size_t differences(const std::vector<int>& a, const std::vector<int>& b) {
     if (a.size() != b.size())
         return std::max(a.size(), b.size());

@@ -97,6 +97,9 @@ public:
 };
 
 bool holds(const EngineSpatialFilter& filter, const PointState& point);
+/// For each filter, whether it holds each of the points.
+std::vector<std::vector<int>> heldByEach(const std::vector<const EngineSpatialFilter*>& filters,
+                                         const std::vector<PointState>& points);
 /// How many of the values differ; a different length counts as all.
 std::size_t differences(const std::vector<int>& a, const std::vector<int>& b);
 /// Whether some values are zero and some are not.

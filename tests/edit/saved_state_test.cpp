@@ -76,14 +76,7 @@ std::vector<std::vector<int>> holdings(Scene& scene, const std::vector<PointStat
         filters.push_back(scene.deletion().getImpOperationTree());
     if (!scene.clips().isEmpty())
         filters.push_back(scene.clips().getImpFilter());
-
-    std::vector<std::vector<int>> all;
-    for (const EngineSpatialFilter* filter : filters) {
-        std::vector<int>& held = all.emplace_back();
-        for (const PointState& point : points)
-            held.push_back(holds(*filter, point));
-    }
-    return all;
+    return heldByEach(filters, points);
 }
 
 std::vector<std::vector<int>> holdings(Scene& scene) {

@@ -158,14 +158,7 @@ std::vector<std::vector<int>> answers(Scene& scene) {
         filters.push_back(scene.region(value).getOperationTree());
     filters.push_back(scene.deletion().getImpOperationTree());
     filters.push_back(scene.clips().getImpFilter());
-    const std::vector<PointState> points = scene.points();
-    std::vector<std::vector<int>> all;
-    for (const EngineSpatialFilter* filter : filters) {
-        std::vector<int>& held = all.emplace_back();
-        for (const PointState& point : points)
-            held.push_back(holds(*filter, point));
-    }
-    return all;
+    return heldByEach(filters, scene.points());
 }
 
 /// Whether each point is clipped once the passes have run, and the region of each that is not. A pass leaves a
