@@ -67,6 +67,13 @@ void editWithEveryKind(Scene& scene, double size) {
     scene.commit(*near(Kind::Octree, 2, -2, 1.5), DELETION_LAYER);
 }
 
+/// Two scans of 250 points, loaded whole and edited with every kind of tool.
+void openEditedWithEveryKind(Scene& scene) {
+    scene.addTwoScans(250);
+    scene.loadEverything();
+    editWithEveryKind(scene, 1);
+}
+
 /// Which of the points each region holds, and the deletion region and the clip stack where they are in use.
 std::vector<std::vector<int>> holdings(Scene& scene, const std::vector<PointState>& points) {
     std::vector<const EngineSpatialFilter*> filters;
@@ -528,9 +535,7 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);
         Scene first;
-        first.addTwoScans(250);
-        first.loadEverything();
-        editWithEveryKind(first, 1);
+        openEditedWithEveryKind(first);
         const auto expected = holdings(first);
         const int clipNodes = first.clips().getClipNodeNum();
 
@@ -621,9 +626,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
     for (const auto& [what, take, leftOut] : routes) {
         SCOPED_TRACE(what);
         Scene first;
-        first.addTwoScans(250);
-        first.loadEverything();
-        editWithEveryKind(first, 1);
+        openEditedWithEveryKind(first);
         const auto expected = holdings(first);
         const int clipNodes = first.clips().getClipNodeNum();
         std::size_t counted = 99;
