@@ -89,6 +89,8 @@ public:
     }
     int below(int count) { return byte() % count; }
     bool flag() { return byte() & 1; }
+    /// A union, a subtraction or an intersection.
+    Flag joinFlag() { return static_cast<Flag>(below(static_cast<int>(Flag::Intersection) + 1)); }
     std::uint16_t word() {
         const int low = byte();
         return static_cast<std::uint16_t>(low | byte() << 8);
@@ -232,7 +234,7 @@ public:
         case Call::MergeIntoRegion: {
             const int value = in.below(regionCount + 1);
             const bool checked = in.flag();
-            const auto flag = static_cast<Flag>(in.below(3));
+            const auto flag = in.joinFlag();
             const OperationTree merged = tree(in);
             if (checked)
                 m_scene->regions().addSelectionNodeToLayer(value, merged, flag);
@@ -241,18 +243,18 @@ public:
             break;
         }
         case Call::MergeIntoDeletion: {
-            const auto flag = static_cast<Flag>(in.below(3));
+            const auto flag = in.joinFlag();
             m_scene->deletion().mergeSelectionNode(tree(in), flag);
             break;
         }
         case Call::AddToDeletionTree: {
-            const auto flag = static_cast<Flag>(in.below(3));
+            const auto flag = in.joinFlag();
             m_scene->deletion().getImpOperationTree()->addNode(*added(makeTool(in)), flag);
             break;
         }
         case Call::AddToRegion: {
             alLayer& region = m_scene->region(in.below(regionCount + 1));
-            const auto flag = static_cast<Flag>(in.below(3));
+            const auto flag = in.joinFlag();
             region.addToLayer(added(makeTool(in)), flag);
             break;
         }
@@ -560,7 +562,7 @@ private:
     OperationTree tree(Operands& in) {
         OperationTree made;
         for (int count = 1 + in.below(3); count > 0; --count) {
-            const auto flag = static_cast<Flag>(in.below(3));
+            const auto flag = in.joinFlag();
             made.addNode(*added(makeTool(in)), flag);
         }
         return made;
