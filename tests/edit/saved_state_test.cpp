@@ -1815,6 +1815,65 @@ TEST_F(SharedParts, ARegionThatIsAnEmptyPartHoldsNothingInAPass) {
     EXPECT_EQ(heldBy(*fresh.region(2).getOperationTree()), std::vector<int>(regions.size(), 0));
 }
 
+// A part that loads as an empty region stays where it stands, so the save must write it where only one place is left
+// so that it reads back there, rather than as a join's missing side, which the load drops.
+TEST_F(SharedParts, AnEmptyPartThatOnePlaceIsLeftToReadsBackAsTheSameState) {
+    using Record = OperationTreeNodeIntermNode;
+    const auto places = [](PointCloudSegmentsNode& state) {
+        std::vector<Record*> all;
+        while (Record* place = find(state, [&](const Record& node) {
+                   return node.sameAsPart == 0 && std::ranges::find(all, &node) == all.end();
+               }))
+            all.push_back(place);
+        return all;
+    };
+    const std::function<void(PointCloudSegmentsNode&)> craftings[] = {
+        [&](PointCloudSegmentsNode& state) { // the places are empty regions
+            for (Record* place : places(state))
+                *place = Record();
+        },
+        [&](PointCloudSegmentsNode& state) { // the places lie under intersections that lack their other side
+            for (Record* place : places(state)) {
+                auto moved = std::make_unique<Record>(std::move(*place));
+                *place = Record();
+                place->operationFlag = Flag::Intersection;
+                place->leftChild = std::move(moved);
+            }
+        },
+        [&](PointCloudSegmentsNode& state) { // region 2 is the part as a whole, and its first place an empty region
+            Record* part = find(state, [](const Record& node) { return node.sharedPart == 0; });
+            for (Record* place : places(state))
+                *place = Record();
+            Record& root = state.regionManager.layers.at(1).operationTree;
+            *part = Record();
+            root = Record();
+            root.sharedPart = 0;
+        },
+    };
+    const std::string xml = save(*this);
+    for (const auto& crafting : craftings) {
+        auto record = support::readEditingState(xml);
+        ASSERT_TRUE(record);
+        Record* part = find(*record, [](const Record& node) { return node.sharedPart == 0; });
+        ASSERT_TRUE(part);
+        *part = Record();
+        part->sharedPart = 0;
+        crafting(*record);
+
+        Scene first;
+        addTheScansOf(*this, first);
+        first.loadEverything();
+        ASSERT_TRUE(first.editing().onLoad(&*record, false, false));
+        const std::string saved = save(first);
+        Scene second;
+        addTheScansOf(*this, second);
+        second.loadEverything();
+        load(second, saved);
+        EXPECT_EQ(holdings(second), holdings(first));
+        EXPECT_EQ(save(second), saved);
+    }
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

@@ -300,7 +300,8 @@ private:
     friend class OperationTreeNode;
 
     void count(const OperationTreeNode* root);
-    /// The number of the part, and whether this is where it is first written; nothing for a part written once.
+    /// The number of the part, and whether this is where it is first written; nothing for a part that one place
+    /// holds, which is written there as that place's own, unless it is an empty region.
     std::optional<std::pair<std::uint32_t, bool>> place(const OperationTreeNode* part);
     /// Saves `tool` into `filter`, or leaves `filter` empty, which reads back as an empty region, when what the tool
     /// writes would not read back.

@@ -33,8 +33,11 @@ void SharedPartsOnSave::count(const OperationTreeNode* root) {
     }
 }
 
+// An empty region in a place of its own would read back as the missing side of a join, which the load drops; as a part
+// it reads back where it stood, so a part that loaded as one keeps its number even where only one place is left.
 std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const OperationTreeNode* part) {
-    if (const auto uses = m_uses.find(part); uses == m_uses.end() || uses->second < 2)
+    const bool readsBackAlone = part->isLeaf() || part->isJoin();
+    if (const auto uses = m_uses.find(part); uses == m_uses.end() || (uses->second < 2 && readsBackAlone))
         return std::nullopt;
     const auto [number, first] = m_numbers.emplace(part, static_cast<std::uint32_t>(m_numbers.size()));
     return std::pair(number->second, first);
@@ -57,7 +60,7 @@ void OperationTreeNode::onSave(CvqpRootNode* root) const {
 }
 
 // A node that stands for a shared part writes it where it first stands and refers to it after; a part that only one
-// place refers to is written there as if it were the node's own.
+// place refers to is written there as if it were the node's own, unless it is an empty region (see `place`).
 void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) const {
     if (!root)
         return;
