@@ -2,6 +2,7 @@
 #include <support/file_bytes.h>
 #include <support/saved_state.h>
 #include <tests/edit/edit_scene.h>
+#include <vistrane/edit/tools/screen_select.h>
 #include <vistrane/filter/cylinder_spatial_filter.h>
 #include <vistrane/filter/geometry_volume_factory.h>
 #include <vistrane/filter/multi_spatial_filter.h>
@@ -311,6 +312,74 @@ TEST(SavedEditing, APointOnAToolsBorderKeepsItsAnswerAfterReopening) {
             flipped += differences(reopened[i], expected[i]);
         EXPECT_EQ(flipped, 0u);
         EXPECT_TRUE(save(second) == xml);
+    }
+}
+
+/// Points about a tolerance outside each side of each volume of `tool`, in steps finer than the rounding of
+/// coordinates a million metres from the origin, where the last bit of a side's distance decides the answer.
+std::vector<VqVector3d> pointsOnTheSidesOf(const ScreenSelect& tool) {
+    std::vector<VqVector3d> probes;
+    for (const alTriangleSelectionVolume& volume : tool.getTriangleSelectionVolume()) {
+        const VqVector3d middle = (volume.nearCorners[0] + volume.nearCorners[1] + volume.nearCorners[2] +
+                                   volume.farCorners[0] + volume.farCorners[1] + volume.farCorners[2]) /
+                                  6.0;
+        for (const XoGePlane& plane : volume.planes) {
+            const VqVector3d normal = toVqVector(plane.normal());
+            const VqVector3d onPlane = middle - normal * plane.signedDistanceTo(toXoGePoint(middle));
+            for (int step = -40; step <= 40; ++step)
+                probes.push_back(onPlane + normal * (alTriangleSelectionVolume::tolerance + step * 1e-11));
+        }
+    }
+    return probes;
+}
+
+TEST(SavedEditing, RectanglesAndLassosAnswerBitForBitAfterReopeningAndMovingTheFrames) {
+    const VqVector3d geoReference(512345.25, 4123456.5, 312.75), movedReference(-70.125, 40.5, 3);
+    const VqTransform turned(VqRotationMatrix(VqVector3d(3, -2, 37)), {-1234567.5, 765432.25, 48.5});
+    const VqTransform moved(VqRotationMatrix(VqVector3d(-11, 7, 100)), {3e5, -2e6, 9});
+    Scene first;
+    first.addTwoScans(250);
+    first.setFrames(geoReference, turned);
+    first.loadEverything();
+    first.addRegions(2);
+    const VqVector3d center = first.project().getBoundingBox().getCenter();
+    first.commit(*first.tool(Kind::Rectangle, center, 2.5), 1);
+    first.commit(*first.tool(Kind::Lasso, center + VqVector3d(1, -1, 0), 2), 2);
+    // The region's own tool: the lasso's commit takes from the rectangle's region what they share.
+    const auto toolOf = [](Scene& scene, int value) {
+        const OperationTreeNode* node = scene.region(value).getOperationTree()->getRootNode();
+        while (node && !node->isLeaf())
+            node = node->getLeftChild();
+        return node ? dynamic_cast<const ScreenSelect*>(node->getTool()) : nullptr;
+    };
+    // Each probe's answer in `first`, and whether it differs in `second`, made under the same frames.
+    const auto expectSameAnswers = [&](Scene& second) {
+        std::size_t probed = 0, differing = 0;
+        for (int value = 1; value <= 2; ++value) {
+            const ScreenSelect* held = toolOf(first, value);
+            const ScreenSelect* readBack = toolOf(second, value);
+            ASSERT_TRUE(held && readBack);
+            for (const VqVector3d& probe : pointsOnTheSidesOf(*held)) {
+                ++probed;
+                differing += held->checkPoint(probe, nullptr, true) != readBack->checkPoint(probe, nullptr, true);
+            }
+        }
+        EXPECT_GT(probed, 0u);
+        EXPECT_EQ(differing, 0u) << " of " << probed;
+    };
+
+    for (const bool movedFirst : {false, true}) {
+        SCOPED_TRACE(movedFirst ? "frames moved after the commits" : "frames as at the commits");
+        if (movedFirst) {
+            ASSERT_TRUE(first.setFrames(movedReference, moved));
+            ASSERT_TRUE(first.editing().updateSelectionVolumes(first.worldToGlobal()));
+        }
+        Scene second;
+        addTheScansOf(first, second);
+        second.setFrames(first.getGeoReference(), first.getToGlobalFromWorldTransform());
+        second.loadEverything();
+        load(second, save(first));
+        expectSameAnswers(second);
     }
 }
 

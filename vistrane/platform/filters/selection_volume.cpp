@@ -103,12 +103,13 @@ void alTriangleSelectionVolume::rebuildPlanes() {
     const Sides sides = {through(a[0], a[1], a[2]), through(b[2], b[1], b[0]), through(a[2], a[1], b[1]),
                          through(b[1], a[1], a[0]), through(a[0], a[2], b[0])};
     const bool enclosesRoom = hasArea(a) && hasArea(b) && allHaveNormals(sides);
-    std::ranges::transform(enclosesRoom ? sides : sidesOfNothing, planes.begin(), &HalfSpace::plane);
+    std::ranges::transform(enclosesRoom ? sides : sidesOfNothing, planes.begin(),
+                           [](const HalfSpace& side) { return equationForm(side.plane()); });
 }
 
 void alTriangleSelectionVolume::transformBy(const VqTransform& transform) {
     for (XoGePlane& plane : planes)
-        plane = transformedPlane(plane, transform);
+        plane = equationForm(transformedPlane(plane, transform));
     for (Triangle* triangle : {&nearCorners, &farCorners})
         for (VqVector3d& corner : *triangle)
             corner = transform * corner;

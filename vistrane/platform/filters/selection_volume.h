@@ -16,9 +16,12 @@ struct alTriangleSelectionVolume {
     /// How far outside a plane a point may lie and still be inside.
     static constexpr double tolerance = 0.0001;
 
-    std::array<XoGePlane, 5> planes; ///< Near cap, far cap, then the sides 1-2, 0-1 and 0-2; normals point out.
-    Triangle nearCorners;            ///< Clockwise as the eye sees them.
-    Triangle farCorners;             ///< Each on the sight ray of its near corner.
+    /// Near cap, far cap, then the sides 1-2, 0-1 and 0-2; normals point out. `rebuildPlanes` and `transformBy` keep
+    /// them as the equations that a save writes (`equationForm`), so that a volume read back, or carried through the
+    /// frames from one read back, tests each point bit for bit as this one does.
+    std::array<XoGePlane, 5> planes;
+    Triangle nearCorners; ///< Clockwise as the eye sees them.
+    Triangle farCorners;  ///< Each on the sight ray of its near corner.
 
     static alTriangleSelectionVolume fromCorners(const Triangle& nearCorners, const Triangle& farCorners);
 
