@@ -75,7 +75,7 @@ VoxelTreeRunTime& Host::addBuiltScan(BuiltScan built) {
 
 bool Host::setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld) {
     finishPointLoading();
-    if (!getWorldCoordInfo()->setToGlobalFromWorld(toGlobalFromWorld))
+    if (!geoReference.isFinite() || !getWorldCoordInfo()->setToGlobalFromWorld(toGlobalFromWorld))
         return false;
     getWorldCoordInfo()->setGeoReference(geoReference);
     project().setGeoReference(geoReference);

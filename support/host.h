@@ -81,7 +81,7 @@ public:
     /// Which point went where in a scan that this host built.
     const BuiltScan& layoutOf(const VoxelTreeRunTime& scan) const { return m_layouts.at(scan.getFileName()); }
     /// Gives the project and the frames the same values, and refits the limit box. False, and nothing changed, for a
-    /// transform without an inverse.
+    /// transform without an inverse or a geo reference that is not finite.
     bool setFrames(const VqVector3d& geoReference, const VqTransform& toGlobalFromWorld = {});
     /// Loads every point of every scan, on the calling thread.
     void loadEverything();

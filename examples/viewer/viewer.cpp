@@ -110,7 +110,8 @@ void Viewer::frameProject() {
 
 void Viewer::moveOriginTo(const VqVector3d& geoReference) {
     cancelPointLoading(true); // The worker reads the frames.
-    getWorldCoordInfo()->setGeoReference(geoReference);
+    if (!getWorldCoordInfo()->setGeoReference(geoReference))
+        return;
     getPointCloudProject()->setGeoReference(geoReference);
     getPointCloudProject()->updateActiveLimitBox(); // It stayed where the scans were, and would hide them all.
 }

@@ -173,7 +173,7 @@ TEST(SavedEditing, TheUnassignedRegionFollowsTheFrames) {
 
 /// A world frame that flattens space, or one that holds a number that is not finite, is refused wherever it enters,
 /// so the points, every tool and the saved state stay as they were. A frame that is only nearly flat is taken.
-TEST(SavedEditing, AWorldFrameWithoutAnInverseIsRefusedAndChangesNothing) {
+TEST(SavedEditing, AWorldFrameWithoutAnInverseOrAGeoReferenceThatIsNotFiniteIsRefusedAndChangesNothing) {
     const VqVector3d geoReference(500, -300, 20);
     const VqTransform turned(VqRotationMatrix(VqVector3d(0, 0, 30)), {1, 2, 3});
     Scene scene;
@@ -199,13 +199,24 @@ TEST(SavedEditing, AWorldFrameWithoutAnInverseIsRefusedAndChangesNothing) {
         VqTransform(VqRotationMatrix(), {0, NAN, 0}),
         VqTransform(VqRotationMatrix(turn, VqVector3d(1, INFINITY, 1))),
     };
-    for (const VqTransform& frame : withoutInverse) {
-        EXPECT_FALSE(scene.setFrames({5, 6, 7}, frame));
-        EXPECT_FALSE(scene.editing().updateSelectionVolumes(frame));
+    const auto expectAsItWas = [&] {
         EXPECT_TRUE(scene.getToGlobalFromWorldTransform() == turned && scene.getGeoReference() == geoReference);
+        EXPECT_TRUE(scene.getWorldCoordInfo()->getGeoReference() == geoReference);
         EXPECT_TRUE(positionsOf(scene) == positions);
         expectSame(holdings(scene), expected);
         EXPECT_TRUE(save(scene) == xml);
+    };
+    for (const VqTransform& frame : withoutInverse) {
+        EXPECT_FALSE(scene.setFrames({5, 6, 7}, frame));
+        EXPECT_FALSE(scene.editing().updateSelectionVolumes(frame));
+        expectAsItWas();
+    }
+    for (const VqVector3d& notFinite :
+         {VqVector3d(NAN, 6, 7), VqVector3d(5, INFINITY, 7), VqVector3d(5, 6, -INFINITY)}) {
+        EXPECT_FALSE(scene.getWorldCoordInfo()->setGeoReference(notFinite));
+        EXPECT_FALSE(scene.project().setGeoReference(notFinite));
+        EXPECT_FALSE(scene.setFrames(notFinite, turned));
+        expectAsItWas();
     }
 
     const VqTransform squeezed(VqRotationMatrix(turn, VqVector3d(0.375, 0.5, 1e-3)), {-0.1, 60, 0});

@@ -41,6 +41,13 @@ using Precise = std::conditional_t<std::same_as<T, VqVector3f>, VqVector3d, T>;
 
 } // namespace
 
+bool VqWorldCoordInfo::setGeoReference(const VqVector3T<double>& geoReference) {
+    if (!geoReference.isFinite())
+        return false;
+    m_geoReference = geoReference;
+    return true;
+}
+
 bool VqWorldCoordInfo::setToGlobalFromWorld(const VqTransform& transform) {
     if (!transform.hasInverse())
         return false;

@@ -32,7 +32,9 @@ concept FrameValue = PreciseFrameValue<T> || std::same_as<T, VqVector3T<float>>;
 /// the same two values. Convert through `VqEngineState` or `VqCoordConverter`.
 class VqWorldCoordInfo {
 public:
-    void setGeoReference(const VqVector3T<double>& geoReference) { m_geoReference = geoReference; }
+    /// False, and the frames as they were, for a geo reference that is not finite: no value could be carried through
+    /// it and back.
+    bool setGeoReference(const VqVector3T<double>& geoReference);
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
 
     /// False, and the frames as they were, for a transform without an inverse (`VqTransform::hasInverse`): the engine

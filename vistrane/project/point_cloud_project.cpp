@@ -199,7 +199,9 @@ double PointCloudProject::computeMinVoxelFinestBoundLength() const {
     return finest;
 }
 
-void PointCloudProject::setGeoReference(const VqVector3d& geoReference) {
+bool PointCloudProject::setGeoReference(const VqVector3d& geoReference) {
+    if (!geoReference.isFinite())
+        return false;
     prepareToChangeScans();
     m_geoReference = geoReference;
     for (VoxelTreeRunTime* scan : m_scans) {
@@ -208,6 +210,7 @@ void PointCloudProject::setGeoReference(const VqVector3d& geoReference) {
     }
     updateProjectBounds();
     updateSpatialFilters();
+    return true;
 }
 
 bool PointCloudProject::setToGlobalFromWorldTransform(const VqTransform& transform) {

@@ -134,8 +134,8 @@ public:
 
     /// Moves every scan to its original translation minus `geoReference`, and the filters with them. Waits for the
     /// worker's pass. Give `VqWorldCoordInfo` the same value first: the bounds of reprojected scans are found through
-    /// it.
-    void setGeoReference(const VqVector3T<double>& geoReference);
+    /// it. A geo reference that is not finite is refused with false, and the scans stay where they were.
+    bool setGeoReference(const VqVector3T<double>& geoReference);
     const VqVector3T<double>& getGeoReference() const { return m_geoReference; }
     /// Likewise for the transform that is applied to every scan after its own. A transform without an inverse
     /// (`VqTransform::hasInverse`) is refused with false, and the scans stay where they were.
