@@ -1908,9 +1908,20 @@ TEST_F(SharedParts, AnEmptyPartThatOnePlaceIsLeftToReadsBackAsTheSameState) {
         return all;
     };
     const std::function<void(PointCloudSegmentsNode&)> craftings[] = {
-        [&](PointCloudSegmentsNode& state) { // the places are empty regions
+        [&](PointCloudSegmentsNode& state) { // the part is the only place, beside region 2's own tool in a union
             for (Record* place : places(state))
                 *place = Record();
+            *find(state, [](const Record& node) { return node.sharedPart == 0; }) = Record();
+            Record& root = state.regionManager.layers.at(1).operationTree;
+            Record* own = &root;
+            while (!own->leaf && own->leftChild)
+                own = own->leftChild.get();
+            Record beside;
+            beside.operationFlag = Flag::Union;
+            beside.leftChild = std::make_unique<Record>(std::move(*own));
+            beside.rightChild = std::make_unique<Record>();
+            beside.rightChild->sharedPart = 0;
+            root = std::move(beside);
         },
         [&](PointCloudSegmentsNode& state) { // the places lie under intersections that lack their other side
             for (Record* place : places(state)) {
@@ -1932,6 +1943,7 @@ TEST_F(SharedParts, AnEmptyPartThatOnePlaceIsLeftToReadsBackAsTheSameState) {
     };
     const std::string xml = save(*this);
     for (const auto& crafting : craftings) {
+        SCOPED_TRACE(&crafting - craftings);
         auto record = support::readEditingState(xml);
         ASSERT_TRUE(record);
         Record* part = find(*record, [](const Record& node) { return node.sharedPart == 0; });

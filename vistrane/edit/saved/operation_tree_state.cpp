@@ -37,7 +37,8 @@ void SharedPartsOnSave::count(const OperationTreeNode* root) {
 // it reads back where it stood, so a part that loaded as one keeps its number even where only one place is left.
 std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const OperationTreeNode* part) {
     const bool readsBackAlone = part->isLeaf() || part->isJoin();
-    if (const auto uses = m_uses.find(part); uses == m_uses.end() || (uses->second < 2 && readsBackAlone))
+    const auto uses = m_uses.find(part);
+    if (readsBackAlone && (uses == m_uses.end() || uses->second < 2))
         return std::nullopt;
     const auto [number, first] = m_numbers.emplace(part, static_cast<std::uint32_t>(m_numbers.size()));
     return std::pair(number->second, first);
