@@ -698,6 +698,12 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              scene.editing().updateSelectionVolumes(scene.worldToGlobal());
          },
          1},
+        {"a clip node added to deletion as a leaf",
+         [&](Scene& scene) {
+             ASSERT_TRUE(scene.deletion().getImpOperationTree()->addNode(scene.clipNode({nothing(scene).get()}, false),
+                                                                         Flag::Union));
+         },
+         1},
         {"a clip node put on the stack by hand",
          [&](Scene& scene) {
              scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({directionless(scene).get()}, false));
@@ -726,6 +732,37 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
         EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
         expectSame(holdings(second), expected);
     }
+}
+
+// A join that a host left with one side holds nothing, as a tree says of such a node; it must read back so.
+TEST(SavedEditing, AJoinThatAHostLeftWithOneSideReadsBackAsTheEmptyRegionItIs) {
+    Scene first;
+    first.addTwoScans(250);
+    first.loadEverything();
+    first.addRegions(6);
+    const VqVector3d center = first.project().getBoundingBox().getCenter();
+    int value = 0;
+    for (const Flag flag : {Flag::Union, Flag::Subtraction, Flag::Intersection}) {
+        for (const bool takeLeft : {false, true}) {
+            OperationTree tree;
+            ASSERT_TRUE(tree.addNode(*first.tool(Kind::Sphere, center, 2), Flag::Union));
+            ASSERT_TRUE(tree.addNode(*first.tool(Kind::Rectangle, center + VqVector3d(1, 0, 0), 2), flag));
+            OperationTreeNode* root = tree.getRootNode();
+            const std::unique_ptr<OperationTreeNode> taken(takeLeft ? root->getLeftChild() : root->getRightChild());
+            takeLeft ? root->setLeftChild(nullptr) : root->setRightChild(nullptr);
+            first.region(++value).mergeSelectionNode(tree, Flag::Union);
+            EXPECT_EQ(std::ranges::count(first.heldBy(*first.region(value).getOperationTree()), 1), 0) << value;
+        }
+    }
+    const auto held = holdings(first);
+    Scene second;
+    addTheScansOf(first, second);
+    second.loadEverything();
+    load(second, save(first));
+    const auto reopened = holdings(second);
+    ASSERT_EQ(reopened.size(), held.size());
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(differences(reopened[i], held[i]), 0u) << "region " << i + 1;
 }
 
 TEST(SavedEditing, ToolsMadeUnderAFlatLimitBoxAreTakenAndSelectTheSameAfterReloading) {

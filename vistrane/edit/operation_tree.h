@@ -294,6 +294,7 @@ public:
     void count(const OperationTree& tree);
     /// The tools that the save has left out so far, each as an empty region, because what they would write would not
     /// read back (see `alPointSelect::readsBack`): one that a host changed, or linked in by hand, after it entered.
+    /// A leaf whose filter is no selection tool, which a host may add to a tree, counts too: it has no record.
     std::size_t toolsLeftOut() const { return m_toolsLeftOut; }
 
 private:

@@ -27,8 +27,9 @@ void SharedPartsOnSave::count(const OperationTreeNode* root) {
                 pending.push_back(part);
             continue;
         }
-        for (const auto* child : {node->m_left.get(), node->m_right.get()})
-            if (child)
+        // The save writes no side of a join that lacks one.
+        if (node->isJoin())
+            for (const auto* child : {node->m_left.get(), node->m_right.get()})
                 pending.push_back(child);
     }
 }
@@ -84,13 +85,17 @@ void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) con
             auto& filter = element->add<CvqpImpFilter>();
             if (const alPointSelect* tool = node->getTool())
                 parts.save(*tool, filter);
+            else
+                ++parts.m_toolsLeftOut; // a filter that is no selection tool, such as a clip node, has no record here
             continue;
         }
         element->OperationFlag = static_cast<std::uint32_t>(node->m_flag);
-        if (node->m_left)
-            pending.emplace_back(node->m_left.get(), &element->add<CvqpLeftChildNode>());
-        if (node->m_right)
-            pending.emplace_back(node->m_right.get(), &element->add<CvqpRightChildNode>());
+        // A join with a side missing is an empty region, which a record without children reads back as; written with
+        // its one side, it would read back as that side.
+        if (!node->isJoin())
+            continue;
+        pending.emplace_back(node->m_right.get(), &element->add<CvqpRightChildNode>());
+        pending.emplace_back(node->m_left.get(), &element->add<CvqpLeftChildNode>());
     }
 }
 
