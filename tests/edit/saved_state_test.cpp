@@ -2003,6 +2003,32 @@ TEST_F(SharedParts, AnEmptyPartThatOnePlaceIsLeftToReadsBackAsTheSameState) {
     }
 }
 
+// An undo readies the trees beside its target for the pops; a region that stands for an empty part stays one.
+TEST_F(SharedParts, ARegionThatIsAnEmptyPartSavesTheSameTextAfterAnUndoBesideIt) {
+    using Record = OperationTreeNodeIntermNode;
+    auto record = support::readEditingState(save(*this));
+    ASSERT_TRUE(record);
+    *find(*record, [](const Record& node) { return node.sharedPart == 0; }) = Record();
+    Record& root = record->regionManager.layers.at(1).operationTree;
+    root = Record();
+    root.sharedPart = 0;
+
+    Scene first;
+    addTheScansOf(*this, first);
+    first.loadEverything();
+    ASSERT_TRUE(first.editing().onLoad(&*record, false, false));
+    const std::string loaded = save(first);
+    const Tool sphere = first.tool(Kind::Sphere, {3, 3, 1}, 1);
+    first.commit(*sphere, 1);
+    first.undo(*sphere, 1);
+    EXPECT_EQ(save(first), loaded);
+    Scene second;
+    addTheScansOf(*this, second);
+    second.loadEverything();
+    load(second, save(first));
+    EXPECT_EQ(save(second), save(first));
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());
