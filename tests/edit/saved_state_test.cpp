@@ -2029,6 +2029,19 @@ TEST_F(SharedParts, ARegionThatIsAnEmptyPartSavesTheSameTextAfterAnUndoBesideIt)
     EXPECT_EQ(save(second), save(first));
 }
 
+// The deletion spares what hidden region 1 held; taken from the whole state, its record refers to region 1's part.
+TEST_F(SharedParts, ADeletionRecordThatRefersToPartsItDoesNotHoldIsRefusedByItself) {
+    auto whole = support::readEditingState(save(*this));
+    ASSERT_TRUE(whole && whole->deletionRegion);
+    Scene fresh;
+    addTheScansOf(*this, fresh);
+    fresh.loadEverything();
+    fresh.commit(*fresh.tool(Kind::Sphere, {2, 2, 1}, 1), DELETION_LAYER);
+    const std::vector<int> before = fresh.heldBy(*fresh.deletion().getImpOperationTree());
+    EXPECT_FALSE(fresh.deletion().onLoad(&fresh, whole->deletionRegion.get()));
+    EXPECT_EQ(fresh.heldBy(*fresh.deletion().getImpOperationTree()), before);
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

@@ -52,8 +52,11 @@ public:
     void onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const;
     /// Replaces the region, and leaves the record as it is. A deletion that rests on an incomplete tool (see
     /// `alPointSelect::isIncomplete`) is not loaded: its points come back rather than others going with them.
-    /// If memory runs out, throws `std::bad_alloc` and leaves the region as it was.
-    void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
+    /// A record that refers to parts that it does not hold, as one taken from a whole editing state may (the parts of
+    /// hidden and locked regions that its commits spared), is refused with false and the region left as it was:
+    /// read without them, it would delete what those commits spared. If memory runs out, throws `std::bad_alloc` and
+    /// leaves the region as it was.
+    bool onLoad(VqEngineState* state, OperationTreeIntermNode* record);
     /// Loads a tree for `takeLoaded`, its parts found by `parts.resolve()`; the record is left as it is.
     static OperationTree load(VqEngineState* state, const OperationTreeIntermNode& record, SharedPartsOnLoad& parts);
     /// Replaces the region by the part of a loaded tree that `onLoad` keeps.

@@ -184,13 +184,15 @@ void PointDeletionManager::onSave(CvqpDeleteRegionManager* element, SharedPartsO
         m_tree.onSave(&element->add<CvqpDeleteRegion>(), parts);
 }
 
-void PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
+bool PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
     if (!record)
-        return;
+        return true;
     SharedPartsOnLoad parts;
     OperationTree loaded = load(state, *record, parts);
-    parts.resolve();
+    if (!parts.resolve())
+        return false;
     takeLoaded(loaded);
+    return true;
 }
 
 OperationTree PointDeletionManager::load(VqEngineState* state, const OperationTreeIntermNode& record,
