@@ -1767,6 +1767,51 @@ TEST(SavedEditing, CommitsAmongRegionsThatSpareEachOtherAreUndoneOneByOne) {
     }
 }
 
+// The unassigned region spares and is spared as the others are, by the rules of a commit alone.
+TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
+    constexpr int commits = 32;
+    Scene scene;
+    scene.addTwoScans(300);
+    scene.loadEverything();
+    scene.addRegions(1);
+    const std::vector<int> both{0, 1};
+    const std::vector<PointState> points = scene.points();
+    std::vector<std::vector<bool>> held(2, std::vector<bool>(points.size()));
+    std::vector<std::size_t> sizes;
+    for (int commit = 0; commit < commits; ++commit) {
+        alLayer& toggled = scene.region(commit % 2);
+        toggled.setLayerVisible(!toggled.getLayerVisible());
+        const double angle = 2 * std::numbers::pi * (commit % 6) / 6;
+        const Tool sphere = scene.tool(Kind::Sphere, {4 + std::cos(angle), 4 + std::sin(angle), 1}, 1.5);
+        const int target = commit / 2 % 2, other = 1 - target;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!holds(*sphere, points[i]))
+                continue;
+            const bool spared = !scene.region(other).getLayerVisible() && held[other][i];
+            held[target][i] = held[target][i] || !spared;
+            if (scene.region(other).getLayerVisible())
+                held[other][i] = false;
+        }
+        ASSERT_TRUE(scene.editing().addSelectionNode(sphere.get(), Flag::Union, target, &both));
+        sizes.push_back(save(scene).size());
+    }
+    // Each commit adds about as much as the one before it, however many came before.
+    for (int commit = 16; commit < commits; ++commit)
+        EXPECT_LE(sizes[commit] - sizes[commit - 1], 3 * (sizes[7] / 8)) << commit;
+    for (int value = 0; value <= 1; ++value)
+        EXPECT_EQ(scene.heldBy(*scene.region(value).getOperationTree()),
+                  std::vector<int>(held[value].begin(), held[value].end()))
+            << value;
+    Scene second;
+    addTheScansOf(scene, second);
+    second.loadEverything();
+    load(second, save(scene));
+    for (int value = 0; value <= 1; ++value)
+        EXPECT_EQ(second.heldBy(*second.region(value).getOperationTree()),
+                  scene.heldBy(*scene.region(value).getOperationTree()));
+    EXPECT_EQ(save(second), save(scene));
+}
+
 TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAndKeepsEveryPointsAnswer) {
     constexpr int commits = 40;
     Scene plain, toggled;

@@ -12,14 +12,12 @@ namespace {
 using Flag = OperationTreeNode::OperationFlag;
 
 /// Adds to `spared` what a commit of `tool` must leave to `region`. The part is shared with the region, so that a
-/// region that spares another which spared it in turn refers to its parts rather than nest copies of them. Only trees
-/// that every offset update moves together share: the unassigned region's is copied.
-void spare(const alPointSelect& tool, OperationTree& spared, alLayer& region, bool shares) {
-    OperationTree part = region.sharePartWithin(tool);
-    if (shares)
-        spared.mergeTree(std::move(part), Flag::Union);
-    else if (!part.isEmpty())
-        spared.mergeSubtree(*part.getRootNode(), Flag::Union);
+/// region that spares another which spared it in turn refers to its parts rather than nest copies of them. The
+/// unassigned region's tree shares too: an offset update places every tree, and a tool places itself from its own
+/// world form, so a part is placed alike through any tree; a change of coordinate system gives the trees that follow
+/// it copies of what they share.
+void spare(const alPointSelect& tool, OperationTree& spared, alLayer& region) {
+    spared.mergeTree(region.sharePartWithin(tool), Flag::Union);
 }
 
 } // namespace
@@ -63,14 +61,13 @@ bool alPointSelectionManager::addSelectionNode(alPointSelect* tool, Flag, int la
         if (!tool || !selection.setRootNode(*tool))
             return false;
 
-        const bool targetShares = layerIndex != DEFAULT_LAYER;
         OperationTree spared;
         const std::vector<alLayer*> beside = regionsBesideTarget(layerIndex, layers);
         shrunk.reserve(beside.size());
         for (alLayer* region : beside) {
             // Merging into an empty tree would give it the selection.
             if (!region->isTakeable()) {
-                spare(*tool, spared, *region, targetShares && region->getLayerIndex() != DEFAULT_LAYER);
+                spare(*tool, spared, *region);
             } else if (!region->getOperationTree()->isEmpty()) {
                 region->mergeSelectionNode(selection, Flag::Subtraction);
                 shrunk.push_back(region); // room reserved: this cannot fail
