@@ -94,8 +94,8 @@ void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) con
         // its one side, it would read back as that side.
         if (!node->isJoin())
             continue;
-        pending.emplace_back(node->m_right.get(), &element->add<CvqpRightChildNode>());
         pending.emplace_back(node->m_left.get(), &element->add<CvqpLeftChildNode>());
+        pending.emplace_back(node->m_right.get(), &element->add<CvqpRightChildNode>());
     }
 }
 
