@@ -1874,6 +1874,24 @@ protected:
         region(1).setLayerVisible(true);
     }
 
+    /// Loads this state into `fresh`, a scene of the same scans, with part 0 made an empty region, which region 2 then
+    /// is as a whole.
+    void loadWithRegion2AsAnEmptyPart(Scene& fresh) {
+        using Record = OperationTreeNodeIntermNode;
+        auto record = support::readEditingState(save(*this));
+        ASSERT_TRUE(record);
+        Record* part = find(*record, [](const Record& node) { return node.sharedPart == 0; });
+        ASSERT_TRUE(part);
+        *part = Record();
+        part->sharedPart = 0;
+        Record& root = record->regionManager.layers.at(1).operationTree;
+        root = Record();
+        root.sameAsPart = 0;
+        addTheScansOf(*this, fresh);
+        fresh.loadEverything();
+        ASSERT_TRUE(fresh.editing().onLoad(&*record, false, false));
+    }
+
     /// The first node record of the saved trees for which `match` holds.
     static OperationTreeNodeIntermNode* find(PointCloudSegmentsNode& state,
                                              const std::function<bool(const OperationTreeNodeIntermNode&)>& match) {
@@ -1956,21 +1974,8 @@ TEST_F(SharedParts, APlaceThatTheLoadDropsIsAnEmptyRegionAndIsNeverLinked) {
 }
 
 TEST_F(SharedParts, ARegionThatIsAnEmptyPartHoldsNothingInAPass) {
-    using Record = OperationTreeNodeIntermNode;
-    auto record = support::readEditingState(save(*this));
-    ASSERT_TRUE(record);
-    Record* part = find(*record, [](const Record& node) { return node.sharedPart == 0; });
-    ASSERT_TRUE(part);
-    *part = Record(); // an empty region, which region 2 then is as a whole
-    part->sharedPart = 0;
-    Record& root = record->regionManager.layers.at(1).operationTree;
-    root = Record();
-    root.sameAsPart = 0;
-
     Scene fresh;
-    addTheScansOf(*this, fresh);
-    fresh.loadEverything();
-    ASSERT_TRUE(fresh.editing().onLoad(&*record, false, false));
+    loadWithRegion2AsAnEmptyPart(fresh);
     fresh.apply();
     const std::vector<int> regions = fresh.each(&PointState::region);
     EXPECT_EQ(std::ranges::count(regions, 2), 0);
@@ -2050,18 +2055,8 @@ TEST_F(SharedParts, AnEmptyPartThatOnePlaceIsLeftToReadsBackAsTheSameState) {
 
 // An undo readies the trees beside its target for the pops; a region that stands for an empty part stays one.
 TEST_F(SharedParts, ARegionThatIsAnEmptyPartSavesTheSameTextAfterAnUndoBesideIt) {
-    using Record = OperationTreeNodeIntermNode;
-    auto record = support::readEditingState(save(*this));
-    ASSERT_TRUE(record);
-    *find(*record, [](const Record& node) { return node.sharedPart == 0; }) = Record();
-    Record& root = record->regionManager.layers.at(1).operationTree;
-    root = Record();
-    root.sharedPart = 0;
-
     Scene first;
-    addTheScansOf(*this, first);
-    first.loadEverything();
-    ASSERT_TRUE(first.editing().onLoad(&*record, false, false));
+    loadWithRegion2AsAnEmptyPart(first);
     const std::string loaded = save(first);
     const Tool sphere = first.tool(Kind::Sphere, {3, 3, 1}, 1);
     first.commit(*sphere, 1);
