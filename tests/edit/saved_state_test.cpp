@@ -329,6 +329,8 @@ TEST(SavedEditing, APointOnAToolsBorderKeepsItsAnswerAfterReopening) {
 /// Points about a tolerance outside each side of each volume of `tool`, in steps finer than the rounding of
 /// coordinates a million metres from the origin, where the last bit of a side's distance decides the answer.
 std::vector<VqVector3d> pointsOnTheSidesOf(const ScreenSelect& tool) {
+    constexpr double step = 1e-11; // below the 1.2e-10 between doubles near a million
+    constexpr int stepsEachWay = 40;
     std::vector<VqVector3d> probes;
     for (const alTriangleSelectionVolume& volume : tool.getTriangleSelectionVolume()) {
         const VqVector3d middle = (volume.nearCorners[0] + volume.nearCorners[1] + volume.nearCorners[2] +
@@ -337,8 +339,8 @@ std::vector<VqVector3d> pointsOnTheSidesOf(const ScreenSelect& tool) {
         for (const XoGePlane& plane : volume.planes) {
             const VqVector3d normal = toVqVector(plane.normal());
             const VqVector3d onPlane = middle - normal * plane.signedDistanceTo(toXoGePoint(middle));
-            for (int step = -40; step <= 40; ++step)
-                probes.push_back(onPlane + normal * (alTriangleSelectionVolume::tolerance + step * 1e-11));
+            for (int steps = -stepsEachWay; steps <= stepsEachWay; ++steps)
+                probes.push_back(onPlane + normal * (alTriangleSelectionVolume::tolerance + steps * step));
         }
     }
     return probes;
@@ -1769,7 +1771,7 @@ TEST(SavedEditing, CommitsAmongRegionsThatSpareEachOtherAreUndoneOneByOne) {
 
 // The unassigned region spares and is spared as the others are, by the rules of a commit alone.
 TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
-    constexpr int commits = 32;
+    constexpr int commits = 32, placeCount = 6, firstCommits = 8;
     Scene scene;
     scene.addTwoScans(300);
     scene.loadEverything();
@@ -1781,7 +1783,7 @@ TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinear
     for (int commit = 0; commit < commits; ++commit) {
         alLayer& toggled = scene.region(commit % 2);
         toggled.setLayerVisible(!toggled.getLayerVisible());
-        const double angle = 2 * std::numbers::pi * (commit % 6) / 6;
+        const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
         const Tool sphere = scene.tool(Kind::Sphere, {4 + std::cos(angle), 4 + std::sin(angle), 1}, 1.5);
         const int target = commit / 2 % 2, other = 1 - target;
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -1796,8 +1798,9 @@ TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinear
         sizes.push_back(save(scene).size());
     }
     // Each commit adds about as much as the one before it, however many came before.
-    for (int commit = 16; commit < commits; ++commit)
-        EXPECT_LE(sizes[commit] - sizes[commit - 1], 3 * (sizes[7] / 8)) << commit;
+    const std::size_t firstGrowth = sizes[firstCommits - 1] / firstCommits;
+    for (int commit = commits / 2; commit < commits; ++commit)
+        EXPECT_LE(sizes[commit] - sizes[commit - 1], 3 * firstGrowth) << commit;
     for (int value = 0; value <= 1; ++value)
         EXPECT_EQ(scene.heldBy(*scene.region(value).getOperationTree()),
                   std::vector<int>(held[value].begin(), held[value].end()))
