@@ -2085,6 +2085,25 @@ TEST_F(SharedParts, ADeletionRecordThatRefersToPartsItDoesNotHoldIsRefusedByItse
     EXPECT_EQ(fresh.heldBy(*fresh.deletion().getImpOperationTree()), before);
 }
 
+// The regions beside an undo pop once; a region whose top stands for a shared join keeps referring to that part.
+TEST(SavedEditing, AnUndoBesideARegionThatSharesItsWholeTreeSavesTheTextFromBeforeTheCommit) {
+    Scene scene;
+    scene.addTwoScans(200);
+    scene.loadEverything();
+    scene.addRegions(2);
+    scene.commit(*scene.tool(Kind::Sphere, {3, 3, 1}, 1.5), 2);
+    scene.commit(*scene.tool(Kind::Rectangle, {4, 3, 1}, 1.2), 2);
+    scene.region(2).setLayerVisible(false);
+    scene.commit(*scene.tool(Kind::MultiPlane, {3.5, 3, 1}, 3), 1);
+    scene.region(2).setLayerVisible(true);
+    const std::string before = save(scene);
+    ASSERT_THAT(before, HasSubstr("SameAs=\"0\""));
+    const Tool sphere = scene.tool(Kind::Sphere, {3.5, 3, 1}, 1);
+    scene.commit(*sphere, 1);
+    scene.undo(*sphere, 1);
+    EXPECT_EQ(save(scene), before);
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

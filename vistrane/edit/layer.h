@@ -47,7 +47,7 @@ public:
     /// Undoes the last commit to this region; see `OperationTree::popCommit`.
     void popCommit() { m_tree.popCommit(); }
     /// See `OperationTree::ownTopsToPop`.
-    void ownTopsToPop() { m_tree.ownTopsToPop(); }
+    void ownTopsToPop(bool forPopCommit = false) { m_tree.ownTopsToPop(forPopCommit); }
     /// Never null.
     const OperationTree* getOperationTree() const { return &m_tree; }
 

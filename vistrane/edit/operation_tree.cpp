@@ -669,13 +669,13 @@ void OperationTree::popLeftNode() {
         m_root = OperationTreeNode::takeChild(std::move(m_root), false);
 }
 
-// Only a join has sides for a pop to move. A node that stands for a shared leaf or empty region stays as it is, so
-// that it is still saved as the part it stands for.
-void OperationTree::ownTopsToPop() {
+// Only a join has sides for a pop to move, and only the tops that the pops take apart are readied. A node that stands
+// for a shared part otherwise stays as it is, so that it is still saved as the part it stands for.
+void OperationTree::ownTopsToPop(bool forPopCommit) {
     if (!m_root || !m_root->isJoin())
         return;
     m_root->own();
-    if (m_root->m_flag == Flag::Subtraction && m_root->m_left->isJoin())
+    if (forPopCommit && m_root->m_flag == Flag::Subtraction && m_root->m_left->isJoin())
         m_root->m_left->own();
 }
 

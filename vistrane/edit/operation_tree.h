@@ -218,9 +218,9 @@ public:
     /// Undoes the last commit into this tree. A first commit that had to spare other regions left a subtraction at the
     /// root, so such a root goes together with the node before it.
     void popCommit();
-    /// Gives the nodes that `popNode` and `popCommit` take apart tops of their own, so that those allocate nothing
-    /// after it. Running out of memory leaves the tree's meaning as it was.
-    void ownTopsToPop();
+    /// Gives the nodes that `popNode`, or with `forPopCommit` `popCommit`, takes apart tops of their own, so that it
+    /// allocates nothing after this. Running out of memory leaves the tree's meaning as it was.
+    void ownTopsToPop(bool forPopCommit = false);
     void clear();
     /// Exchanges the nodes with `other`; each tree keeps its own id.
     void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }

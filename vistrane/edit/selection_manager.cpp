@@ -98,7 +98,7 @@ bool alPointSelectionManager::removeSelectionNode(alPointSelect* tool, int layer
         if (layerIndex == DELETION_LAYER)
             m_deletion.getImpOperationTree()->ownTopsToPop();
         else if (alLayer* target = targetRegion(layerIndex))
-            target->ownTopsToPop();
+            target->ownTopsToPop(true);
         for (alLayer* region : beside)
             if (region->isTakeable())
                 region->ownTopsToPop();
