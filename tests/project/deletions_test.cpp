@@ -274,6 +274,17 @@ TEST_F(Deletions, AFailureIsReportedAndForgetsNothing) {
     EXPECT_FALSE(project.hasDeletedClassifications());
 }
 
+TEST_F(Deletions, APassThatSucceededAnswersTrueWhenItsFileFailsToClose) {
+    const VoxelTreeRunTime& scan = add();
+    const std::string original = readFile(pathOf(scan));
+    deleteBox(doomed);
+    const CloseHook failingClose([] { return false; });
+    EXPECT_TRUE(project.updatePersistentDeleteFlags());
+    EXPECT_EQ(stored(scan), flagged());
+    EXPECT_TRUE(project.clearPersistentDeleteFlags());
+    EXPECT_TRUE(readFile(pathOf(scan)) == original);
+}
+
 TEST(FlagPasses, AnswerWhatTheFileHoldsWhicheverWriteFails) {
     for (const bool clearing : {false, true}) {
         for (int step = 0;; ++step) {

@@ -62,13 +62,15 @@ std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> PointCloudProject::
     return std::nullopt;
 }
 
-// A scan that fails does not stop the others.
+// A scan that fails does not stop the others. The file is closed after the pass has flushed it, so a failed close
+// says nothing of what the file holds: the pass's answer does.
 bool PointCloudProject::changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
                                           bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*)) {
     bool allWritten = true;
     for (std::size_t index = 0; index < m_scans.size(); ++index) {
         const EngineLinks::FileStreamPause pause(*m_scans[index]);
-        allWritten &= (m_scans[index]->*change)(files[index].get()) && files[index]->closeFileHandle();
+        allWritten &= (m_scans[index]->*change)(files[index].get());
+        files[index]->closeFileHandle();
     }
     return allWritten;
 }
