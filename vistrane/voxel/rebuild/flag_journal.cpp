@@ -95,9 +95,12 @@ std::optional<JournalHeader> identityOf(const VqMemoryMapFile& scan) {
     return identity;
 }
 
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 /// Makes a name that was made or removed in the folder outlast a power cut.
-bool flushFolderOf(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+bool flushFolder(const fs::path& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
@@ -106,12 +109,13 @@ bool flushFolderOf(const fs::path& file) {
     return flushed;
 }
 
-bool unlinkJournal(const fs::path& path) {
+/// Allocates nothing.
+bool unlinkJournal(const fs::path& path, const fs::path& folder) {
     if (!Foundation::WriteHook::allowsStep())
         return false;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return false;
-    flushFolderOf(path); // Should this fail, the journal that comes back after a power cut describes the file too.
+    flushFolder(folder); // Should this fail, the journal that comes back after a power cut describes the file too.
     return true;
 }
 
@@ -275,6 +279,7 @@ std::wstring FlagJournal::pathFor(const std::wstring& scanPath) {
 bool FlagJournal::begin() {
     const std::wstring path = pathFor(m_file.getFileName());
     m_native = VqFileSystem::toNative(path);
+    m_folder = folderOf(m_native);
     const auto identity = identityOf(m_file);
     m_journal = std::make_unique<VqMemoryMapFile>(path);
     if (!identity || !m_journal->createFileHandle(true))
@@ -284,7 +289,7 @@ bool FlagJournal::begin() {
     if (m_mark.lostToRemoval() || !m_journal->resize(0) || !m_journal->writeAt(0, &*identity, sizeof *identity))
         return false;
     m_journalSize = sizeof *identity;
-    return m_journal->flush() && flushFolderOf(m_native);
+    return m_journal->flush() && flushFolder(m_folder);
 }
 
 bool FlagJournal::note(std::span<const std::byte> entry) {
@@ -305,11 +310,10 @@ bool FlagJournal::writeFlags(std::uint64_t offset, std::span<const VoxelLeafNode
     const EntryHead head{
         .kind = EntryKind::Flags, .regionCrc = crcWithoutFlags(records), .offset = offset, .count = records.size()};
     m_scratch.resize(std::max(m_scratch.size(), records.size()));
-    m_written.reserve(m_written.size() + 1);
     Written written{.offset = offset, .bytesBefore = {}, .flaggedBefore = flaggedBefore};
     if (!note(encodeEntry(head, bits)))
         return false;
-    // Noted first: a write that fails may have stored a part.
+    // Kept before the write, which may store a part when it fails; should keeping it fail, nothing was written.
     m_written.push_back(std::move(written));
     return m_file.writeAt(offset, records.data(), records.size_bytes());
 }
@@ -320,7 +324,6 @@ bool FlagJournal::writeBytes(std::uint64_t offset, const void* bytes, std::size_
         return false;
     std::memcpy(payload.data() + count, bytes, count);
     const EntryHead head{.kind = EntryKind::Bytes, .regionCrc = 0, .offset = offset, .count = count};
-    m_written.reserve(m_written.size() + 1);
     Written written{.offset = offset, .bytesBefore = {payload.begin(), payload.begin() + count}, .flaggedBefore = {}};
     if (!note(encodeEntry(head, payload)))
         return false;
@@ -371,12 +374,13 @@ bool FlagJournal::restore(const Written& written) {
 }
 
 bool FlagJournal::removeFile() {
-    return unlinkJournal(m_native);
+    return unlinkJournal(m_native, m_folder);
 }
 
 bool FlagJournal::playBack(const std::wstring& scanPath) try {
     const std::wstring journalPath = pathFor(scanPath);
     const fs::path native = VqFileSystem::toNative(journalPath);
+    const fs::path folder = folderOf(native);
     // Held until the journal is gone, so that a pass that is still running keeps its journal, and no pass begins
     // meanwhile.
     const Descriptor lock(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -392,7 +396,7 @@ bool FlagJournal::playBack(const std::wstring& scanPath) try {
     if (verdict == Verdict::Unreadable)
         return false;
     if (verdict == Verdict::Foreign) {
-        unlinkJournal(native);
+        unlinkJournal(native, folder);
         return true;
     }
 
@@ -408,7 +412,8 @@ bool FlagJournal::playBack(const std::wstring& scanPath) try {
         if (!scan.flush())
             return false;
     }
-    unlinkJournal(native); // Should it stay, it tells of what the scan now holds, and playing it back changes nothing.
+    unlinkJournal(native,
+                  folder); // Should it stay, it tells of what the scan now holds, and playing it back changes nothing.
     return true;
 } catch (const std::bad_alloc&) {
     return false;

@@ -85,6 +85,7 @@ private:
     bool m_ready = false;
     bool m_ended = false;
     std::filesystem::path m_native; ///< the journal's file, kept so that removing it allocates nothing
+    std::filesystem::path m_folder; ///< and its folder
     std::unique_ptr<VqMemoryMapFile> m_journal;
     Foundation::InUseMark m_mark;
     std::uint64_t m_journalSize = 0;
