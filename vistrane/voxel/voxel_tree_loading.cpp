@@ -6,6 +6,7 @@
 #include <vistrane/voxel/bytes/checksum.h>
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 
 #include <algorithm>
 #include <mutex>
@@ -41,6 +42,8 @@ VqCode openAndJudge(const std::wstring& path, OctreeFileHeader& header) {
 VqCode VoxelTreeRunTime::loadFromMedium(const std::wstring& path) try {
     if (!VqFileSystem::exists(path))
         return VqCode::Failure;
+    if (!FlagJournal::playBack(path)) // What a flag pass that did not end wrote would show a part of a deletion.
+        return VqCode::FileNotAccessible;
     const VqCode verdict = readFileHeader(path);
     relateToProjectFile(path);
     if (!isLoadable(verdict))

@@ -40,6 +40,7 @@ class VqSpatialFilter;
 namespace Calvenor::Vistrane::Engine {
 
 class CvqpVoxelTreeRunTime;
+class FlagJournal;
 class VoxelOccluderData;
 class VqEngineState;
 struct VoxelTreeNode;
@@ -320,11 +321,13 @@ public:
     // Deleting for good. No worker may be loading from the scan while its file is written.
 
     /// Flags the deleted points and classes in `file`, which is open for writing, stores the class list if the file
-    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails: what the
-    /// call wrote is then put back, so the file and the blocks are as they were (unless putting back fails too). The
-    /// file stays loadable wherever the call stops, and one whose blocks overlap another chunk is not written at all.
+    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails or memory
+    /// runs out; it never throws. What the call wrote is then put back, so the file and the blocks are as they were,
+    /// and should the putting back fail too, or the process die meanwhile, the journal beside the file puts it back
+    /// at the next open (`FlagJournal`). One whose blocks overlap another chunk is not written at all.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
-    /// Clears every delete flag in `file`.
+    /// Clears every delete flag in `file`, gives cut blocks their levels back and lists the classes that return,
+    /// whole or not at all, as the update.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
     /// Reads records until `getHasPeristentDeletedPts` is right for the whole file. False when a read fails.
     bool lookForDeleteFlags();
@@ -408,7 +411,8 @@ private:
     bool storesClassList(const VqMemoryMapFile& file) const;
     /// Where the class list is stored, if it can be written without touching another chunk.
     std::optional<std::uint64_t> writableClassListOffset(const VqMemoryMapFile& file) const;
-    bool changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*));
+    /// Stores `classes` as the file's class list, through the journal of a flag pass.
+    bool writeClassList(FlagJournal& journal, const LidarClassFlags& classes) const;
 
     void resetTraversal();
     /// No fewer than the rest of the walk can give, but no more than `limit`.

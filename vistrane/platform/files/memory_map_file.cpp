@@ -60,11 +60,15 @@ bool VqMemoryMapFile::open(int flags) {
                         (flags == O_RDONLY || (status.st_mode & anyWriteBit));
     if (!usable)
         closeFileHandle();
+    m_writable = usable && flags != O_RDONLY;
     return usable;
 }
 
 bool VqMemoryMapFile::closeFileHandle() {
-    return !isOpen() || ::close(std::exchange(m_descriptor, -1)) == 0;
+    if (!isOpen())
+        return true;
+    const bool allowed = !m_writable || CloseHook::allowsStep();
+    return ::close(std::exchange(m_descriptor, -1)) == 0 && allowed;
 }
 
 std::uint64_t VqMemoryMapFile::size() const {

@@ -68,6 +68,7 @@ private:
 
     std::wstring m_fileName;
     int m_descriptor = -1;
+    bool m_writable = false;
     std::uint64_t m_position = 0;
 };
 
