@@ -263,8 +263,9 @@ public:
     /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`. When memory
     /// runs out it gives 0 and every block keeps the cache it had.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
-    /// Writes nothing when no cache is dirty. Fails, keeping the old file, when a block has no active cache, a write
-    /// fails, memory runs out or a cache cannot be compressed; the caches hold what they held.
+    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written. Fails, keeping the old
+    /// file, when a block has no active cache, a write fails, memory runs out or a cache cannot be compressed; the
+    /// caches hold what they held.
     bool saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress = {});
     void clearVoxelLayerCache();
     /// Forgets every point that is cached with this layer.
@@ -464,6 +465,7 @@ private:
 
     VqUUID m_layerCacheId;
     std::uint32_t m_layerCacheChecksum = 0;
+    std::wstring m_layerCacheFile; ///< What the checksum is of: the file last loaded or written, if any.
     bool m_hasLoadedLayerCache = false;
     Traversal m_traversal;
 
