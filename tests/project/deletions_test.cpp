@@ -135,7 +135,8 @@ TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
     for (bool failed = true; failed; ++step) {
         SCOPED_TRACE(step);
         DeletionScene scene({24, 3, 3});
-        VoxelTreeRunTime& scan = scene.add();
+        VoxelTreeRunTime& scan = scene.add({.lidar = true});
+        const std::vector<unsigned short> classes = scan.getLidarClassificationTypes();
         scene.deleteBox(Deletions::doomed);
         std::optional<FailingOnceReplaced> failure(std::in_place, scene.pathOf(scan), step, 1);
         EXPECT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
@@ -143,6 +144,9 @@ TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
         failure.reset();
 
         EXPECT_FALSE(scan.isAwaitingReload());
+        EXPECT_TRUE(scan.hasTimeStamp() && scan.hasSegmentInfo()) << "a failed read is no chunk that is short";
+        EXPECT_EQ(scan.getLidarClassificationTypes(), classes);
+        ASSERT_FALSE(classes.empty());
         EXPECT_EQ(scene.stored(scan), scene.without(Deletions::doomed));
         EXPECT_TRUE(scene.deletion().isEmpty());
         EXPECT_EQ(shownPoints(scene.host, scan), scene.without(Deletions::doomed).size());
