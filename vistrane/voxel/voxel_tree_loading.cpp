@@ -78,7 +78,7 @@ struct VoxelTreeRunTime::OpenedFile {
 VqCode VoxelTreeRunTime::loadFromMedium(const std::wstring& path) try {
     if (!VqFileSystem::exists(path))
         return VqCode::Failure;
-    if (!FlagJournal::playBack(path)) // What a flag pass that did not end wrote would show a part of a deletion.
+    if (!FlagJournal::playBackOrThrow(path)) // What a flag pass that did not end wrote would show a part of a deletion.
         return VqCode::FileNotAccessible;
     OpenedFile opened;
     opened.path = path;

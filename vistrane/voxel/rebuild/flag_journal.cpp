@@ -377,7 +377,7 @@ bool FlagJournal::removeFile() {
     return unlinkJournal(m_native, m_folder);
 }
 
-bool FlagJournal::playBack(const std::wstring& scanPath) try {
+bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
     const std::wstring journalPath = pathFor(scanPath);
     const fs::path native = VqFileSystem::toNative(journalPath);
     const fs::path folder = folderOf(native);
@@ -415,6 +415,10 @@ bool FlagJournal::playBack(const std::wstring& scanPath) try {
     unlinkJournal(native,
                   folder); // Should it stay, it tells of what the scan now holds, and playing it back changes nothing.
     return true;
+}
+
+bool FlagJournal::playBack(const std::wstring& scanPath) try {
+    return playBackOrThrow(scanPath);
 } catch (const std::bad_alloc&) {
     return false;
 }

@@ -63,7 +63,10 @@ public:
     /// which never happens to the journal of a pass that wrote into this file: such a journal is removed unplayed,
     /// and the scan is left alone. False, keeping the journal, when it belongs to a pass that is still running, or
     /// when it or the scan cannot be read, or the scan cannot be written back: the scan must then not be opened.
+    /// False also when memory runs out.
     static bool playBack(const std::wstring& scanPath);
+    /// As `playBack`, but a `std::bad_alloc` comes through, for a caller that answers for memory apart.
+    static bool playBackOrThrow(const std::wstring& scanPath);
 
 private:
     struct Written {
