@@ -614,6 +614,8 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
          [&](Scene& scene) { return addToRegion(scene, sphereless(scene), 4); }},
         {"rectangle without its volume in deletion",
          [&](Scene& scene) { return commit(scene, rectangleless(scene), DELETION_LAYER); }},
+        {"rectangle without its volume in a clip node",
+         [&](Scene& scene) { return clip(scene, rectangleless(scene)); }},
         {"endless slab merged into a region",
          [&](Scene& scene) {
              return grows(*scene.region(7).getOperationTree(),
@@ -761,6 +763,12 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
         {"a clip node put on the stack by hand",
          [&](Scene& scene) {
              scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({directionless(scene).get()}, false));
+         },
+         1},
+        {"a clip node of a rectangle without its volume put on the stack by hand",
+         [&](Scene& scene) {
+             const Tool rectangle = scene.onAllScans(std::make_unique<alRectanglePointSelect>(&scene, 0));
+             scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({rectangle.get()}, false));
          },
          1},
         {"the tool of unassigned points linked by hand into deletion",
