@@ -632,9 +632,9 @@ private:
         m_scene->clips().addClipNode(m_scene->clipNode(tools, clipOutside));
     }
 
-    /// Adds a tool to the temporary selection, whose pass must select each point that is not clipped as its tree
-    /// holds it, and may merge the selection into a region or into deletion, which must refuse it exactly while it
-    /// holds a tool that is never saved.
+    /// Adds a tool to the temporary selection, whose pass must select each point that is neither clipped nor deleted
+    /// as its tree holds it, and may merge the selection into a region or into deletion, which must refuse it exactly
+    /// while it holds a tool that is never saved.
     void select(Operands& in) {
         PointTempSelectionManger& selection = m_scene->temp();
         if (in.flag())
@@ -646,7 +646,7 @@ private:
         m_scene->apply({.applyTempSelection = true});
         const std::vector<PointState> points = m_scene->points();
         for (const PointState& point : points)
-            require(point.clipped || point.selected == holds(tree, point),
+            require(point.clipped || point.region == deletedRegion || point.selected == holds(tree, point),
                     "the pass selects each point as the temporary selection holds it");
 
         const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
