@@ -1855,6 +1855,78 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
     expectSameAfterReloading(toggled, save(toggled), holding);
 }
 
+/// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.
+Tool strip(Scene& scene, Kind kind, double x0, double x1) {
+    const auto prism = [](const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
+        const VqVector3d up(0, 0, 20);
+        return alTriangleSelectionVolume::fromCorners({a + up, b + up, c + up}, {a - up, b - up, c - up});
+    };
+    const VqVector3d a(x0, 0.5, 0), b(x0, 7.5, 0), c(x1, 7.5, 0), d(x1, 0.5, 0);
+    if (kind == Kind::Rectangle) {
+        auto rectangle = scene.onAllScans(std::make_unique<alRectanglePointSelect>(&scene));
+        rectangle->setRectangleVolumes({prism(a, b, c), prism(a, c, d)});
+        return rectangle;
+    }
+    auto lasso = scene.onAllScans(std::make_unique<alLassoPointSelect>(&scene));
+    lasso->setVolumes({prism(a, b, c), prism(a, c, d)});
+    return lasso;
+}
+
+/// Region 1 gets `strokes` strips side by side and is hidden or not; region 2 then gets a strip over each three
+/// neighbouring strokes, swept from the last stroke back to the first. Returns the saved size, and in `expected` which
+/// points each region holds by the rules of a commit, applied point by point.
+std::size_t sweepBackOverStrokes(Scene& scene, Kind kind, int strokes, bool hidden,
+                                 std::vector<std::vector<int>>& expected) {
+    scene.addRegions(2);
+    const std::vector<PointState> points = scene.points();
+    expected.assign(2, std::vector<int>(points.size()));
+    const double width = 7.0 / strokes;
+    const auto at = [&](int stroke) { return 0.5 + stroke * width; };
+    for (int stroke = 0; stroke < strokes; ++stroke) {
+        const Tool made = strip(scene, kind, at(stroke) + 0.1 * width, at(stroke + 1) - 0.1 * width);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            expected[0][i] |= holds(*made, points[i]);
+        scene.commit(*made, 1);
+    }
+    scene.region(1).setLayerVisible(!hidden);
+    for (int stroke = strokes - 2; stroke >= 1; --stroke) {
+        const Tool made = strip(scene, kind, at(stroke - 1) + 0.3 * width, at(stroke + 2) - 0.3 * width);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!holds(*made, points[i]))
+                continue;
+            expected[1][i] |= !(hidden && expected[0][i]);
+            expected[0][i] &= hidden;
+        }
+        scene.commit(*made, 2);
+    }
+    scene.region(1).setLayerVisible(true);
+    return save(scene).size();
+}
+
+// A commit that spares a hidden region refers to the part of it that an earlier commit shared as a whole, never to a
+// node inside it, which the save would write again in full for each commit.
+TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
+    constexpr int strokes = 40;
+    for (const Kind kind : {Kind::Lasso, Kind::Rectangle}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::size_t sizes[2];
+        for (const bool hidden : {false, true}) {
+            Scene scene;
+            scene.addTwoScans(400);
+            scene.loadEverything();
+            std::vector<std::vector<int>> expected;
+            sizes[hidden] = sweepBackOverStrokes(scene, kind, strokes, hidden, expected);
+            const std::vector<const EngineSpatialFilter*> regions{scene.region(1).getOperationTree(),
+                                                                  scene.region(2).getOperationTree()};
+            expectSame(heldByEach(regions, scene.points()), expected);
+            expectSameAfterReloading(scene, save(scene), expected);
+        }
+        std::cout << "saved after " << strokes << " strokes swept back: " << sizes[true]
+                  << " bytes over a hidden region, " << sizes[false] << " over a shown one\n";
+        EXPECT_LE(sizes[true], 2 * sizes[false]);
+    }
+}
+
 } // namespace
 } // namespace edit_test
 

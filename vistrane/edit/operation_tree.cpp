@@ -583,21 +583,23 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     OperationTree part;
     if (!m_root)
         return part;
-    // The walk goes on into parts that are shared already; `place` is where the node stands while it is this tree's
-    // own, and `owner` what keeps it alive once it lies in a shared part.
+    // The walk stops at the top of the first part that is shared already, which within the tool holds the same points
+    // as the node that it would reach inside, so that every commit that spares a part refers to that part as a whole:
+    // a node inside it, referred to on its own, would be saved again in full as a part of its own. `place` is where the
+    // node stands while it is this tree's own, and `owner` what keeps it alive once it is a shared part.
     Node::Pointer* place = &m_root;
     const Node::Shared* owner = m_root->owner();
     const Node* node = &m_root->shown();
     const auto goTo = [&](const Node::Pointer& child) {
         if (child->m_shared)
             owner = child->owner();
-        else if (!owner)
+        else
             place = const_cast<Node::Pointer*>(&child);
         node = &child->shown();
     };
     if (!node->isLeaf()) {
         TreeOverlap overlap(&tool); // Each subtree is asked about once, however many of the joins above it are passed.
-        for (bool walking = true; walking && node->isJoin();) {
+        for (bool walking = true; walking && !owner && node->isJoin();) {
             const Flag flag = node->m_flag;
             if (flag != Flag::Union && flag != Flag::Subtraction)
                 walking = false;

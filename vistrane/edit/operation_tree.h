@@ -206,7 +206,9 @@ public:
     void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
-    /// must not outlive the editing state.
+    /// must not outlive the editing state. Where the way down meets a part that is shared already, the answer is that
+    /// part as a whole, so that commits that spare parts of one region in turn refer to the parts that it shares and
+    /// the saved state grows with the number of commits.
     OperationTree sharePartWithin(const alPointSelect& tool);
     /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
     /// Where there is no such leaf this is `mergeTree`.
