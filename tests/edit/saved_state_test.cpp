@@ -1703,7 +1703,8 @@ struct CommitHistory {
 
 std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, bool toggling,
                                                   std::vector<std::vector<bool>>* expected = nullptr,
-                                                  CommitHistory* history = nullptr) {
+                                                  CommitHistory* history = nullptr,
+                                                  const std::function<void()>& afterEachCommit = {}) {
     constexpr int regionCount = 4, placeCount = 12;
     scene.addRegions(regionCount);
     const std::vector<PointState> points = scene.points();
@@ -1734,6 +1735,8 @@ std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, boo
             }
         }
         scene.commit(*sphere, target);
+        if (afterEachCommit)
+            afterEachCommit();
         sizes.push_back(save(scene).size());
         if (history) {
             std::vector<bool>& visible = history->visible.emplace_back();
@@ -1853,6 +1856,55 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
             valueOfPoint[i] += value * expected[value - 1][i]; // The commits keep regions apart.
     EXPECT_EQ(toggled.each(&PointState::region), valueOfPoint);
     expectSameAfterReloading(toggled, save(toggled), holding);
+}
+
+// A host that keeps a copy of the regions, as a snapshot to go back to, and copies it back after each commit.
+TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
+    constexpr int commits = 24;
+    Scene plain, copied;
+    for (Scene* scene : {&plain, &copied}) {
+        scene->addTwoScans(300);
+        scene->loadEverything();
+    }
+    const std::vector<std::size_t> plainSizes = commitAmongHiddenRegions(plain, commits, true);
+    std::vector<std::vector<bool>> expected;
+    const std::vector<std::size_t> copiedSizes =
+        commitAmongHiddenRegions(copied, commits, true, &expected, nullptr, [&] {
+            const PointRegionManager snapshot = copied.regions();
+            copied.regions() = snapshot;
+        });
+    std::cout << "saved after " << commits << " commits: " << copiedSizes.back() << " bytes copying the regions back, "
+              << plainSizes.back() << " without\n";
+    EXPECT_LE(copiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
+    std::vector<std::vector<int>> holding;
+    for (const auto& region : expected)
+        holding.emplace_back(region.begin(), region.end());
+    for (int value = 1; value <= 4; ++value)
+        copied.region(value).setLayerVisible(true);
+    expectSame(holdings(copied), holding);
+    expectSameAfterReloading(copied, save(copied), holding);
+
+    // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
+    // copy given every point.
+    PointRegionManager snapshot = copied.regions();
+    const auto heldByRegions = [&](PointRegionManager& regions) {
+        std::vector<const EngineSpatialFilter*> trees;
+        for (int value = 1; value <= regions.getNumUserRegions(); ++value)
+            trees.push_back(regions.getLayerByValue(value)->getOperationTree());
+        return heldByEach(trees, copied.points());
+    };
+    ASSERT_EQ(heldByRegions(snapshot), holding);
+    for (int value = 2; value <= 4; ++value)
+        copied.region(value).setLayerVisible(false);
+    copied.commit(*copied.wholeProject(), 1);
+    EXPECT_EQ(heldByRegions(snapshot), holding);
+    OperationTree everything;
+    everything.addNode(*copied.wholeProject(), Flag::Union);
+    snapshot.getLayerByValue(3)->mergeSelectionNode(everything, Flag::Union);
+    const auto live = heldByRegions(copied.regions());
+    EXPECT_NE(live[0], holding[0]);
+    for (int value = 2; value <= 4; ++value)
+        EXPECT_EQ(live[value - 1], holding[value - 1]) << value;
 }
 
 /// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.

@@ -568,6 +568,11 @@ bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag fla
     return true;
 }
 
+void OperationTree::copyNodesOf(const OperationTree& other, PartsCopiedTogether& parts) {
+    if (this != &other)
+        m_root = other.m_root ? other.m_root->cloneSubtree(&parts.m_copies) : nullptr;
+}
+
 void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
     if (other.m_root)
         mergeSubtree(*other.m_root, flag);

@@ -24,6 +24,7 @@ struct OperationTreeNodeIntermNode;
 
 class SharedPartsOnLoad;
 class SharedPartsOnSave;
+class PartsCopiedTogether;
 class PartsFollowingASystem;
 
 /// A leaf, which holds a filter, or an interior node, which combines two subtrees by its flag.
@@ -94,6 +95,7 @@ private:
     friend class OperationTree;
     friend class SharedPartsOnLoad;
     friend class SharedPartsOnSave;
+    friend class PartsCopiedTogether;
     friend class PartsFollowingASystem;
     using Pointer = std::unique_ptr<OperationTreeNode>;
     using Shared = std::shared_ptr<OperationTreeNode>;
@@ -224,6 +226,9 @@ public:
     /// allocates nothing after this. Running out of memory leaves the tree's meaning as it was.
     void ownTopsToPop(bool forPopCommit = false);
     void clear();
+    /// Replaces the nodes by a copy of those of `other`; the tree keeps its own id. A part that `other` shares with a
+    /// tree copied before under the same `parts` is copied once, and the copies share it as the trees did.
+    void copyNodesOf(const OperationTree& other, PartsCopiedTogether& parts);
     /// Exchanges the nodes with `other`; each tree keeps its own id.
     void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }
 
@@ -271,6 +276,20 @@ private:
     void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
+};
+
+/// The copies that trees copied together have made of the parts that they share (see `OperationTree::copyNodesOf`).
+class PartsCopiedTogether {
+public:
+    PartsCopiedTogether() = default;
+    PartsCopiedTogether(const PartsCopiedTogether&) = delete;
+    PartsCopiedTogether& operator=(const PartsCopiedTogether&) = delete;
+
+private:
+    friend class OperationTree;
+
+    /// Each part copied so far, kept alive until the copying is over, and its copy.
+    OperationTreeNode::PartCopies m_copies;
 };
 
 /// What the trees that follow one change of coordinate system have made of the parts that they shared, and how each

@@ -24,14 +24,23 @@ PointRegionManager::PointRegionManager(const PointRegionManager& other) {
     *this = other;
 }
 
+// The copies of the regions share what the regions share: copied apart, regions that spared each other in turn would
+// each hold copies of copies, and a copy made after each commit would grow the state without bound.
 PointRegionManager& PointRegionManager::operator=(const PointRegionManager& other) {
     if (this == &other)
         return *this;
-    m_unassigned = other.m_unassigned;
-    m_layers.clear();
-    for (const auto& region : other.m_layers)
-        m_layers.emplace_back(region->clone());
+    PartsCopiedTogether parts;
+    UnassignedPointRegion unassigned(other.m_unassigned);
+    unassigned.m_tree.copyNodesOf(other.m_unassigned.m_tree, parts);
+    std::vector<std::unique_ptr<alLayer>> layers;
+    layers.reserve(other.m_layers.size());
+    for (const auto& region : other.m_layers) {
+        layers.emplace_back(region->clone());
+        layers.back()->m_tree.copyNodesOf(region->m_tree, parts);
+    }
 
+    m_unassigned.swap(unassigned);
+    m_layers.swap(layers);
     m_currentSelectedLayer = other.m_currentSelectedLayer;
     for (int position = unassignedPosition; position < getNumUserRegions(); ++position)
         if (other.getLayerAt(position) == other.m_currentSelectedLayer)

@@ -20,6 +20,8 @@ struct RegionManagerNode;
 class PointRegionManager {
 public:
     PointRegionManager();
+    /// The copy holds regions of its own, which share with each other what the regions of `other` share, so that a
+    /// copy saves no more than its source; changing either never changes the other.
     PointRegionManager(const PointRegionManager& other);
     PointRegionManager& operator=(const PointRegionManager& other);
     ~PointRegionManager();
