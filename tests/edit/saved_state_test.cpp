@@ -576,7 +576,7 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         {"deletion replaced by a tree whose slab became one of no number",
          [&](Scene& scene) {
              OperationTree tree = treeOf(slab(scene, 1));
-             dynamic_cast<alPlaneSelect&>(*tree.getTools().at(0)).setPlaneThickness(std::nan(""));
+             dynamic_cast<alPlaneSelect&>(*tree.getToolsToChange().at(0)).setPlaneThickness(std::nan(""));
              return scene.deletion().setImpOperationTree(tree);
          }},
         {"slab through points in a line in a region", [&](Scene& scene) { return commit(scene, inALine(scene), 1); }},
@@ -658,7 +658,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
          [&](Scene& scene) {
              OperationTree& deletion = *scene.deletion().getImpOperationTree();
              ASSERT_TRUE(deletion.addNode(*scene.tool(Kind::Plane, {}, 2), Flag::Union));
-             const auto tools = deletion.getTools();
+             const auto tools = deletion.getToolsToChange();
              const auto slab = std::ranges::find_if(tools, [](auto* t) { return dynamic_cast<alPlaneSelect*>(t); });
              dynamic_cast<alPlaneSelect&>(**slab).setPlaneInfo(XoGePlane(0, 0, 0, 0), 1);
          },
@@ -1907,6 +1907,41 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         EXPECT_EQ(live[value - 1], holding[value - 1]) << value;
 }
 
+// A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
+TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
+    constexpr int commits = 24;
+    const auto commitBesideAGrowingHiddenRegion = [&](Scene& scene, bool listing) {
+        scene.addTwoScans(300);
+        scene.loadEverything();
+        scene.addRegions(1);
+        std::size_t listed = 0;
+        for (int commit = 0; commit < commits; ++commit) {
+            const double angle = 2 * std::numbers::pi * (commit % 12) / 12;
+            const VqVector3d around(std::cos(angle), std::sin(angle), 0);
+            scene.region(1).setLayerVisible(true);
+            scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 2, 0.8), 1);
+            scene.region(1).setLayerVisible(false);
+            scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 1.6, 1), DELETION_LAYER);
+            OperationTree& deletion = *scene.deletion().getImpOperationTree();
+            if (listing)
+                for (const alPointSelect* tool : deletion.getTools())
+                    listed += tool->getSelectionName() == L"SphereSelection";
+        }
+        EXPECT_EQ(listed >= commits, listing);
+        scene.region(1).setLayerVisible(true);
+    };
+    Scene plain, listed;
+    commitBesideAGrowingHiddenRegion(plain, false);
+    commitBesideAGrowingHiddenRegion(listed, true);
+    const std::string xml = save(listed);
+    const std::size_t plainSize = save(plain).size();
+    std::cout << "saved after " << commits << " commits to deletion: " << xml.size() << " bytes listing, " << plainSize
+              << " without\n";
+    EXPECT_LE(xml.size(), plainSize + plainSize / 20); // The tools' numbers differ between the scenes.
+    EXPECT_EQ(holdings(listed), holdings(plain));
+    expectSameAfterReloading(listed, xml, holdings(plain));
+}
+
 /// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.
 Tool strip(Scene& scene, Kind kind, double x0, double x1) {
     const auto prism = [](const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
@@ -2251,7 +2286,7 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeWhoseToolsAreChanged) {
     const std::string regionSaved = saved();
     OperationTree& deleted = *deletion().getImpOperationTree();
     ASSERT_TRUE(deleted.getRootNode()->getRightChild()->getSharedPart());
-    for (alPointSelect* tool : deleted.getTools())
+    for (alPointSelect* tool : deleted.getToolsToChange())
         ASSERT_TRUE(tool->updateSelectionVolumesByOffset(VqTransform::translation({0.7, 0.4, 0})));
     EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
     EXPECT_EQ(saved(), regionSaved);

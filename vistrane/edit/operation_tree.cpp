@@ -710,7 +710,7 @@ std::vector<const alPointSelect*> OperationTree::getTools() const {
     return toolsBelow(getRootNode());
 }
 
-std::vector<alPointSelect*> OperationTree::getTools() {
+std::vector<alPointSelect*> OperationTree::getToolsToChange() {
     if (m_root && hasSharedPart(*m_root))
         m_root = m_root->cloneSubtree();
     return toolsToChange(m_root.get());

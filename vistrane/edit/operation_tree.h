@@ -240,11 +240,12 @@ public:
 
     /// The filters of all leaves, from left to right; those of a shared part once.
     std::vector<const EngineSpatialFilter*> getFilters() const;
-    /// Those of them that are selection tools.
+    /// Those of them that are selection tools. A listing only looks, through a writable tree too: it copies nothing and
+    /// leaves the parts that the tree shares with others shared.
     std::vector<const alPointSelect*> getTools() const;
     /// The same, to change: the tree first takes a copy of the parts that it shared, which other trees keep as they
     /// were, so that changing a tool changes this tree alone.
-    std::vector<alPointSelect*> getTools();
+    std::vector<alPointSelect*> getToolsToChange();
 
     /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
     /// A scan that the host has destroyed since is still listed, and must not be used.
@@ -254,7 +255,7 @@ public:
 
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
-    /// `alPointSelect::followCoordinateSystem` for every tool of `getTools()`, up to the first that fails.
+    /// `alPointSelect::followCoordinateSystem` for every tool of `getToolsToChange()`, up to the first that fails.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
     /// The same, for one of the trees that follow one change together: a part that they shared is copied once, and
     /// the copy, whose tools follow once, is shared by them after as the part was before.
