@@ -91,8 +91,10 @@ public:
     /// The same, as a part of a save whose trees `parts` has counted (see `countTrees`).
     void onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const;
     void countTrees(SharedPartsOnSave& parts) const;
-    /// Appends the record's regions to those already listed. If memory runs out, throws `std::bad_alloc` and leaves the
-    /// regions as they were.
+    /// Appends the record's regions to those already listed, and gives the unassigned region the record's one. So a
+    /// host that goes back to a saved state loads it into a fresh engine, or calls `clear` first: loaded beside the
+    /// regions that it was saved from, the state lists each of them twice, and each further save and load doubles them
+    /// again. If memory runs out, throws `std::bad_alloc` and leaves the regions as they were.
     void onLoad(VqEngineState* state, RegionManagerNode* record);
 
     /// `onLoad` in two steps, for a caller that loads several parts whole or not at all: `stageLoad` makes the regions
