@@ -1858,6 +1858,41 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
     expectSameAfterReloading(toggled, save(toggled), holding);
 }
 
+/// Region 1 grows by a sphere at each commit while it is shown, and hides while a sphere beside it goes to deletion,
+/// which then shares region 1 as it is. `afterEachCommit` runs after each commit to deletion.
+void commitToDeletionBesideAGrowingHiddenRegion(Scene& scene, int commits,
+                                                const std::function<void()>& afterEachCommit) {
+    scene.addTwoScans(300);
+    scene.loadEverything();
+    scene.addRegions(1);
+    for (int commit = 0; commit < commits; ++commit) {
+        const double angle = 2 * std::numbers::pi * (commit % 12) / 12;
+        const VqVector3d around(std::cos(angle), std::sin(angle), 0);
+        scene.region(1).setLayerVisible(true);
+        scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 2, 0.8), 1);
+        scene.region(1).setLayerVisible(false);
+        scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 1.6, 1), DELETION_LAYER);
+        afterEachCommit();
+    }
+    scene.region(1).setLayerVisible(true);
+}
+
+/// Runs the commits to deletion beside a growing hidden region twice, once doing nothing after each commit and once
+/// what `afterEachCommit` does, and expects the same saved size and the same answers, also after reopening.
+void expectTheSameStateAfterEachCommit(const char* what, const std::function<void(Scene&)>& afterEachCommit) {
+    constexpr int commits = 24;
+    Scene plain, done;
+    commitToDeletionBesideAGrowingHiddenRegion(plain, commits, [] {});
+    commitToDeletionBesideAGrowingHiddenRegion(done, commits, [&] { afterEachCommit(done); });
+    const std::string xml = save(done);
+    const std::size_t plainSize = save(plain).size();
+    std::cout << "saved after " << commits << " commits to deletion: " << xml.size() << " bytes " << what << ", "
+              << plainSize << " without\n";
+    EXPECT_LE(xml.size(), plainSize + plainSize / 20); // The tools' numbers differ between the scenes.
+    EXPECT_EQ(holdings(done), holdings(plain));
+    expectSameAfterReloading(done, xml, holdings(plain));
+}
+
 // A host that keeps a copy of the regions, as a snapshot to go back to, and copies it back after each commit.
 TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     constexpr int commits = 24;
@@ -1883,6 +1918,11 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         copied.region(value).setLayerVisible(true);
     expectSame(holdings(copied), holding);
     expectSameAfterReloading(copied, save(copied), holding);
+    // The copies refer to what the regions share with deletion too.
+    expectTheSameStateAfterEachCommit("copying the regions back", [](Scene& scene) {
+        const PointRegionManager snapshot = scene.regions();
+        scene.regions() = snapshot;
+    });
 
     // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
     // copy given every point.
@@ -1909,37 +1949,13 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
 
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
 TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
-    constexpr int commits = 24;
-    const auto commitBesideAGrowingHiddenRegion = [&](Scene& scene, bool listing) {
-        scene.addTwoScans(300);
-        scene.loadEverything();
-        scene.addRegions(1);
-        std::size_t listed = 0;
-        for (int commit = 0; commit < commits; ++commit) {
-            const double angle = 2 * std::numbers::pi * (commit % 12) / 12;
-            const VqVector3d around(std::cos(angle), std::sin(angle), 0);
-            scene.region(1).setLayerVisible(true);
-            scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 2, 0.8), 1);
-            scene.region(1).setLayerVisible(false);
-            scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 1.6, 1), DELETION_LAYER);
-            OperationTree& deletion = *scene.deletion().getImpOperationTree();
-            if (listing)
-                for (const alPointSelect* tool : deletion.getTools())
-                    listed += tool->getSelectionName() == L"SphereSelection";
-        }
-        EXPECT_EQ(listed >= commits, listing);
-        scene.region(1).setLayerVisible(true);
-    };
-    Scene plain, listed;
-    commitBesideAGrowingHiddenRegion(plain, false);
-    commitBesideAGrowingHiddenRegion(listed, true);
-    const std::string xml = save(listed);
-    const std::size_t plainSize = save(plain).size();
-    std::cout << "saved after " << commits << " commits to deletion: " << xml.size() << " bytes listing, " << plainSize
-              << " without\n";
-    EXPECT_LE(xml.size(), plainSize + plainSize / 20); // The tools' numbers differ between the scenes.
-    EXPECT_EQ(holdings(listed), holdings(plain));
-    expectSameAfterReloading(listed, xml, holdings(plain));
+    std::size_t listed = 0;
+    expectTheSameStateAfterEachCommit("listing the tools", [&](Scene& scene) {
+        OperationTree& deletion = *scene.deletion().getImpOperationTree();
+        for (const alPointSelect* tool : deletion.getTools())
+            listed += tool->getSelectionName() == L"SphereSelection";
+    });
+    EXPECT_GT(listed, 24u);
 }
 
 /// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.

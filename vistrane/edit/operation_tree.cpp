@@ -439,6 +439,27 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) c
     return root;
 }
 
+OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
+    std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
+    const auto copyOf = [&](const OperationTreeNode& source) -> Pointer {
+        if (source.m_shared)
+            return standIn(*source.owner());
+        auto copy = std::make_unique<OperationTreeNode>(source);
+        pending.emplace_back(&source, copy.get());
+        return copy;
+    };
+    Pointer root = copyOf(*this);
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        if (source->m_left)
+            copy->m_left = copyOf(*source->m_left);
+        if (source->m_right)
+            copy->m_right = copyOf(*source->m_right);
+    }
+    return root;
+}
+
 void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
     std::swap(m_filter, other.m_filter);
     std::swap(m_left, other.m_left);
@@ -568,9 +589,9 @@ bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag fla
     return true;
 }
 
-void OperationTree::copyNodesOf(const OperationTree& other, PartsCopiedTogether& parts) {
+void OperationTree::shareNodesOf(const OperationTree& other) {
     if (this != &other)
-        m_root = other.m_root ? other.m_root->cloneSubtree(&parts.m_copies) : nullptr;
+        m_root = other.m_root ? other.m_root->copySharingParts() : nullptr;
 }
 
 void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {

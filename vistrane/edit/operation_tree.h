@@ -24,7 +24,6 @@ struct OperationTreeNodeIntermNode;
 
 class SharedPartsOnLoad;
 class SharedPartsOnSave;
-class PartsCopiedTogether;
 class PartsFollowingASystem;
 
 /// A leaf, which holds a filter, or an interior node, which combines two subtrees by its flag.
@@ -95,7 +94,6 @@ private:
     friend class OperationTree;
     friend class SharedPartsOnLoad;
     friend class SharedPartsOnSave;
-    friend class PartsCopiedTogether;
     friend class PartsFollowingASystem;
     using Pointer = std::unique_ptr<OperationTreeNode>;
     using Shared = std::shared_ptr<OperationTreeNode>;
@@ -111,6 +109,8 @@ private:
     /// earlier copies that `copies` has recorded, when given.
     using PartCopies = std::unordered_map<const OperationTreeNode*, std::pair<Shared, Shared>>;
     Pointer cloneSubtree(PartCopies* copies = nullptr) const;
+    /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
+    Pointer copySharingParts() const;
     void swap(OperationTreeNode& other) noexcept;
 
     /// The node whose filter, children and flag this one shows.
@@ -226,9 +226,10 @@ public:
     /// allocates nothing after this. Running out of memory leaves the tree's meaning as it was.
     void ownTopsToPop(bool forPopCommit = false);
     void clear();
-    /// Replaces the nodes by a copy of those of `other`; the tree keeps its own id. A part that `other` shares with a
-    /// tree copied before under the same `parts` is copied once, and the copies share it as the trees did.
-    void copyNodesOf(const OperationTree& other, PartsCopiedTogether& parts);
+    /// Replaces the nodes by a copy of those of `other` that refers to the parts that `other` shares, as `other` does,
+    /// rather than copying them; the tree keeps its own id. Neither tree changes with the other, as no other tree
+    /// changes with one that shares its parts, but an offset update places the tools of a shared part for both.
+    void shareNodesOf(const OperationTree& other);
     /// Exchanges the nodes with `other`; each tree keeps its own id.
     void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }
 
@@ -277,20 +278,6 @@ private:
     void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
-};
-
-/// The copies that trees copied together have made of the parts that they share (see `OperationTree::copyNodesOf`).
-class PartsCopiedTogether {
-public:
-    PartsCopiedTogether() = default;
-    PartsCopiedTogether(const PartsCopiedTogether&) = delete;
-    PartsCopiedTogether& operator=(const PartsCopiedTogether&) = delete;
-
-private:
-    friend class OperationTree;
-
-    /// Each part copied so far, kept alive until the copying is over, and its copy.
-    OperationTreeNode::PartCopies m_copies;
 };
 
 /// What the trees that follow one change of coordinate system have made of the parts that they shared, and how each

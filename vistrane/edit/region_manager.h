@@ -20,8 +20,10 @@ struct RegionManagerNode;
 class PointRegionManager {
 public:
     PointRegionManager();
-    /// The copy holds regions of its own, which share with each other what the regions of `other` share, so that a
-    /// copy saves no more than its source; changing either never changes the other.
+    /// The copy holds regions of its own, which refer to the parts that the regions of `other` share, with each other
+    /// and with the deletion region, so that a snapshot copied back saves no more than the regions that it was taken
+    /// from. Changing either never changes the other, but an offset update places the tools of a shared part for both:
+    /// a host that keeps a copy aside places it by its engine's offset when it copies it back.
     PointRegionManager(const PointRegionManager& other);
     PointRegionManager& operator=(const PointRegionManager& other);
     ~PointRegionManager();
