@@ -3,6 +3,7 @@
 #include <tests/fuzz/steps.h>
 #include <tests/fuzz/targets.h>
 #include <vistrane/scene/limit_box.h>
+#include <vistrane/state/editing_elements.h>
 #include <vistrane/state/selection_elements.h>
 
 #include <array>
@@ -176,13 +177,9 @@ std::vector<int> appliedState(Scene& scene) {
     return scene.each([](const PointState& point) { return point.clipped ? clipped : point.region; });
 }
 
-/// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
-std::size_t nodeCount(Scene& scene, std::size_t limit) {
+/// The tree nodes below the roots, each counted once, up to `limit` and one.
+std::size_t nodeCount(std::vector<const OperationTreeNode*> open, std::size_t limit) {
     std::unordered_set<const OperationTreeNode*> seen;
-    std::vector<const OperationTreeNode*> open;
-    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
-        open.push_back(scene.region(value).getOperationTree()->getRootNode());
-    open.push_back(scene.deletion().getImpOperationTree()->getRootNode());
     while (!open.empty() && seen.size() <= limit) {
         const OperationTreeNode* node = open.back();
         open.pop_back();
@@ -192,6 +189,20 @@ std::size_t nodeCount(Scene& scene, std::size_t limit) {
         }
     }
     return seen.size();
+}
+
+std::vector<const OperationTreeNode*> regionRoots(const PointRegionManager& regions) {
+    std::vector<const OperationTreeNode*> roots;
+    for (int value = 0; value <= regions.getNumUserRegions(); ++value)
+        roots.push_back(regions.getLayerByValue(value)->getOperationTree()->getRootNode());
+    return roots;
+}
+
+/// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
+std::size_t nodeCount(Scene& scene, std::size_t limit) {
+    std::vector<const OperationTreeNode*> roots = regionRoots(scene.regions());
+    roots.push_back(scene.deletion().getImpOperationTree()->getRootNode());
+    return nodeCount(roots, limit);
 }
 
 alTriangleSelectionVolume prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c,
@@ -630,7 +641,8 @@ private:
     }
 
     /// Copies the regions and back at once, or keeps a copy as a snapshot, or copies the snapshot back and places it
-    /// by the frames, as a host that goes back to it does.
+    /// by the frames, as a host that goes back to it does. What deletion spared of the regions since the snapshot stays
+    /// with it beside the regions copied back, so each copy back may add as much as the snapshot's regions save.
     void copyRegions(Operands& in) {
         PointRegionManager& regions = m_scene->regions();
         if (in.flag()) {
@@ -640,8 +652,13 @@ private:
             require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions copied back share what they shared");
         } else if (!m_snapshot) {
             m_snapshot.emplace(regions);
+            CvqpRegionManager element;
+            m_snapshot->onSave(&element);
+            m_snapshotSize = support::toXml(element).size();
         } else {
             regions = *m_snapshot;
+            m_baseSize += m_snapshotSize;
+            m_baseNodes += nodeCount(regionRoots(*m_snapshot), SIZE_MAX);
             m_scene->editing().updateSelectionVolumes(m_scene->worldToGlobal());
         }
     }
@@ -743,6 +760,7 @@ private:
     std::vector<Made> m_pool;
     std::vector<Commit> m_history;
     std::optional<PointRegionManager> m_snapshot;
+    std::size_t m_snapshotSize = 0;
     std::size_t m_baseSize = 0, m_addedBytes = 0, m_addedTools = 0, m_baseNodes = 0;
 };
 
