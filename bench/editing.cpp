@@ -256,3 +256,40 @@ VISTRANE_BENCHMARK(CommitsAmongHiddenRegions) {
     bench::expectCostAtMost("saved after 40 commits with a region hidden or shown before each / with none hidden",
                             hiding, plain, 3.0, "bytes");
 }
+
+VISTRANE_BENCHMARK(StrokesSweptBackOverAHiddenRegion) {
+    constexpr int strokes = 80;
+    const auto savedSizeAfterSweep = [](bool hidden) {
+        support::Host host;
+        VoxelTreeRunTime& scan = host.addScan(1000, support::landscape(width));
+        alPointSelectionManager& editing = host.editing();
+        for (int value = 1; value <= 2; ++value) {
+            auto* region = new alLayer;
+            region->setLayerIndex(value);
+            editing.getPointRegionManager()->addLayer(region);
+        }
+        const double side = width / strokes;
+        // A lasso of two triangles over the strip from x0 to x1, seen from above.
+        const auto commitStrip = [&](double x0, double x1, int value) {
+            const VqVector3d up(0, 0, width);
+            const VqVector3d a(x0, 0, 0), b(x0, width, 0), c(x1, width, 0), d(x1, 0, 0);
+            alLassoPointSelect lasso(&host);
+            lasso.setVolumes(
+                {alTriangleSelectionVolume::fromCorners({a + up, b + up, c + up}, {a - up, b - up, c - up}),
+                 alTriangleSelectionVolume::fromCorners({a + up, c + up, d + up}, {a - up, c - up, d - up})});
+            lasso.addTree(&scan);
+            editing.addSelectionNode(&lasso, OperationTreeNode::OperationFlag::Union, value, nullptr);
+        };
+        for (int stroke = 0; stroke < strokes; ++stroke)
+            commitStrip((stroke + 0.1) * side, (stroke + 0.9) * side, 1);
+        editing.getPointRegionManager()->getLayerByValue(1)->setLayerVisible(!hidden);
+        for (int stroke = strokes - 2; stroke >= 1; --stroke)
+            commitStrip((stroke - 0.7) * side, (stroke + 1.7) * side, 2);
+        CvqpPointCloudSegmentList element;
+        editing.onSave(&element);
+        return static_cast<double>(support::toXml(element).size());
+    };
+    const double hidden = savedSizeAfterSweep(true), shown = savedSizeAfterSweep(false);
+    bench::expectCostAtMost("saved after 80 lasso strokes swept back over a hidden region / over a shown one", hidden,
+                            shown, 2.0, "bytes");
+}

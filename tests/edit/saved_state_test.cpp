@@ -590,7 +590,7 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         {"deletion replaced by a tree whose slab became one of no number",
          [&](Scene& scene) {
              OperationTree tree = treeOf(slab(scene, 1));
-             dynamic_cast<alPlaneSelect&>(*tree.getTools().at(0)).setPlaneThickness(std::nan(""));
+             dynamic_cast<alPlaneSelect&>(*tree.getToolsToChange().at(0)).setPlaneThickness(std::nan(""));
              return scene.deletion().setImpOperationTree(tree);
          }},
         {"slab through points in a line in a region", [&](Scene& scene) { return commit(scene, inALine(scene), 1); }},
@@ -712,7 +712,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
          [&](Scene& scene) {
              OperationTree& deletion = *scene.deletion().getImpOperationTree();
              ASSERT_TRUE(deletion.addNode(*scene.tool(Kind::Plane, {}, 2), Flag::Union));
-             const auto tools = deletion.getTools();
+             const auto tools = deletion.getToolsToChange();
              const auto slab = std::ranges::find_if(tools, [](auto* t) { return dynamic_cast<alPlaneSelect*>(t); });
              dynamic_cast<alPlaneSelect&>(**slab).setPlaneInfo(XoGePlane(0, 0, 0, 0), 1);
          },
@@ -1778,7 +1778,8 @@ struct CommitHistory {
 
 std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, bool toggling,
                                                   std::vector<std::vector<bool>>* expected = nullptr,
-                                                  CommitHistory* history = nullptr) {
+                                                  CommitHistory* history = nullptr,
+                                                  const std::function<void()>& afterEachCommit = {}) {
     constexpr int regionCount = 4, placeCount = 12;
     scene.addRegions(regionCount);
     const std::vector<PointState> points = scene.points();
@@ -1809,6 +1810,8 @@ std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, boo
             }
         }
         scene.commit(*sphere, target);
+        if (afterEachCommit)
+            afterEachCommit();
         sizes.push_back(save(scene).size());
         if (history) {
             std::vector<bool>& visible = history->visible.emplace_back();
@@ -1968,6 +1971,178 @@ TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAnd
             valueOfPoint[i] += value * expected[value - 1][i]; // The commits keep regions apart.
     EXPECT_EQ(toggled.each(&PointState::region), valueOfPoint);
     expectSameAfterReloading(toggled, save(toggled), holding);
+}
+
+/// Region 1 grows by a sphere at each commit while it is shown, and hides while a sphere beside it goes to deletion,
+/// which then shares region 1 as it is. `afterEachCommit` runs after each commit to deletion.
+void commitToDeletionBesideAGrowingHiddenRegion(Scene& scene, int commits,
+                                                const std::function<void()>& afterEachCommit) {
+    scene.addTwoScans(300);
+    scene.loadEverything();
+    scene.addRegions(1);
+    for (int commit = 0; commit < commits; ++commit) {
+        const double angle = 2 * std::numbers::pi * (commit % 12) / 12;
+        const VqVector3d around(std::cos(angle), std::sin(angle), 0);
+        scene.region(1).setLayerVisible(true);
+        scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 2, 0.8), 1);
+        scene.region(1).setLayerVisible(false);
+        scene.commit(*scene.tool(Kind::Sphere, VqVector3d(4, 4, 1) + around * 1.6, 1), DELETION_LAYER);
+        afterEachCommit();
+    }
+    scene.region(1).setLayerVisible(true);
+}
+
+/// Runs the commits to deletion beside a growing hidden region twice, once doing nothing after each commit and once
+/// what `afterEachCommit` does, and expects the same saved size and the same answers, also after reopening.
+void expectTheSameStateAfterEachCommit(const char* what, const std::function<void(Scene&)>& afterEachCommit) {
+    constexpr int commits = 24;
+    Scene plain, done;
+    commitToDeletionBesideAGrowingHiddenRegion(plain, commits, [] {});
+    commitToDeletionBesideAGrowingHiddenRegion(done, commits, [&] { afterEachCommit(done); });
+    const std::string xml = save(done);
+    const std::size_t plainSize = save(plain).size();
+    std::cout << "saved after " << commits << " commits to deletion: " << xml.size() << " bytes " << what << ", "
+              << plainSize << " without\n";
+    EXPECT_LE(xml.size(), plainSize + plainSize / 20); // The tools' numbers differ between the scenes.
+    EXPECT_EQ(holdings(done), holdings(plain));
+    expectSameAfterReloading(done, xml, holdings(plain));
+}
+
+// A host that keeps a copy of the regions, as a snapshot to go back to, and copies it back after each commit.
+TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
+    constexpr int commits = 24;
+    Scene plain, copied;
+    for (Scene* scene : {&plain, &copied}) {
+        scene->addTwoScans(300);
+        scene->loadEverything();
+    }
+    const std::vector<std::size_t> plainSizes = commitAmongHiddenRegions(plain, commits, true);
+    std::vector<std::vector<bool>> expected;
+    const std::vector<std::size_t> copiedSizes =
+        commitAmongHiddenRegions(copied, commits, true, &expected, nullptr, [&] {
+            const PointRegionManager snapshot = copied.regions();
+            copied.regions() = snapshot;
+        });
+    std::cout << "saved after " << commits << " commits: " << copiedSizes.back() << " bytes copying the regions back, "
+              << plainSizes.back() << " without\n";
+    EXPECT_LE(copiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
+    std::vector<std::vector<int>> holding;
+    for (const auto& region : expected)
+        holding.emplace_back(region.begin(), region.end());
+    for (int value = 1; value <= 4; ++value)
+        copied.region(value).setLayerVisible(true);
+    expectSame(holdings(copied), holding);
+    expectSameAfterReloading(copied, save(copied), holding);
+    // The copies refer to what the regions share with deletion too.
+    expectTheSameStateAfterEachCommit("copying the regions back", [](Scene& scene) {
+        const PointRegionManager snapshot = scene.regions();
+        scene.regions() = snapshot;
+    });
+
+    // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
+    // copy given every point.
+    PointRegionManager snapshot = copied.regions();
+    const auto heldByRegions = [&](PointRegionManager& regions) {
+        std::vector<const EngineSpatialFilter*> trees;
+        for (int value = 1; value <= regions.getNumUserRegions(); ++value)
+            trees.push_back(regions.getLayerByValue(value)->getOperationTree());
+        return heldByEach(trees, copied.points());
+    };
+    ASSERT_EQ(heldByRegions(snapshot), holding);
+    for (int value = 2; value <= 4; ++value)
+        copied.region(value).setLayerVisible(false);
+    copied.commit(*copied.wholeProject(), 1);
+    EXPECT_EQ(heldByRegions(snapshot), holding);
+    OperationTree everything;
+    everything.addNode(*copied.wholeProject(), Flag::Union);
+    snapshot.getLayerByValue(3)->mergeSelectionNode(everything, Flag::Union);
+    const auto live = heldByRegions(copied.regions());
+    EXPECT_NE(live[0], holding[0]);
+    for (int value = 2; value <= 4; ++value)
+        EXPECT_EQ(live[value - 1], holding[value - 1]) << value;
+}
+
+// A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
+TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
+    std::size_t listed = 0;
+    expectTheSameStateAfterEachCommit("listing the tools", [&](Scene& scene) {
+        OperationTree& deletion = *scene.deletion().getImpOperationTree();
+        for (const alPointSelect* tool : deletion.getTools())
+            listed += tool->getSelectionName() == L"SphereSelection";
+    });
+    EXPECT_GT(listed, 24u);
+}
+
+/// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.
+Tool strip(Scene& scene, Kind kind, double x0, double x1) {
+    const auto prism = [](const VqVector3d& a, const VqVector3d& b, const VqVector3d& c) {
+        const VqVector3d up(0, 0, 20);
+        return alTriangleSelectionVolume::fromCorners({a + up, b + up, c + up}, {a - up, b - up, c - up});
+    };
+    const VqVector3d a(x0, 0.5, 0), b(x0, 7.5, 0), c(x1, 7.5, 0), d(x1, 0.5, 0);
+    if (kind == Kind::Rectangle) {
+        auto rectangle = scene.onAllScans(std::make_unique<alRectanglePointSelect>(&scene));
+        rectangle->setRectangleVolumes({prism(a, b, c), prism(a, c, d)});
+        return rectangle;
+    }
+    auto lasso = scene.onAllScans(std::make_unique<alLassoPointSelect>(&scene));
+    lasso->setVolumes({prism(a, b, c), prism(a, c, d)});
+    return lasso;
+}
+
+/// Region 1 gets `strokes` strips side by side and is hidden or not; region 2 then gets a strip over each three
+/// neighbouring strokes, swept from the last stroke back to the first. Returns the saved size, and in `expected` which
+/// points each region holds by the rules of a commit, applied point by point.
+std::size_t sweepBackOverStrokes(Scene& scene, Kind kind, int strokes, bool hidden,
+                                 std::vector<std::vector<int>>& expected) {
+    scene.addRegions(2);
+    const std::vector<PointState> points = scene.points();
+    expected.assign(2, std::vector<int>(points.size()));
+    const double width = 7.0 / strokes;
+    const auto at = [&](int stroke) { return 0.5 + stroke * width; };
+    for (int stroke = 0; stroke < strokes; ++stroke) {
+        const Tool made = strip(scene, kind, at(stroke) + 0.1 * width, at(stroke + 1) - 0.1 * width);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            expected[0][i] |= holds(*made, points[i]);
+        scene.commit(*made, 1);
+    }
+    scene.region(1).setLayerVisible(!hidden);
+    for (int stroke = strokes - 2; stroke >= 1; --stroke) {
+        const Tool made = strip(scene, kind, at(stroke - 1) + 0.3 * width, at(stroke + 2) - 0.3 * width);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!holds(*made, points[i]))
+                continue;
+            expected[1][i] |= !(hidden && expected[0][i]);
+            expected[0][i] &= hidden;
+        }
+        scene.commit(*made, 2);
+    }
+    scene.region(1).setLayerVisible(true);
+    return save(scene).size();
+}
+
+// A commit that spares a hidden region refers to the part of it that an earlier commit shared as a whole, never to a
+// node inside it, which the save would write again in full for each commit.
+TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
+    constexpr int strokes = 40;
+    for (const Kind kind : {Kind::Lasso, Kind::Rectangle}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::size_t sizes[2];
+        for (const bool hidden : {false, true}) {
+            Scene scene;
+            scene.addTwoScans(400);
+            scene.loadEverything();
+            std::vector<std::vector<int>> expected;
+            sizes[hidden] = sweepBackOverStrokes(scene, kind, strokes, hidden, expected);
+            const std::vector<const EngineSpatialFilter*> regions{scene.region(1).getOperationTree(),
+                                                                  scene.region(2).getOperationTree()};
+            expectSame(heldByEach(regions, scene.points()), expected);
+            expectSameAfterReloading(scene, save(scene), expected);
+        }
+        std::cout << "saved after " << strokes << " strokes swept back: " << sizes[true]
+                  << " bytes over a hidden region, " << sizes[false] << " over a shown one\n";
+        EXPECT_LE(sizes[true], 2 * sizes[false]);
+    }
 }
 
 } // namespace
@@ -2242,7 +2417,7 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeWhoseToolsAreChanged) {
     const std::string regionSaved = saved();
     OperationTree& deleted = *deletion().getImpOperationTree();
     ASSERT_TRUE(deleted.getRootNode()->getRightChild()->getSharedPart());
-    for (alPointSelect* tool : deleted.getTools())
+    for (alPointSelect* tool : deleted.getToolsToChange())
         ASSERT_TRUE(tool->updateSelectionVolumesByOffset(VqTransform::translation({0.7, 0.4, 0})));
     EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
     EXPECT_EQ(saved(), regionSaved);

@@ -3,6 +3,7 @@
 #include <tests/fuzz/steps.h>
 #include <tests/fuzz/targets.h>
 #include <vistrane/scene/limit_box.h>
+#include <vistrane/state/editing_elements.h>
 #include <vistrane/state/selection_elements.h>
 
 #include <array>
@@ -41,13 +42,17 @@ enum class Call : std::uint8_t {
     Frames,
     Reopen,
     Select,
+    CopyRegions,
+    ListTools,
+    SweepStrokes,
     Count
 };
 
 /// After these, an undo would take away something other than the last commit.
 constexpr bool changesTreesBesideCommits(Call call) {
     return call == Call::MergeIntoRegion || call == Call::MergeIntoDeletion || call == Call::AddToDeletionTree ||
-           call == Call::AddToRegion || call == Call::ReplaceDeletion || call == Call::Select;
+           call == Call::AddToRegion || call == Call::ReplaceDeletion || call == Call::Select ||
+           call == Call::CopyRegions || call == Call::SweepStrokes;
 }
 
 enum class Shape : std::uint8_t {
@@ -173,13 +178,9 @@ std::vector<int> appliedState(Scene& scene) {
     return scene.each([](const PointState& point) { return point.clipped ? clipped : point.region; });
 }
 
-/// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
-std::size_t nodeCount(Scene& scene, std::size_t limit) {
+/// The tree nodes below the roots, each counted once, up to `limit` and one.
+std::size_t nodeCount(std::vector<const OperationTreeNode*> open, std::size_t limit) {
     std::unordered_set<const OperationTreeNode*> seen;
-    std::vector<const OperationTreeNode*> open;
-    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
-        open.push_back(scene.region(value).getOperationTree()->getRootNode());
-    open.push_back(scene.deletion().getImpOperationTree()->getRootNode());
     while (!open.empty() && seen.size() <= limit) {
         const OperationTreeNode* node = open.back();
         open.pop_back();
@@ -189,6 +190,20 @@ std::size_t nodeCount(Scene& scene, std::size_t limit) {
         }
     }
     return seen.size();
+}
+
+std::vector<const OperationTreeNode*> regionRoots(const PointRegionManager& regions) {
+    std::vector<const OperationTreeNode*> roots;
+    for (int value = 0; value <= regions.getNumUserRegions(); ++value)
+        roots.push_back(regions.getLayerByValue(value)->getOperationTree()->getRootNode());
+    return roots;
+}
+
+/// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
+std::size_t nodeCount(Scene& scene, std::size_t limit) {
+    std::vector<const OperationTreeNode*> roots = regionRoots(scene.regions());
+    roots.push_back(scene.deletion().getImpOperationTree()->getRootNode());
+    return nodeCount(roots, limit);
 }
 
 alTriangleSelectionVolume prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c,
@@ -274,6 +289,15 @@ public:
         case Call::Select:
             select(in);
             break;
+        case Call::CopyRegions:
+            copyRegions(in);
+            break;
+        case Call::ListTools:
+            listTools();
+            break;
+        case Call::SweepStrokes:
+            sweepStrokes(in);
+            break;
         default:
             break;
         }
@@ -307,6 +331,7 @@ public:
         m_scene = std::move(fresh);
         m_pool.clear();
         m_history.clear();
+        m_snapshot.reset();
         startFrom(saved.size());
         if (leftOut > 0) {
             // The host was told that the save left out what was linked in by hand and would not read back; the rest
@@ -667,6 +692,80 @@ private:
         }
     }
 
+    /// Copies the regions and back at once, or keeps a copy as a snapshot, or copies the snapshot back and places it
+    /// by the frames, as a host that goes back to it does. What deletion spared of the regions since the snapshot stays
+    /// with it beside the regions copied back, so each copy back may add as much as the snapshot's regions save.
+    void copyRegions(Operands& in) {
+        PointRegionManager& regions = m_scene->regions();
+        if (in.flag()) {
+            const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
+            const PointRegionManager copy = regions;
+            regions = copy;
+            require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions copied back share what they shared");
+        } else if (!m_snapshot) {
+            m_snapshot.emplace(regions);
+            CvqpRegionManager element;
+            m_snapshot->onSave(&element);
+            m_snapshotSize = support::toXml(element).size();
+        } else {
+            regions = *m_snapshot;
+            m_baseSize += m_snapshotSize;
+            m_baseNodes += nodeCount(regionRoots(*m_snapshot), SIZE_MAX);
+            m_scene->editing().updateSelectionVolumes(m_scene->worldToGlobal());
+        }
+    }
+
+    /// Looks at the tools of the writable trees, as a host that only reads them does: that copies no node.
+    void listTools() {
+        const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
+        for (OperationTree* tree : {m_scene->deletion().getImpOperationTree(), m_scene->temp().getImpOperationTree()})
+            for (const alPointSelect* tool : tree->getTools())
+                require(!tool->getSelectionName().empty(), "a listed tool is of a kind");
+        require(nodeCount(*m_scene, SIZE_MAX) == nodes, "a listing of the tools copies no node");
+    }
+
+    /// Strokes side by side to one region, then strokes over each three neighbours swept back from the last to another
+    /// region while the first is hidden or locked.
+    void sweepStrokes(Operands& in) {
+        const int first = 1 + in.below(regionCount), second = 1 + (first + in.below(regionCount - 1)) % regionCount;
+        const int strokes = 3 + in.below(14);
+        const bool lassos = in.flag(), locking = in.flag();
+        const VqVector3d origin = point(in);
+        const double step = in.real(), length = in.real();
+        const auto commitStrip = [&](double from, double to, int target) {
+            const VqVector3d a = origin + VqVector3d(from, 0, 0), b = origin + VqVector3d(from, length, 0);
+            const VqVector3d c = origin + VqVector3d(to, length, 0), d = origin + VqVector3d(to, 0, 0);
+            const VqVector3d sweep(0, 0, 20);
+            Tool strip;
+            if (lassos) {
+                auto lasso = std::make_unique<alLassoPointSelect>(m_scene.get());
+                lasso->setVolumes({prism(a, b, c, sweep), prism(a, c, d, sweep)});
+                strip = std::move(lasso);
+            } else {
+                auto rectangle = std::make_unique<alRectanglePointSelect>(m_scene.get());
+                rectangle->setRectangleVolumes({prism(a, b, c, sweep), prism(a, c, d, sweep)});
+                strip = std::move(rectangle);
+            }
+            listScans(*strip, 0);
+            Made made{std::move(strip), 0};
+            made.savedSize = savedSize(*made.tool);
+            if (m_scene->editing().addSelectionNode(made.tool.get(), Flag::Union, target, nullptr))
+                added(made);
+        };
+        for (int stroke = 0; stroke < strokes; ++stroke)
+            commitStrip((stroke + 0.1) * step, (stroke + 0.9) * step, first);
+        alLayer& spared = m_scene->region(first);
+        const bool visible = spared.getLayerVisible(), locked = spared.isLayerLocked();
+        if (locking)
+            spared.setLayerLocked(true);
+        else
+            spared.setLayerVisible(false);
+        for (int stroke = strokes - 2; stroke >= 1; --stroke)
+            commitStrip((stroke - 0.7) * step, (stroke + 1.7) * step, second);
+        spared.setLayerVisible(visible);
+        spared.setLayerLocked(locked);
+    }
+
     void placeLimitBox(Operands& in) {
         alLimitBox& box = *m_scene->getActiveLimitBox();
         switch (in.below(5)) {
@@ -712,6 +811,8 @@ private:
     std::vector<VqVector3d> m_recent;
     std::vector<Made> m_pool;
     std::vector<Commit> m_history;
+    std::optional<PointRegionManager> m_snapshot;
+    std::size_t m_snapshotSize = 0;
     std::size_t m_baseSize = 0, m_addedBytes = 0, m_addedTools = 0, m_baseNodes = 0;
 };
 
@@ -885,8 +986,32 @@ std::string seedInFarFrames() {
     return seed.finish();
 }
 
+/// Strokes swept back over hidden and locked strokes, with the regions copied, kept, copied back and listed between.
+std::string seedOfStrokesOverHiddenStrokes() {
+    SeedWriter seed;
+    const auto sweep = [&](int first, int second, int strokes, bool lassos, bool locking) {
+        const int turn = ((second - 1 - first) % regionCount + regionCount) % regionCount;
+        seed.call(Call::SweepStrokes).byte(first - 1).byte(turn).byte(strokes - 3).byte(lassos).byte(locking);
+        seed.at({0.5, 0.5, 1}).number(7.0 / strokes).number(7);
+    };
+    sweep(1, 2, 16, true, false);
+    seed.call(Call::CopyRegions).byte(0);
+    seed.call(Call::ListTools);
+    sweep(3, 4, 12, false, true);
+    seed.call(Call::CopyRegions).byte(1);
+    seed.call(Call::Hide).byte(1);
+    seed.commit(5).sphere({4, 4, 1}, 2);
+    seed.call(Call::ListTools);
+    seed.call(Call::Hide).byte(1);
+    seed.call(Call::CopyRegions).byte(0);
+    seed.call(Call::Reopen);
+    sweep(2, 1, 10, true, false);
+    return seed.finish();
+}
+
 std::vector<std::string> seeds() {
-    return {seedWithEveryRoute(), seedOfManyCommits(), seedWithHiddenRegions(), seedInFarFrames()};
+    return {seedWithEveryRoute(), seedOfManyCommits(), seedWithHiddenRegions(), seedInFarFrames(),
+            seedOfStrokesOverHiddenStrokes()};
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <vistrane/edit/layer_values.h>
 #include <vistrane/edit/tools/point_select.h>
 
+#include <utility>
+
 namespace Calvenor::Vistrane::Engine {
 
 alLayer::alLayer() : m_bounds(VqVector3d(), VqVector3d()), m_id(VqUUID().toLegacyString()) {}
@@ -33,6 +35,16 @@ bool alLayer::updateAfterChangeCS(VqEngineState* state, const std::wstring& orig
 
 void alLayer::updataSelectionVolumesByOffset(const VqTransform& offset) {
     m_tree.updateSelectionVolumeByOffset(offset);
+}
+
+void alLayer::swap(alLayer& other) noexcept {
+    std::swap(m_layerIndex, other.m_layerIndex);
+    std::swap(m_bounds, other.m_bounds);
+    m_name.swap(other.m_name);
+    std::swap(m_color, other.m_color);
+    m_id.swap(other.m_id);
+    std::swap(m_status, other.m_status);
+    m_tree.swapNodes(other.m_tree);
 }
 
 int alLayer::exportLayer(const std::wstring&) {

@@ -88,6 +88,8 @@ public:
 private:
     friend class PointRegionManager;
 
+    /// Exchanges every value and the nodes of the trees; each tree keeps its own id.
+    void swap(alLayer& other) noexcept;
     /// Takes what `onLoad` sets from `loaded`, which gets this region's former values.
     void takeLoaded(alLayer& loaded) noexcept;
     /// `onLoad`, with the parts that the tree refers to found by `parts.resolve()`.

@@ -442,6 +442,27 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) c
     return root;
 }
 
+OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
+    std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
+    const auto copyOf = [&](const OperationTreeNode& source) -> Pointer {
+        if (source.m_shared)
+            return standIn(*source.owner());
+        auto copy = std::make_unique<OperationTreeNode>(source);
+        pending.emplace_back(&source, copy.get());
+        return copy;
+    };
+    Pointer root = copyOf(*this);
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        if (source->m_left)
+            copy->m_left = copyOf(*source->m_left);
+        if (source->m_right)
+            copy->m_right = copyOf(*source->m_right);
+    }
+    return root;
+}
+
 void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
     std::swap(m_filter, other.m_filter);
     std::swap(m_left, other.m_left);
@@ -587,6 +608,11 @@ bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag fla
     return true;
 }
 
+void OperationTree::shareNodesOf(const OperationTree& other) {
+    if (this != &other)
+        m_root = other.m_root ? other.m_root->copySharingParts() : nullptr;
+}
+
 bool OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
     if (!admitsNodesOf(other))
         return false;
@@ -608,21 +634,23 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     OperationTree part;
     if (!m_root)
         return part;
-    // The walk goes on into parts that are shared already; `place` is where the node stands while it is this tree's
-    // own, and `owner` what keeps it alive once it lies in a shared part.
+    // The walk stops at the top of the first part that is shared already, which within the tool holds the same points
+    // as the node that it would reach inside, so that every commit that spares a part refers to that part as a whole:
+    // a node inside it, referred to on its own, would be saved again in full as a part of its own. `place` is where the
+    // node stands while it is this tree's own, and `owner` what keeps it alive once it is a shared part.
     Node::Pointer* place = &m_root;
     const Node::Shared* owner = m_root->owner();
     const Node* node = &m_root->shown();
     const auto goTo = [&](const Node::Pointer& child) {
         if (child->m_shared)
             owner = child->owner();
-        else if (!owner)
+        else
             place = const_cast<Node::Pointer*>(&child);
         node = &child->shown();
     };
     if (!node->isLeaf()) {
         TreeOverlap overlap(&tool); // Each subtree is asked about once, however many of the joins above it are passed.
-        for (bool walking = true; walking && node->isJoin();) {
+        for (bool walking = true; walking && !owner && node->isJoin();) {
             const Flag flag = node->m_flag;
             if (flag != Flag::Union && flag != Flag::Subtraction)
                 walking = false;
@@ -728,7 +756,7 @@ std::vector<const alPointSelect*> OperationTree::getTools() const {
     return toolsBelow(getRootNode());
 }
 
-std::vector<alPointSelect*> OperationTree::getTools() {
+std::vector<alPointSelect*> OperationTree::getToolsToChange() {
     if (m_root && hasSharedPart(*m_root))
         m_root = m_root->cloneSubtree();
     return toolsToChange(m_root.get());

@@ -109,6 +109,8 @@ private:
     /// earlier copies that `copies` has recorded, when given.
     using PartCopies = std::unordered_map<const OperationTreeNode*, std::pair<Shared, Shared>>;
     Pointer cloneSubtree(PartCopies* copies = nullptr) const;
+    /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
+    Pointer copySharingParts() const;
     void swap(OperationTreeNode& other) noexcept;
 
     /// The node whose filter, children and flag this one shows.
@@ -216,7 +218,9 @@ public:
     void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
-    /// must not outlive the editing state.
+    /// must not outlive the editing state. Where the way down meets a part that is shared already, the answer is that
+    /// part as a whole, so that commits that spare parts of one region in turn refer to the parts that it shares and
+    /// the saved state grows with the number of commits.
     OperationTree sharePartWithin(const alPointSelect& tool);
     /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
     /// Where there is no such leaf this is `mergeTree`. Nothing changes where `mergeTree` would answer false.
@@ -232,6 +236,10 @@ public:
     /// allocates nothing after this. Running out of memory leaves the tree's meaning as it was.
     void ownTopsToPop(bool forPopCommit = false);
     void clear();
+    /// Replaces the nodes by a copy of those of `other` that refers to the parts that `other` shares, as `other` does,
+    /// rather than copying them; the tree keeps its own id. Neither tree changes with the other, as no other tree
+    /// changes with one that shares its parts, but an offset update places the tools of a shared part for both.
+    void shareNodesOf(const OperationTree& other);
     /// Exchanges the nodes with `other`; each tree keeps its own id.
     void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }
 
@@ -243,11 +251,12 @@ public:
 
     /// The filters of all leaves, from left to right; those of a shared part once.
     std::vector<const EngineSpatialFilter*> getFilters() const;
-    /// Those of them that are selection tools.
+    /// Those of them that are selection tools. A listing only looks, through a writable tree too: it copies nothing and
+    /// leaves the parts that the tree shares with others shared.
     std::vector<const alPointSelect*> getTools() const;
     /// The same, to change: the tree first takes a copy of the parts that it shared, which other trees keep as they
     /// were, so that changing a tool changes this tree alone.
-    std::vector<alPointSelect*> getTools();
+    std::vector<alPointSelect*> getToolsToChange();
 
     /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
     /// A scan that the host has destroyed since is still listed, and must not be used.
@@ -257,7 +266,7 @@ public:
 
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
-    /// `alPointSelect::followCoordinateSystem` for every tool of `getTools()`, up to the first that fails.
+    /// `alPointSelect::followCoordinateSystem` for every tool of `getToolsToChange()`, up to the first that fails.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem);
     /// The same, for one of the trees that follow one change together: a part that they shared is copied once, and
     /// the copy, whose tools follow once, is shared by them after as the part was before.

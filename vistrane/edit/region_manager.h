@@ -20,6 +20,10 @@ struct RegionManagerNode;
 class PointRegionManager {
 public:
     PointRegionManager();
+    /// The copy holds regions of its own, which refer to the parts that the regions of `other` share, with each other
+    /// and with the deletion region, so that a snapshot copied back saves no more than the regions that it was taken
+    /// from. Changing either never changes the other, but an offset update places the tools of a shared part for both:
+    /// a host that keeps a copy aside places it by its engine's offset when it copies it back.
     PointRegionManager(const PointRegionManager& other);
     PointRegionManager& operator=(const PointRegionManager& other);
     ~PointRegionManager();
@@ -89,8 +93,10 @@ public:
     /// The same, as a part of a save whose trees `parts` has counted (see `countTrees`).
     void onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const;
     void countTrees(SharedPartsOnSave& parts) const;
-    /// Appends the record's regions to those already listed. If memory runs out, throws `std::bad_alloc` and leaves the
-    /// regions as they were.
+    /// Appends the record's regions to those already listed, and gives the unassigned region the record's one. So a
+    /// host that goes back to a saved state loads it into a fresh engine, or calls `clear` first: loaded beside the
+    /// regions that it was saved from, the state lists each of them twice, and each further save and load doubles them
+    /// again. If memory runs out, throws `std::bad_alloc` and leaves the regions as they were.
     void onLoad(VqEngineState* state, RegionManagerNode* record);
 
     /// `onLoad` in two steps, for a caller that loads several parts whole or not at all: `stageLoad` makes the regions

@@ -94,14 +94,15 @@ public:
     /// element then has the children it had before. A null element gives true.
     ///
     /// Every tool and clip node is checked where it enters, but a host can still change one after it entered (through
-    /// `getTools`, say) or link one in by hand. The save leaves out each tool and clip node that would not read back,
-    /// so that the rest of the state still does: a tool as an empty region, a clip node whole. A leaf of a tree whose
-    /// filter is no selection tool has no record, and is left out as an empty region too. `leftOut`, unless null,
+    /// `getToolsToChange`, say) or link one in by hand. The save leaves out each tool and clip node that would not read
+    /// back, so that the rest of the state still does: a tool as an empty region, a clip node whole. A leaf of a tree
+    /// whose filter is no selection tool has no record, and is left out as an empty region too. `leftOut`, unless null,
     /// gets how many were left out, 0 after a failed save.
     bool onSave(CvqpPointCloudSegmentList* element, std::size_t* leftOut = nullptr) const;
-    /// The reset flags empty the deletion region and the clip stack instead of loading them. A state that needs more
-    /// memory than the engine can have gives false and leaves the editing state as it was; nothing is thrown. A null
-    /// record changes nothing and gives true.
+    /// The reset flags empty the deletion region and the clip stack instead of loading them. The regions of the record
+    /// are appended to those listed (see `PointRegionManager::onLoad`): to go back to a saved state, load it into a
+    /// fresh engine or clear the regions first. A state that needs more memory than the engine can have gives false and
+    /// leaves the editing state as it was; nothing is thrown. A null record changes nothing and gives true.
     bool onLoad(PointCloudSegmentsNode* record, bool resetDeletion, bool resetClip);
 
     // Turning the trees into point state

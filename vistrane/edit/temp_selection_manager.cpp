@@ -82,7 +82,7 @@ void PointTempSelectionManger::updateWithLimitBoxChange(VqEngineState* state, al
 
     m_tree = previous;
     const std::vector<XoGePlane> planes = facePlanesOf(*box);
-    for (alPointSelect* tool : m_tree.getTools()) {
+    for (alPointSelect* tool : m_tree.getToolsToChange()) {
         tool->setLimitBoxPlanes(planes);
         tool->setLayerIndex(SELECTION_LAYER);
     }

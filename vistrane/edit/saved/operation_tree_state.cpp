@@ -45,8 +45,8 @@ std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const Ope
     return std::pair(number->second, first);
 }
 
-// A tool is checked where it enters a tree, but a host may still change one through `getTools` or link a node in by
-// hand; leaving out what would not read back keeps such a tool from costing the rest of the state.
+// A tool is checked where it enters a tree, but a host may still change one through `getToolsToChange` or link a node
+// in by hand; leaving out what would not read back keeps such a tool from costing the rest of the state.
 void SharedPartsOnSave::save(const alPointSelect& tool, CvqpImpFilter& filter) {
     tool.onSave(&filter);
     if (tool.readsBackAs(filter))
