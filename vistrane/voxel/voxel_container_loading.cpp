@@ -103,6 +103,38 @@ void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t total) {
     std::fill(values.begin() + known, values.end(), fill);
 }
 
+/// Where the records of one load are read to. Loads that follow one another on a thread read into room that the thread
+/// keeps, whose pages the process already holds, where a buffer of their own would have the system bring in and clear
+/// fresh pages for every load, which costs about as much as unpacking the records. A thread keeps room for at most the
+/// points that one block can number (8 MiB of records); a larger load has room of its own while it lasts.
+class RecordRoom {
+public:
+    std::byte* take(std::size_t byteCount) {
+        if (byteCount > mostKept)
+            return (m_own = populated(byteCount)).get();
+        thread_local Kept kept;
+        if (kept.size < byteCount)
+            kept = {populated(byteCount), byteCount};
+        return kept.bytes.get();
+    }
+
+private:
+    static constexpr std::size_t mostKept = (VoxelInteriorNode::maximumIndex + std::size_t{1}) * recordSize;
+
+    struct Kept {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+    };
+
+    static std::unique_ptr<std::byte[]> populated(std::size_t byteCount) {
+        auto bytes = std::make_unique_for_overwrite<std::byte[]>(byteCount);
+        populatePages(bytes.get(), byteCount);
+        return bytes;
+    }
+
+    std::unique_ptr<std::byte[]> m_own;
+};
+
 std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
 }
@@ -258,12 +290,12 @@ private:
 
         const BlockOffsets& offsets = m_block.m_offsets;
         const std::uint64_t sideOffset = isLidar ? offsets.timeStamps : offsets.segmentIds;
-        m_records = std::make_unique_for_overwrite<std::byte[]>(count() * recordSize);
+        m_records = m_recordRoom.take(count() * recordSize);
         m_sideValues.resize(sideOffset != 0 ? count() : 0);
 
         const SourceFile file(givenFile, &m_scan);
         const auto diskLock = lockIf(lock, m_block.m_diskMutex);
-        return file->readAt(offsets.leaves + m_first * recordSize, m_records.get(), count() * recordSize) &&
+        return file->readAt(offsets.leaves + m_first * recordSize, m_records, count() * recordSize) &&
                file->readAt(sideOffset + m_first * sizeof(SideValue), m_sideValues.data(),
                             m_sideValues.size() * sizeof(SideValue));
     }
@@ -273,10 +305,10 @@ private:
         wholeOrNothing([&] {
             std::vector<VqVector3d> placed;
             if (m_scan.getVantrelTransformation())
-                placed = reprojected(m_records.get(),
-                                     [&](std::span<VqVector3d> positions) { m_scan.toTargetSystem(positions); });
+                placed =
+                    reprojected(m_records, [&](std::span<VqVector3d> positions) { m_scan.toTargetSystem(positions); });
             storeSideValues();
-            unpack(m_records.get(), m_scan.getDeletedClassFlags());
+            unpack(m_records, m_scan.getDeletedClassFlags());
             place(placed);
             if constexpr (!isLidar)
                 if (m_showSegments && mayColorSegments)
@@ -380,7 +412,8 @@ private:
     const std::size_t m_total;
     std::uint32_t m_first = 0;
     bool m_showSegments = false;
-    std::unique_ptr<std::byte[]> m_records;
+    RecordRoom m_recordRoom;
+    std::byte* m_records = nullptr; ///< In `m_recordRoom`.
     std::vector<SideValue> m_sideValues;
 };
 
