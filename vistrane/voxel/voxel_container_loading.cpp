@@ -51,15 +51,16 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// A buffer that must grow to `size` takes four times its room, or room for the block's `total` once that would be at
-/// least half of it. The levels of a block hold about four times the points of the one above until the finest few,
-/// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room that growing
-/// takes stays within eight times what it has loaded.
+/// A buffer that must grow to `size` takes room for the block's `total` once that is at most eight times `size`, and
+/// four times its room before. The levels of a block hold about four times the points of the one above until the
+/// finest few, which add little, so a viewer that zooms in copies what it has loaded only now and then, mostly the
+/// coarse levels, and the room that growing takes stays within eight times what it has loaded.
 std::size_t roomToGrowTo(std::size_t capacity, std::size_t size, std::size_t total) {
     constexpr std::size_t growthFactor = 4;
-    const std::size_t room = std::max(size, growthFactor * capacity);
-    const bool atLeastHalf = 2 * room >= total;
-    return atLeastHalf ? std::max(size, total) : room;
+    constexpr std::size_t mostRoomPerEntry = 8;
+    if (mostRoomPerEntry * size >= total)
+        return std::max(size, total);
+    return std::max(size, growthFactor * capacity);
 }
 
 /// Lets `values` hold `size` entries, growing as above. Writing a new page costs less than the fault that brings it,
