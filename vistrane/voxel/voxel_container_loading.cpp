@@ -88,8 +88,8 @@ void growTo(Values& values, std::size_t size, std::size_t total, Fill... fill) {
 }
 
 /// Keeps the entries before `first`, `gap` where there were none, and puts `added` after them.
-template <class T, T gap = T{}>
-void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added, std::size_t total) {
+template <class T, T gap = T{}, class Allocator>
+void replaceFrom(std::vector<T, Allocator>& values, std::size_t first, std::span<const T> added, std::size_t total) {
     makeRoom(values, first + added.size(), total);
     values.resize(first, gap);
     values.insert(values.end(), added.begin(), added.end());
@@ -97,8 +97,8 @@ void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> a
 
 /// Gives `values` `size` entries: those it has keep their values, and the others take `fill`. As a constant, `fill`
 /// lets the compiler set whole bytes at a time rather than one entry after another.
-template <class T, T fill>
-void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t total) {
+template <class T, T fill, class Allocator>
+void fillUpTo(std::vector<T, Allocator>& values, std::size_t size, std::size_t total) {
     const std::size_t known = std::min(values.size(), size);
     growTo(values, size, total);
     std::fill(values.begin() + known, values.end(), fill);
