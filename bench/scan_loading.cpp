@@ -1,5 +1,6 @@
 #include <bench/comparison.h>
 #include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/memory/populate_pages.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
 #include <support/scan_builder.h>
@@ -47,7 +48,9 @@ struct Lidar {
     }
 };
 
-/// The least a loader can do: one `pread` for each block into one reused buffer, and a loop that unpacks it.
+/// The least a loader can do: one `pread` for each block into one reused buffer, and a loop that unpacks it. It has the
+/// system bring in the pages of each block's points in one call, as the engine does, so that the ratio does not hang
+/// on what a machine's page faults cost.
 template <class Point>
 std::vector<std::unique_ptr<Point[]>> readAndUnpack(const std::filesystem::path& path,
                                                     const support::BuiltScan& built) {
@@ -60,6 +63,7 @@ std::vector<std::unique_ptr<Point[]>> readAndUnpack(const std::filesystem::path&
         bench::require(::pread(file, records.data(), count * sizeof(Record), block.leafOffset) > 0,
                        "the baseline reads");
         blocks.push_back(std::make_unique_for_overwrite<Point[]>(count));
+        populatePages(blocks.back().get(), count * sizeof(Point));
         std::transform(records.data(), records.data() + count, blocks.back().get(),
                        [](Record r) { return Point::from(r); });
     }

@@ -81,6 +81,27 @@ TEST_P(EitherKind, APartlyLoadedBlockHoldsRoomForAtMostEightTimesItsPointsAndAWh
     }
 }
 
+TEST_P(EitherKind, ABlockThatHoldsAnEighthOfItsPointsHoldsRoomForAllOfThemSoThatFinerLevelsCopyNone) {
+    buildWithSideValues();
+    VoxelTreeRunTime& loaded = host.addScan(path);
+    const std::uint64_t bytesPerPoint = GetParam() ? 28 : 14;
+    int partlyLoadedWithRoomForAll = 0;
+    for (VoxelContainer* each : loaded.getVoxelContainerList()) {
+        const std::uint64_t total = each->getPointCount();
+        for (int last = 0; last < each->getLevelCount(); ++last) {
+            for (int level = 0; level <= last; ++level)
+                ASSERT_TRUE(each->loadLevel(level, nullptr, true));
+            const std::uint64_t count = each->getLoadedPointCount();
+            const std::uint64_t room = each->releasePoints();
+            if (8 * count >= total) {
+                EXPECT_EQ(room, total * bytesPerPoint) << "block " << each->getIndex() << " to level " << last;
+                partlyLoadedWithRoomForAll += count < total;
+            }
+        }
+    }
+    EXPECT_GT(partlyLoadedWithRoomForAll, 0) << "no block was loaded to between an eighth and all of its points";
+}
+
 TEST_P(EitherKind, AFailedReadLeavesTheBlockAsItWas) {
     buildWithSideValues();
     VoxelContainer& last = *host.addScan(path).getVoxelContainerAt(2);

@@ -225,9 +225,10 @@ static_assert(sizeof(VoxelLidarPoint) == 20 && std::is_trivially_copyable_v<Voxe
 template <class Point>
 concept LoadedPoint = std::same_as<Point, VoxelTerrestialPoint> || std::same_as<Point, VoxelLidarPoint>;
 
-/// Allocates a block's loaded points. A vector that grows by `resize` makes the new points unset, as the loader writes
-/// each of them whole right after, and a point that is copied or given a value is made as by `std::allocator`. A
-/// vector with it must be resized with a value wherever its new points are read before they are written.
+/// Allocates a block's loaded points, and numbers that go with them. A vector that grows by `resize` makes the new
+/// points or numbers unset, as the loader writes each of them whole right after, and one that is copied or given a
+/// value is made as by `std::allocator`. A vector with it must be resized with a value wherever its new entries are
+/// read before they are written.
 template <class T>
 class PointAllocator {
 public:
@@ -250,6 +251,9 @@ public:
         static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
         ::new (static_cast<void*>(place)) U(unsetPoint);
     }
+    template <class U>
+    requires std::is_arithmetic_v<U>
+    void construct(U* place) { ::new (static_cast<void*>(place)) U; }
 
     template <class U>
     bool operator==(const PointAllocator<U>&) const noexcept {

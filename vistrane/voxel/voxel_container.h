@@ -329,7 +329,7 @@ private:
     mutable VqMutex m_diskMutex;
     LoadedPoints<VoxelTerrestialPoint> m_terrestrialPoints;
     LoadedPoints<VoxelLidarPoint> m_lidarPoints;
-    std::vector<std::uint16_t> m_segmentIds;
+    std::vector<std::uint16_t, PointAllocator<std::uint16_t>> m_segmentIds; ///< Written once each, as the points are.
     std::vector<double> m_timeStamps;
     std::atomic<int> m_loadedLevel = -1;
     std::atomic<int> m_lastLoadLevel = 0;

@@ -51,15 +51,16 @@ VoxelLeafNode recordAt(const std::byte* records, std::size_t index) {
     return record;
 }
 
-/// A buffer that must grow to `size` takes four times its room, or room for the block's `total` once that would be at
-/// least half of it. The levels of a block hold about four times the points of the one above until the finest few,
-/// which add little, so a viewer that zooms in copies what it has loaded only now and then, and the room that growing
-/// takes stays within eight times what it has loaded.
+/// A buffer that must grow to `size` takes room for the block's `total` once that is at most eight times `size`, and
+/// four times its room before. The levels of a block hold about four times the points of the one above until the
+/// finest few, which add little, so a viewer that zooms in copies what it has loaded only now and then, mostly the
+/// coarse levels, and the room that growing takes stays within eight times what it has loaded.
 std::size_t roomToGrowTo(std::size_t capacity, std::size_t size, std::size_t total) {
     constexpr std::size_t growthFactor = 4;
-    const std::size_t room = std::max(size, growthFactor * capacity);
-    const bool atLeastHalf = 2 * room >= total;
-    return atLeastHalf ? std::max(size, total) : room;
+    constexpr std::size_t mostRoomPerEntry = 8;
+    if (mostRoomPerEntry * size >= total)
+        return std::max(size, total);
+    return std::max(size, growthFactor * capacity);
 }
 
 /// Lets `values` hold `size` entries, growing as above. Writing a new page costs less than the fault that brings it,
@@ -87,8 +88,8 @@ void growTo(Values& values, std::size_t size, std::size_t total, Fill... fill) {
 }
 
 /// Keeps the entries before `first`, `gap` where there were none, and puts `added` after them.
-template <class T, T gap = T{}>
-void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> added, std::size_t total) {
+template <class T, T gap = T{}, class Allocator>
+void replaceFrom(std::vector<T, Allocator>& values, std::size_t first, std::span<const T> added, std::size_t total) {
     makeRoom(values, first + added.size(), total);
     values.resize(first, gap);
     values.insert(values.end(), added.begin(), added.end());
@@ -96,12 +97,44 @@ void replaceFrom(std::vector<T>& values, std::size_t first, std::span<const T> a
 
 /// Gives `values` `size` entries: those it has keep their values, and the others take `fill`. As a constant, `fill`
 /// lets the compiler set whole bytes at a time rather than one entry after another.
-template <class T, T fill>
-void fillUpTo(std::vector<T>& values, std::size_t size, std::size_t total) {
+template <class T, T fill, class Allocator>
+void fillUpTo(std::vector<T, Allocator>& values, std::size_t size, std::size_t total) {
     const std::size_t known = std::min(values.size(), size);
     growTo(values, size, total);
     std::fill(values.begin() + known, values.end(), fill);
 }
+
+/// Where the records of one load are read to. Loads that follow one another on a thread read into room that the thread
+/// keeps, whose pages the process already holds, where a buffer of their own would have the system bring in and clear
+/// fresh pages for every load, which costs about as much as unpacking the records. A thread keeps room for at most the
+/// points that one block can number (8 MiB of records); a larger load has room of its own while it lasts.
+class RecordRoom {
+public:
+    std::byte* take(std::size_t byteCount) {
+        if (byteCount > mostKept)
+            return (m_own = populated(byteCount)).get();
+        thread_local Kept kept;
+        if (kept.size < byteCount)
+            kept = {populated(byteCount), byteCount};
+        return kept.bytes.get();
+    }
+
+private:
+    static constexpr std::size_t mostKept = (VoxelInteriorNode::maximumIndex + std::size_t{1}) * recordSize;
+
+    struct Kept {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+    };
+
+    static std::unique_ptr<std::byte[]> populated(std::size_t byteCount) {
+        auto bytes = std::make_unique_for_overwrite<std::byte[]>(byteCount);
+        populatePages(bytes.get(), byteCount);
+        return bytes;
+    }
+
+    std::unique_ptr<std::byte[]> m_own;
+};
 
 std::unique_lock<VqMutex> lockIf(bool wanted, VqMutex& mutex) {
     return wanted ? std::unique_lock(mutex) : std::unique_lock<VqMutex>();
@@ -258,12 +291,12 @@ private:
 
         const BlockOffsets& offsets = m_block.m_offsets;
         const std::uint64_t sideOffset = isLidar ? offsets.timeStamps : offsets.segmentIds;
-        m_records = std::make_unique_for_overwrite<std::byte[]>(count() * recordSize);
+        m_records = m_recordRoom.take(count() * recordSize);
         m_sideValues.resize(sideOffset != 0 ? count() : 0);
 
         const SourceFile file(givenFile, &m_scan);
         const auto diskLock = lockIf(lock, m_block.m_diskMutex);
-        return file->readAt(offsets.leaves + m_first * recordSize, m_records.get(), count() * recordSize) &&
+        return file->readAt(offsets.leaves + m_first * recordSize, m_records, count() * recordSize) &&
                file->readAt(sideOffset + m_first * sizeof(SideValue), m_sideValues.data(),
                             m_sideValues.size() * sizeof(SideValue));
     }
@@ -273,10 +306,10 @@ private:
         wholeOrNothing([&] {
             std::vector<VqVector3d> placed;
             if (m_scan.getVantrelTransformation())
-                placed = reprojected(m_records.get(),
-                                     [&](std::span<VqVector3d> positions) { m_scan.toTargetSystem(positions); });
+                placed =
+                    reprojected(m_records, [&](std::span<VqVector3d> positions) { m_scan.toTargetSystem(positions); });
             storeSideValues();
-            unpack(m_records.get(), m_scan.getDeletedClassFlags());
+            unpack(m_records, m_scan.getDeletedClassFlags());
             place(placed);
             if constexpr (!isLidar)
                 if (m_showSegments && mayColorSegments)
@@ -380,7 +413,8 @@ private:
     const std::size_t m_total;
     std::uint32_t m_first = 0;
     bool m_showSegments = false;
-    std::unique_ptr<std::byte[]> m_records;
+    RecordRoom m_recordRoom;
+    std::byte* m_records = nullptr; ///< In `m_recordRoom`.
     std::vector<SideValue> m_sideValues;
 };
 
