@@ -319,6 +319,10 @@ public:
     /// false with `isAwaitingReload` true: the scan holds no blocks, and its deletion is in the file, so it is no
     /// longer pending. The next call reloads such a scan first, and rebuilds it only for what has been deleted since:
     /// its file and backup stay as they are when that is nothing.
+    ///
+    /// Memory that runs out, at any allocation, makes it answer false and throw nothing, with each file old or new and
+    /// whole, the engine's file streams open and nothing left in the temporary folder. A single failed allocation
+    /// leaves no scan awaiting its reload.
     bool shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan);
     /// Knows only of flags in records that have been read.
     bool hasPersistentDeletedPoints() const;
@@ -391,7 +395,7 @@ private:
     /// Takes over the files of `openAllScanFiles`. A scan that fails does not stop the others.
     bool changeDeleteFlags(std::span<VqMemoryMapFile* const> files, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
     bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup);
-    /// Loads a scan from the file that its rebuild wrote, and places it as before.
+    /// Loads a scan from the file that its rebuild wrote, and places it as before. The caller pauses its file stream.
     bool reloadRebuiltScan(VoxelTreeRunTime& scan);
 
     void giveFiltersTo(VoxelTreeRunTime& scan);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <span>
 
 namespace Calvenor::Vistrane::Engine {
@@ -76,7 +77,7 @@ bool PointCloudProject::clearPersistentDeleteFlags() {
     return cleared;
 }
 
-bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) {
+bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) try {
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
@@ -87,7 +88,11 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     for (VoxelTreeRunTime* each : scans) {
         if (!each->isAwaitingReload())
             continue;
-        if (!reloadRebuiltScan(*each))
+        const auto reloads = [&] {
+            const EngineLinks::FileStreamPause pause(*each);
+            return reloadRebuiltScan(*each);
+        };
+        if (!reloads())
             return false;
         // Its new blocks take their regions, which the rebuild reads, as those of the other scans have them.
         editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
@@ -116,28 +121,41 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     editing.getPointClipManager()->applyClipNodeListEffect(*this);
     editing.applySelectionEffect(*this, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
-bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) {
+bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) try {
+    // One pause for the rebuild and the reload, so that none is made between them: if that ran out of memory, the
+    // blocks of the old file would stay beside the new one.
+    const EngineLinks::FileStreamPause pause(scan);
     bool allPointsRemoved = false;
     InheritEnum<VqInternalCode, VqCode> result = VqCode::Failure;
     {
-        const EngineLinks::FileStreamPause pause(scan);
         const ForcedRefinement refinement(*m_world);
         result = scan.removeDeletedPoints(allPointsRemoved, keepBackup);
     }
     if (result != VqCode::Success)
         return result == VqInternalCode::NothingToRemove;
     return reloadRebuiltScan(scan);
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 bool PointCloudProject::reloadRebuiltScan(VoxelTreeRunTime& scan) {
-    const EngineLinks::FileStreamPause pause(scan);
     // Loading takes the position for the original translation, but the geo reference is subtracted from it already.
     const VqVector3d originalTranslation = scan.getOriginalTranslation();
     scan.setUseFileHeaderTransform(false);
-    // The file is sound, so a second try gets past a single failed open or read.
-    const bool loaded = isLoadable(scan.reloadScan()) || isLoadable(scan.reloadScan());
+    // A try that fails, for want of memory too, leaves the scan without blocks, which read the file it replaced.
+    const auto reloads = [&] {
+        try {
+            return isLoadable(scan.reloadScan());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    // The file is sound, so a second try gets past a single failed open, read or allocation.
+    const bool loaded = reloads() || reloads();
     scan.setOriginalTranslation(originalTranslation);
     m_world->setWorldDirty(true);
     if (!loaded)
