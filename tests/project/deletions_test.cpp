@@ -228,6 +228,31 @@ TEST(RebuiltScans, AnswerFalseWhenMemoryRunsOutAndTheNextCallFinishesTheWork) {
     }
 }
 
+TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {
+    VoxelTreeRunTime& first = add();
+    const VoxelTreeRunTime& second = add();
+    auto* region = new alLayer;
+    region->setLayerIndex(1);
+    host.editing().getPointRegionManager()->addLayer(region);
+    const VqBox marked{{8.2, -1, -1}, {10.3, 5, 5}};
+    host.editing().addSelectionNode(select(marked).get(), TreeOperation::Union, 1, nullptr);
+    deleteBox(doomed);
+    std::filesystem::permissions(pathOf(second), std::filesystem::perms::owner_read);
+
+    EXPECT_FALSE(project.shrinkDeletedPoints(false, nullptr));
+    ASSERT_EQ(stored(first), survivors());
+    EXPECT_EQ(stored(second), asMultiset(points));
+    host.loadEverything();
+    std::size_t inRegion = 0;
+    for (const VoxelContainer* block : first.getVoxelContainerList())
+        block->visitPoints([&](auto loaded) {
+            inRegion += std::ranges::count_if(
+                loaded, [&](const auto& point) { return point.getInheritRegionIndex(block) == 1; });
+        });
+    EXPECT_EQ(inRegion,
+              std::ranges::count_if(points, [&](const ScanPoint& point) { return marked.contains(point.position); }));
+}
+
 TEST_F(Deletions, AReloadThatFailsIsReportedAndTheNextCallMakesItUp) {
     VoxelTreeRunTime& scan = add({.lidar = true});
     const VoxelTreeRunTime& other = add();

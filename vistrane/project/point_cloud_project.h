@@ -313,7 +313,8 @@ public:
     bool clearPersistentDeleteFlags();
     /// Rewrites the file of `scan`, or with null of every scan, without its deleted points, and reloads it: its blocks
     /// and layer caches are gone. See `VoxelTreeRunTime::removeDeletedPoints`. The deletion region is emptied once it
-    /// has been applied to every scan. After a failure the scans before the failing one stay rewritten.
+    /// has been applied to every scan. After a failure the scans before the failing one stay rewritten, and have had
+    /// the selection pass.
     ///
     /// A scan whose file was rewritten but could not be loaded again, even on a second try, makes the call answer
     /// false with `isAwaitingReload` true: the scan holds no blocks, and its deletion is in the file, so it is no
@@ -394,7 +395,8 @@ private:
 
     /// Takes over the files of `openAllScanFiles`. A scan that fails does not stop the others.
     bool changeDeleteFlags(std::span<VqMemoryMapFile* const> files, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
-    bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup);
+    /// Adds `scan` to `rebuilt`, which has room for it, once its new file is loaded.
+    bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup, std::vector<VoxelTreeRunTime*>& rebuilt);
     /// Loads a scan from the file that its rebuild wrote, and places it as before. The caller pauses its file stream.
     bool reloadRebuiltScan(VoxelTreeRunTime& scan);
 

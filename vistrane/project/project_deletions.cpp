@@ -81,6 +81,10 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
+    // New blocks take their regions, which a rebuild reads, as those of the other scans have them.
+    const auto applyEditsTo = [&](VoxelTreeRunTime* each) {
+        editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+    };
     // An earlier call rebuilt these files but could not load them. They hold what was deleted then, so the rebuild
     // below finds nothing more to remove from them, and leaves them and their backups as they are, unless points
     // have been deleted since.
@@ -94,8 +98,7 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
         };
         if (!reloads())
             return false;
-        // Its new blocks take their regions, which the rebuild reads, as those of the other scans have them.
-        editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+        applyEditsTo(each);
         reloaded = true;
     }
 
@@ -109,9 +112,17 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     if (!hasKnownDeletions() && !reloaded)
         return true;
 
-    if (hasKnownDeletions() &&
-        !std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
-        return false;
+    if (hasKnownDeletions()) {
+        std::vector<VoxelTreeRunTime*> rebuilt;
+        rebuilt.reserve(scans.size());
+        const bool allShrunk =
+            std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup, rebuilt); });
+        if (!allShrunk) {
+            // The scans rebuilt before the failure show their regions as the others do.
+            std::ranges::for_each(rebuilt, applyEditsTo);
+            return false;
+        }
+    }
 
     updateProjectBounds();
     freeAllCache(true);
@@ -125,7 +136,8 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     return false;
 }
 
-bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) try {
+bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup,
+                                   std::vector<VoxelTreeRunTime*>& rebuilt) try {
     // One pause for the rebuild and the reload, so that none is made between them: if that ran out of memory, the
     // blocks of the old file would stay beside the new one.
     const EngineLinks::FileStreamPause pause(scan);
@@ -137,7 +149,10 @@ bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) try 
     }
     if (result != VqCode::Success)
         return result == VqInternalCode::NothingToRemove;
-    return reloadRebuiltScan(scan);
+    if (!reloadRebuiltScan(scan))
+        return false;
+    rebuilt.push_back(&scan); // Reserved by the caller.
+    return true;
 } catch (const std::bad_alloc&) {
     return false;
 }
