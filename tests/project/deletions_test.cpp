@@ -1,3 +1,4 @@
+#include <support/address_space.h>
 #include <support/failing_allocation.h>
 #include <support/file_bytes.h>
 #include <support/scratch_folder.h>
@@ -226,6 +227,28 @@ TEST(RebuiltScans, AnswerFalseWhenMemoryRunsOutAndTheNextCallFinishesTheWork) {
         }
         EXPECT_GT(failing, 100);
     }
+}
+
+// A rebuild under a cap of the address space that leaves no room for another thread's stack answers, where the
+// threads of the parallel loops have yet to be made, and leaves the file whole. Its blocks are large enough for the
+// loops of the selection to run in parallel.
+TEST(RebuiltScans, AnswerWhereNoThreadCanBeMade) {
+    if (!canCapAddressSpace)
+        GTEST_SKIP() << "the sanitizer reserves more than any cap leaves";
+    std::optional<ParallelismLimit> noThreadsYet(std::in_place, 1);
+    DeletionScene scene({40, 30, 30}, 0.1);
+    const VoxelTreeRunTime& scan = scene.add();
+    const VqBox doomed{{-1, -1, -1}, {2, 5, 5}};
+    scene.deleteBox(doomed);
+    noThreadsYet.reset();
+
+    constexpr std::size_t lessThanAThreadStack = 2 << 20;
+    EXPECT_TRUE(runsWithin(lessThanAThreadStack, [&] {
+        scene.project.shrinkDeletedPoints(false, nullptr);
+        return true;
+    }));
+    const auto stored = scene.stored(scan);
+    EXPECT_TRUE(stored == asMultiset(scene.points) || stored == scene.without(doomed));
 }
 
 TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {

@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/threads/parallel.h>
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
 #include <vistrane/voxel/engine_links.h>
@@ -78,6 +79,8 @@ bool PointCloudProject::clearPersistentDeleteFlags() {
 }
 
 bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) try {
+    // So that no thread is made on the way, which the system may refuse when memory runs out.
+    const OnThisThreadOnly noNewThreads;
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
