@@ -172,11 +172,13 @@ TEST(OperationTree, FlattensIntoToolsThatSelectTheSamePoints) {
 
 constexpr int chainLength = 100'000;
 
-/// A tool that is cheap to copy and to save, so that the chain's length is what counts.
+/// A tool that is cheap to copy and to save, so that the chain's length is what counts. It saves nothing, and so is
+/// saved as an empty region.
 class Speck : public UnassignedPointSelect {
 public:
     Speck() : UnassignedPointSelect(nullptr) {}
     Speck* copy() const override { return new Speck(*this); }
+    bool isSaved() const override { return true; }
 };
 
 TEST(LongChain, IsTestedCopiedListedAndFlattened) {
@@ -598,6 +600,7 @@ public:
     bool intersects(const alPointSelect*) const override { return m_meets; }
     bool pointInLimitBox(const VqVector3f&) const override { return m_meets; }
     bool boxTestsHoldForPoints() const override { return !m_meets; }
+    bool isSaved() const override { return true; } // as an empty region
     bool isBoundDefinitelyInside(const VqBox&, const VoxelTreeRunTime*) const override { return m_holdsBoxes; }
     std::vector<alTriangleSelectionVolume> getTriangleSelectionVolume() const override {
         if (m_mark == 0)

@@ -552,6 +552,20 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         return grows(*scene.region(value).getOperationTree(),
                      [&] { scene.region(value).addToLayer(tool.get(), Flag::Union); });
     };
+    // The tool of unassigned points is never saved, so only the temporary selection takes it, alone or in a group.
+    const auto unassigned = [](Scene& scene) -> Tool {
+        Tool tool = scene.tool(Kind::Unassigned, {}, 0);
+        tool->addTree(&scene.scan(0));
+        return tool;
+    };
+    const auto selectionOfUnassigned = [&](Scene& scene) -> const OperationTree& {
+        scene.temp().clear();
+        scene.temp().addSelectionNode(*scene.wholeProject(), Flag::Union);
+        scene.temp().addSelectionNode(*unassigned(scene), Flag::Subtraction);
+        scene.temp().addSelectionNode(*groupWith(scene, unassigned(scene), 0), Flag::Union);
+        EXPECT_EQ(scene.temp().getImpOperationTree()->getTools().size(), 3u);
+        return *scene.temp().getImpOperationTree();
+    };
     // What a tree that was given `tool` holds.
     const auto treeOf = [](const Tool& tool) {
         OperationTree tree;
@@ -600,6 +614,8 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
          [&](Scene& scene) { return addToRegion(scene, sphereless(scene), 4); }},
         {"rectangle without its volume in deletion",
          [&](Scene& scene) { return commit(scene, rectangleless(scene), DELETION_LAYER); }},
+        {"rectangle without its volume in a clip node",
+         [&](Scene& scene) { return clip(scene, rectangleless(scene)); }},
         {"endless slab merged into a region",
          [&](Scene& scene) {
              return grows(*scene.region(7).getOperationTree(),
@@ -610,9 +626,47 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
              return grows(*scene.deletion().getImpOperationTree(),
                           [&] { scene.deletion().mergeSelectionNode(treeOf(inALine(scene)), Flag::Union); });
          }},
-        {"endless slab added to the writable deletion tree", [&](Scene& scene) {
+        {"endless slab added to the writable deletion tree",
+         [&](Scene& scene) {
              OperationTree& deletion = *scene.deletion().getImpOperationTree();
              return grows(deletion, [&] { deletion.addNode(*slab(scene, endless), Flag::Union); });
+         }},
+        {"tool of unassigned points in a region", [&](Scene& scene) { return commit(scene, unassigned(scene), 1); }},
+        {"tool of unassigned points in deletion",
+         [&](Scene& scene) { return commit(scene, unassigned(scene), DELETION_LAYER); }},
+        {"tool of unassigned points subtracted in a group in a region",
+         [&](Scene& scene) { return commit(scene, groupWith(scene, unassigned(scene), 1), 2); }},
+        {"tool of unassigned points added to a region",
+         [&](Scene& scene) { return addToRegion(scene, unassigned(scene), 3); }},
+        {"tool of unassigned points added to the writable deletion tree",
+         [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             return grows(deletion, [&] { deletion.addNode(*unassigned(scene), Flag::Subtraction); });
+         }},
+        {"temporary selection of the tool of unassigned points joined to a region",
+         [&](Scene& scene) {
+             return scene.regions().addSelectionNodeToLayer(4, selectionOfUnassigned(scene), Flag::Union);
+         }},
+        {"temporary selection of the tool of unassigned points merged into a region",
+         [&](Scene& scene) {
+             const OperationTree& selection = selectionOfUnassigned(scene);
+             return grows(*scene.region(5).getOperationTree(),
+                          [&] { EXPECT_FALSE(scene.region(5).mergeSelectionNode(selection, Flag::Subtraction)); });
+         }},
+        {"a copy of that selection merged into deletion",
+         [&](Scene& scene) {
+             OperationTree copy = selectionOfUnassigned(scene);
+             return grows(*scene.deletion().getImpOperationTree(), [&] {
+                 EXPECT_FALSE(scene.deletion().mergeSelectionNode(std::move(copy), Flag::Union));
+                 EXPECT_FALSE(copy.isEmpty());
+             });
+         }},
+        {"that selection merged into the writable deletion tree", [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             return grows(deletion, [&] {
+                 EXPECT_FALSE(deletion.mergeTree(selectionOfUnassigned(scene), Flag::Subtraction));
+                 deletion.mergeTreeToMostRightLeafNode(selectionOfUnassigned(scene), Flag::Subtraction);
+             });
          }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);
@@ -709,6 +763,19 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
         {"a clip node put on the stack by hand",
          [&](Scene& scene) {
              scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({directionless(scene).get()}, false));
+         },
+         1},
+        {"a clip node of a rectangle without its volume put on the stack by hand",
+         [&](Scene& scene) {
+             const Tool rectangle = scene.onAllScans(std::make_unique<alRectanglePointSelect>(&scene, 0));
+             scene.clips().getImpMultiFilter()->addFilter(scene.clipNode({rectangle.get()}, false));
+         },
+         1},
+        {"the tool of unassigned points linked by hand into deletion",
+         [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             ASSERT_TRUE(deletion.addNode(*nothing(scene), Flag::Union));
+             linkByHand(deletion, scene.tool(Kind::Unassigned, {}, 0));
          },
          1}};
     for (const auto& [what, take, leftOut] : routes) {
@@ -836,10 +903,18 @@ TEST(SavedEditing, ARemovedRegionLeavesAPlaceholderAndTheResetFlagsWin) {
     EXPECT_TRUE(scene.clips().isEmpty() && scene.deletion().isEmpty());
 }
 
+/// A tool that says it is saved, and saves nothing.
+class SavesNothing : public UnassignedPointSelect {
+public:
+    explicit SavesNothing(VqEngineState* state) : UnassignedPointSelect(state) {}
+    SavesNothing* copy() const override { return new SavesNothing(*this); }
+    bool isSaved() const override { return true; }
+};
+
 TEST(SavedEditing, ALeafThatSavedNothingIsAnEmptyRegion) {
     Scene scene;
     const Tool kept = scene.leftOf(4);
-    const Tool lost = scene.tool(Kind::Unassigned, {}, 0);
+    const Tool lost = std::make_unique<SavesNothing>(&scene);
     const struct {
         Flag flag;
         bool lostComesFirst;
@@ -1766,6 +1841,46 @@ TEST(SavedEditing, CommitsAmongRegionsThatSpareEachOtherAreUndoneOneByOne) {
                                       history.held[commit - 1][value - 1].end());
             EXPECT_EQ(scene.heldBy(*scene.region(value).getOperationTree()), expected) << commit << ' ' << value;
         }
+    }
+}
+
+// The tool of unassigned points is never saved: a region or a deletion that held it, or spared a part of a region
+// that held it, would read back holding other points.
+TEST(SavedEditing, TheToolOfUnassignedPointsIsRefusedWhereverItWouldBeSavedSoEveryPointKeepsItsRegion) {
+    const struct {
+        const char* what;
+        bool locked;
+        int target;
+    } cases[] = {{"a sphere beside the hidden region of the tool", false, 2},
+                 {"a sphere deleted beside the locked region of the tool", true, DELETION_LAYER}};
+    for (const auto& [what, locked, target] : cases) {
+        SCOPED_TRACE(what);
+        Scene first;
+        first.addTwoScans(400);
+        first.loadEverything();
+        first.addRegions(2);
+        const Tool others = first.tool(Kind::Unassigned, {}, 0);
+        others->addTree(&first.scan(0));
+        const Tool ball = first.tool(Kind::Sphere, first.project().getBoundingBox().getCenter(), 4);
+
+        EXPECT_FALSE(first.editing().addSelectionNode(others.get(), Flag::Union, 1, nullptr));
+        std::invoke(locked ? &alLayer::setLayerLocked : &alLayer::setLayerVisible, first.region(1), locked);
+        EXPECT_TRUE(first.editing().addSelectionNode(ball.get(), Flag::Union, target, nullptr));
+        first.region(1).resetStatus();
+        first.apply();
+        const std::vector<int> regions = first.each(&PointState::region);
+        EXPECT_TRUE(std::ranges::count(regions, target == DELETION_LAYER ? deletedRegion : 2) > 0);
+        std::size_t leftOut = 99;
+        CvqpPointCloudSegmentList element;
+        ASSERT_TRUE(first.editing().onSave(&element, &leftOut));
+        EXPECT_EQ(leftOut, 0u);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, support::toXml(element));
+        second.apply();
+        EXPECT_EQ(differences(second.each(&PointState::region), regions), 0u);
     }
 }
 

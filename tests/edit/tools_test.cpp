@@ -1,6 +1,7 @@
 #include <support/outline.h>
 #include <tests/edit/edit_scene.h>
 #include <vistrane/edit/tools/overlap.h>
+#include <vistrane/filter/geometry_volume_factory.h>
 #include <vistrane/scene/face.h>
 #include <vistrane/scene/limit_box.h>
 #include <vistrane/state/editing_elements.h>
@@ -201,19 +202,33 @@ TEST_F(Tools, OverlapIsRuledOutOnlyForToolsThatShareNoPoint) {
         EXPECT_FALSE(mayOverlap(*tool(kind, {8, 0, 1}, 0.5), *corner)) << static_cast<int>(kind);
 }
 
-TEST_F(Tools, TheUnassignedToolTakesThePointsOfUnlistedScans) {
+// The tool answers "outside" for every box, and its tree asks the points, so that a pass selects what the points say.
+TEST_F(Tools, TheUnassignedToolTakesThePointsOfUnlistedScansInAPassAsItsTreeDoes) {
     UnassignedPointSelect others(this);
     others.addTree(&scan(0));
     EXPECT_EQ(others.checkScan(scan(1).getTransformedBounds(), &scan(1)), Outside);
     EXPECT_EQ(others.checkPoint({}, nullptr, false), Outside);
+    GeometryVolumeFilter* volume = nullptr;
+    EXPECT_EQ(GeometryVolumeFilterFactory::generateGeoVolFilter(others, GeoVolumeType::Add, volume), VqCode::Failure);
 
-    temp().addSelectionNode(*tool(Kind::Sphere, {4, 4, 1}, 2), Flag::Union);
-    temp().addSelectionNode(others, Flag::Union);
-    apply();
-    for (const PointState& point : points()) {
-        if (point.block->getTree() == &scan(1) && !point.block->isInTempSelectionFlagValid()) {
-            ASSERT_TRUE(point.selected);
-        }
+    const Tool ball = tool(Kind::Sphere, {4, 4, 1}, 2);
+    const Tool hole = tool(Kind::Sphere, {4, 4, 1}, 1);
+    const auto group = std::make_unique<MultiPointSelect>(this, 0, std::vector<alPointSelect*>{&others, hole.get()});
+    const std::vector<std::pair<const alPointSelect*, Flag>> selections[] = {
+        {{&others, Flag::Union}},
+        {{ball.get(), Flag::Union}, {&others, Flag::Union}},
+        {{&others, Flag::Union}, {hole.get(), Flag::Subtraction}},
+        {{group.get(), Flag::Union}},
+    };
+    for (const auto& selection : selections) {
+        temp().clear();
+        for (const auto& [added, flag] : selection)
+            temp().addSelectionNode(*added, flag);
+        ASSERT_EQ(temp().getImpOperationTree()->getTools().size(), selection.size());
+        apply();
+        const std::vector<int> selected = each(&PointState::selected);
+        EXPECT_EQ(selected, heldBy(*temp().getImpOperationTree()));
+        EXPECT_TRUE(isMixed(selected));
     }
 }
 

@@ -40,13 +40,14 @@ enum class Call : std::uint8_t {
     LimitBox,
     Frames,
     Reopen,
+    Select,
     Count
 };
 
 /// After these, an undo would take away something other than the last commit.
 constexpr bool changesTreesBesideCommits(Call call) {
     return call == Call::MergeIntoRegion || call == Call::MergeIntoDeletion || call == Call::AddToDeletionTree ||
-           call == Call::AddToRegion || call == Call::ReplaceDeletion;
+           call == Call::AddToRegion || call == Call::ReplaceDeletion || call == Call::Select;
 }
 
 enum class Shape : std::uint8_t {
@@ -270,6 +271,9 @@ public:
         case Call::Reopen:
             reopen();
             break;
+        case Call::Select:
+            select(in);
+            break;
         default:
             break;
         }
@@ -427,6 +431,17 @@ private:
         Tool tool = shape == Shape::Group ? group(in, type) : volumeTool(shape, in, type);
         if (shape != Shape::Group)
             listScans(*tool, in.below(4));
+        return pooled(std::move(tool));
+    }
+
+    /// The tool of unassigned points, which no saved tree takes, alone or in a group.
+    Made& unassignedTool(Operands& in) {
+        Tool tool = std::make_unique<UnassignedPointSelect>(m_scene.get());
+        listScans(*tool, in.below(4));
+        return pooled(std::move(tool));
+    }
+
+    Made& pooled(Tool tool) {
         if (m_pool.size() == poolSize)
             m_pool.erase(m_pool.begin());
         const std::size_t size = savedSize(*tool);
@@ -510,12 +525,11 @@ private:
             return octree;
         }
         default:
-            return withoutVolume(in.below(7), type);
+            return withoutVolume(in.below(8), type);
         }
     }
 
-    /// A tool whose volume the host never set. The tool of unassigned points, which no save holds, is left out: a
-    /// tree that holds it reads back without it.
+    /// A tool whose volume the host never set, or the tool of unassigned points, which has none.
     Tool withoutVolume(int which, int type) {
         Scene* scene = m_scene.get();
         Tool tool;
@@ -537,6 +551,9 @@ private:
             break;
         case 5:
             tool = std::make_unique<alLassoPointSelect>(scene, type);
+            break;
+        case 6:
+            tool = std::make_unique<UnassignedPointSelect>(scene, type);
             break;
         default:
             tool = std::make_unique<MultiPlaneSelect>(scene);
@@ -613,6 +630,41 @@ private:
                 tools.push_back(added(made));
         }
         m_scene->clips().addClipNode(m_scene->clipNode(tools, clipOutside));
+    }
+
+    /// Adds a tool to the temporary selection, whose pass must select each point that is neither clipped nor deleted
+    /// as its tree holds it, and may merge the selection into a region or into deletion, which must refuse it exactly
+    /// while it holds a tool that is never saved.
+    void select(Operands& in) {
+        PointTempSelectionManger& selection = m_scene->temp();
+        if (in.flag())
+            selection.clear();
+        const auto flag = in.joinFlag();
+        selection.addSelectionNode(*added(in.flag() ? unassignedTool(in) : makeTool(in)), flag);
+        const OperationTree& tree = *selection.getImpOperationTree();
+        m_scene->clips().applyClipNodeListEffect(m_scene->project());
+        m_scene->apply({.applyTempSelection = true});
+        const std::vector<PointState> points = m_scene->points();
+        for (const PointState& point : points)
+            require(point.clipped || point.region == deletedRegion || point.selected == holds(tree, point),
+                    "the pass selects each point as the temporary selection holds it");
+
+        const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
+        const bool saved = std::ranges::all_of(tree.getTools(), isSaved);
+        switch (in.below(3)) {
+        case 1: {
+            alLayer& region = m_scene->region(in.below(regionCount + 1));
+            require(region.mergeSelectionNode(tree, in.joinFlag()) == saved,
+                    "a region takes the temporary selection unless it holds a tool that is never saved");
+            break;
+        }
+        case 2:
+            require(m_scene->deletion().mergeSelectionNode(tree, in.joinFlag()) == saved,
+                    "deletion takes the temporary selection unless it holds a tool that is never saved");
+            break;
+        default:
+            break;
+        }
     }
 
     void placeLimitBox(Operands& in) {
@@ -785,6 +837,12 @@ std::string seedWithEveryRoute() {
     seed.call(Call::AddToDeletionTree).byte(0).box({0, 6, 0}, {1, 7, 2});
     seed.call(Call::PopClip);
     seed.commit(1).slab({0, 0, 0.5}, {8, 0, 0.75}, {0, 8, 1}, 0.25);
+    // The tool of unassigned points of the second scan, in the temporary selection beside a sphere, then merged into a
+    // region and into deletion, which refuse it, and in a group committed to a region, which is refused.
+    seed.call(Call::Select).byte(1).byte(0).byte(0).sphere({4, 4, 1}, 2).byte(0);
+    seed.call(Call::Select).byte(0).byte(0).byte(1).byte(1).byte(1).byte(2).byte(0);
+    seed.call(Call::Select).byte(0).byte(1).byte(1).byte(2).byte(2).byte(0);
+    seed.commit(2).group(5, 1);
     return seed.finish();
 }
 

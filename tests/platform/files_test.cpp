@@ -53,6 +53,31 @@ TEST_F(Files, ReadsAreWholeOrFalseAlsoWhenTheFileShrinks) {
     EXPECT_FALSE(file.readAt(0, text, 4));
 }
 
+TEST_F(Files, AFailedOpenOrReadIsRememberedUntilTheNextOpen) {
+    writeFile(folder / "a", "0123456789");
+    VqMemoryMapFile file(wide("a"));
+    char text[4] = {};
+    ASSERT_TRUE(file.createFileHandleOnlyRead());
+    EXPECT_TRUE(file.readAt(0, text, 4) && !file.hasFailedRead());
+    EXPECT_FALSE(file.readAt(8, text, 4));
+    EXPECT_TRUE(file.readAt(0, text, 4) && file.hasFailedRead()) << "a later read that succeeds does not clear it";
+    ASSERT_TRUE(file.createFileHandleOnlyRead());
+    EXPECT_FALSE(file.hasFailedRead());
+    {
+        const FailingRead refused(0);
+        EXPECT_FALSE(file.readAt(0, text, 4));
+    }
+    EXPECT_TRUE(file.hasFailedRead());
+    {
+        const FailingRead refused(0);
+        EXPECT_FALSE(file.createFileHandleOnlyRead());
+    }
+    EXPECT_TRUE(file.hasFailedRead());
+    VqMemoryMapFile missing(wide("b"));
+    EXPECT_FALSE(missing.createFileHandleOnlyRead());
+    EXPECT_TRUE(missing.hasFailedRead());
+}
+
 TEST_F(Files, TypedReadsAdvanceTheirPositionBeyondFourGigabytes) {
     VqMemoryMapFile file(wide("sparse"));
     ASSERT_TRUE(file.createFileHandle(true));

@@ -141,7 +141,8 @@ TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
     for (bool failed = true; failed; ++step) {
         SCOPED_TRACE(step);
         DeletionScene scene({24, 3, 3});
-        VoxelTreeRunTime& scan = scene.add();
+        VoxelTreeRunTime& scan = scene.add({.lidar = true});
+        const std::vector<unsigned short> classes = scan.getLidarClassificationTypes();
         scene.deleteBox(Deletions::doomed);
         std::optional<FailingOnceReplaced> failure(std::in_place, scene.pathOf(scan), step, 1);
         EXPECT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
@@ -149,6 +150,9 @@ TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
         failure.reset();
 
         EXPECT_FALSE(scan.isAwaitingReload());
+        EXPECT_TRUE(scan.hasTimeStamp() && scan.hasSegmentInfo()) << "a failed read is no chunk that is short";
+        EXPECT_EQ(scan.getLidarClassificationTypes(), classes);
+        ASSERT_FALSE(classes.empty());
         EXPECT_EQ(scene.stored(scan), scene.without(Deletions::doomed));
         EXPECT_TRUE(scene.deletion().isEmpty());
         EXPECT_EQ(shownPoints(scene.host, scan), scene.without(Deletions::doomed).size());
@@ -398,6 +402,47 @@ TEST_F(Deletions, AFailureIsReportedAndForgetsNothing) {
 
     project.restoreClassifications();
     EXPECT_FALSE(project.hasDeletedClassifications());
+}
+
+TEST_F(Deletions, APassThatSucceededAnswersTrueWhenItsFileFailsToClose) {
+    const VoxelTreeRunTime& scan = add();
+    const std::string original = readFile(pathOf(scan));
+    deleteBox(doomed);
+    const CloseHook failingClose([] { return false; });
+    EXPECT_TRUE(project.updatePersistentDeleteFlags());
+    EXPECT_EQ(stored(scan), flagged());
+    EXPECT_TRUE(project.clearPersistentDeleteFlags());
+    EXPECT_TRUE(readFile(pathOf(scan)) == original);
+}
+
+TEST(FlagPasses, AnswerWhatTheFileHoldsWhicheverWriteFails) {
+    for (const bool clearing : {false, true}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(testing::Message() << (clearing ? "clear" : "update") << ", write " << step);
+            DeletionScene scene({24, 3, 3});
+            const VoxelTreeRunTime& first = scene.add({.lidar = true});
+            const VoxelTreeRunTime& second = scene.add();
+            const auto original = scene.stored(first);
+            scene.deleteBox(Deletions::doomed);
+            if (clearing) {
+                ASSERT_TRUE(scene.project.updatePersistentDeleteFlags());
+            }
+            const FailingWrite failure(step);
+            const bool answered =
+                clearing ? scene.project.clearPersistentDeleteFlags() : scene.project.updatePersistentDeleteFlags();
+            if (!failure.happened()) {
+                EXPECT_TRUE(answered);
+                break;
+            }
+            const auto flagged = scene.flaggedIn(Deletions::doomed);
+            // The scan that failed is as it was, and the other one changed.
+            const std::array stored{scene.stored(first), scene.stored(second)};
+            const auto changed = [&](int index) { return stored[index] == (clearing ? original : flagged); };
+            const auto unchanged = [&](int index) { return stored[index] == (clearing ? flagged : original); };
+            EXPECT_EQ(answered, changed(0) && changed(1));
+            EXPECT_TRUE((changed(0) || unchanged(0)) && (changed(1) || unchanged(1)));
+        }
+    }
 }
 
 using DeletionsThreads = Deletions;

@@ -1,5 +1,10 @@
+#include <support/failing_allocation.h>
 #include <tests/voxel/deletion_fixture.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <variant>
 
 using namespace Calvenor::Vistrane::Engine;
@@ -7,6 +12,28 @@ using namespace support;
 using namespace testing;
 
 namespace {
+
+/// Memory that has run out: while it lives, the library's allocations fail from number `first` on.
+class ExhaustedMemory {
+public:
+    explicit ExhaustedMemory(long first) {
+        s_count = 0;
+        s_first = first;
+        XoGeMemoryHooks::table.allocate = XoGeMemoryHooks::table.allocateArray = allocate;
+    }
+    ~ExhaustedMemory() { XoGeMemoryHooks::table = m_defaults; }
+    ExhaustedMemory(const ExhaustedMemory&) = delete;
+    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
+
+    bool hasFailed() const { return s_count > s_first; }
+
+private:
+    static void* allocate(std::size_t size) { return s_count++ >= s_first ? nullptr : std::malloc(size); }
+
+    static inline std::atomic<long> s_count = 0;
+    static inline std::atomic<long> s_first = 0;
+    const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
+};
 
 struct DeleteFlags : DeletionTest {
     /// The original file, with nothing changed but the top bit of the first word of each deleted point.
@@ -21,14 +48,51 @@ struct DeleteFlags : DeletionTest {
 
     /// After reopening, each block loads all of its own points, or none of those that show.
     void expectEveryUnflaggedPointLoads() {
+        VoxelTreeRunTime& reopened = open(); // which plays back a pass that did not end
         const Points inFile = StoredScan(path).points;
         std::size_t shown = 0;
-        for (VoxelContainer* each : open().getVoxelContainerList()) {
+        for (VoxelContainer* each : reopened.getVoxelContainerList()) {
             ASSERT_TRUE(each->loadLevel(finestLevel, nullptr, true));
             shown += each->getVisibleNodeIndices().size();
         }
         EXPECT_EQ(shown, std::ranges::count(inFile, false, &ScanPoint::deleted));
     }
+
+    /// What a pass shows of a block: its levels, and which of its loaded points are hidden.
+    std::vector<std::pair<int, std::vector<bool>>> blockStates() const {
+        std::vector<std::pair<int, std::vector<bool>>> states;
+        for (VoxelContainer* each : scan->getVoxelContainerList()) {
+            auto& [levels, filtered] = states.emplace_back(each->getLevelCount(), std::vector<bool>());
+            each->visitPoints([&](auto loaded) {
+                for (const auto& point : loaded)
+                    filtered.push_back(point.isFiltered());
+            });
+        }
+        return states;
+    }
+
+    /// Points of block 1, low ones and those of class 4, deleted in a LiDAR scan, so that a pass writes every kind of
+    /// change: flags of several blocks, a cut and the class list.
+    void deleteOfEveryKind() {
+        buildAndOpen(true);
+        deletePoints(isLow);
+        deleteBlock(1);
+        scan->setClassificationsDeleted({4});
+    }
+    static bool isDeletedOfEveryKind(const ScanPoint& point) {
+        return blockOf(point) == 1 || isLow(point) || point.lidarClass == 4;
+    }
+    /// The file once those are flagged.
+    std::string flaggedOfEveryKind() const {
+        std::string expected = withFlags(isDeletedOfEveryKind);
+        expected[built.blocks[1].recordOffset + At::levelCount] = 1;
+        const BuiltChunk& otherInfo = built.chunks.at(11);
+        expected[otherInfo.offset + otherInfo.size - lidarClassCount + 4] = 0;
+        return expected;
+    }
+
+    std::filesystem::path journalPath() const { return path.native() + ".flags-journal"; }
+    bool hasJournal() const { return std::filesystem::exists(journalPath()); }
 };
 
 TEST_F(DeleteFlags, ChangeOneBitOfEachDeletedPointAndComeOffAfterReopening) {
@@ -139,21 +203,7 @@ TEST_F(DeleteFlags, EachFailedWriteIsReportedAndCanBeMadeUpFor) {
 }
 
 TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
-    const Where isDeleted = [](const ScanPoint& point) {
-        return blockOf(point) == 1 || isLow(point) || point.lidarClass == 4;
-    };
-    // What a pass shows of a block: its levels, and which of its loaded points are hidden.
-    const auto blockStates = [&] {
-        std::vector<std::pair<int, std::vector<bool>>> states;
-        for (VoxelContainer* each : scan->getVoxelContainerList()) {
-            auto& [levels, filtered] = states.emplace_back(each->getLevelCount(), std::vector<bool>());
-            each->visitPoints([&](auto loaded) {
-                for (const auto& point : loaded)
-                    filtered.push_back(point.isFiltered());
-            });
-        }
-        return states;
-    };
+    const Where isDeleted = isDeletedOfEveryKind;
     using Failure = std::variant<FailingWrite, FailingRead>;
     const auto failingStep = [](FileStep kind, int step) {
         return kind == FileStep::Change ? Failure(std::in_place_index<0>, step) : Failure(std::in_place_index<1>, step);
@@ -162,10 +212,7 @@ TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
         int failedPasses = 0;
         for (int step = 0;; ++step) {
             SCOPED_TRACE(testing::Message() << (kind == FileStep::Change ? "write " : "read ") << step);
-            buildAndOpen(true);
-            deletePoints(isLow);
-            deleteBlock(1);
-            scan->setClassificationsDeleted({4});
+            deleteOfEveryKind();
             const auto before = blockStates();
 
             const Failure failure = failingStep(kind, step);
@@ -203,6 +250,168 @@ TEST_F(DeleteFlags, AKilledPassHidesNoPointThatIsNotFlagged) {
         EXPECT_EQ(stored(), asMultiset(points));
     }
     EXPECT_GT(step, 12);
+}
+
+// One failed allocation, and memory that runs out for good, which leaves none for putting back either.
+TEST_F(DeleteFlags, AnAllocationThatFailsLeavesTheFileAndTheBlocksAsTheyWere) {
+    using Fault = std::variant<support::FailingAllocation, ExhaustedMemory>;
+    for (const auto& [clearing, exhausting] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        int failed = 0;
+        for (long failing = 0;; ++failing) {
+            SCOPED_TRACE(testing::Message() << (clearing ? "clear" : "update")
+                                            << (exhausting ? ", allocations from " : ", allocation ") << failing);
+            deleteOfEveryKind();
+            if (clearing) {
+                ASSERT_TRUE(updateFlags());
+            }
+            const std::string before = readFile(path);
+            const auto states = blockStates();
+            bool changed = false;
+            bool exhausted = false;
+            {
+                VqMemoryMapFile file(built.path);
+                ASSERT_TRUE(file.createFileHandle());
+                const Fault fault =
+                    exhausting ? Fault(std::in_place_index<1>, failing) : Fault(std::in_place_index<0>, failing);
+                EXPECT_NO_THROW(changed = clearing ? scan->clearPersistentDeleteFlags(&file)
+                                                   : scan->updatePersistentDeleteFlags(&file));
+                exhausted = !std::visit([](const auto& each) { return each.hasFailed(); }, fault);
+            }
+            if (exhausted) {
+                ASSERT_TRUE(changed);
+                EXPECT_GT(failed, 10);
+                break;
+            }
+            EXPECT_FALSE(hasJournal());
+            if (changed) { // an allocation whose failure the pass goes around
+                EXPECT_TRUE(readFile(path) == (clearing ? original : flaggedOfEveryKind()));
+                continue;
+            }
+            ++failed;
+            ASSERT_TRUE(readFile(path) == before);
+            EXPECT_EQ(blockStates(), states);
+            EXPECT_EQ(scan->getHasPeristentDeletedPts(), clearing);
+            EXPECT_EQ(scan->isClassificationDeleted(4), !clearing);
+        }
+    }
+}
+
+TEST_F(DeleteFlags, APassKilledAtAnyWriteIsWholeOrNotThereOnceTheScanIsOpenedAgain) {
+    const NoWorkerThreads forkable(1);
+    for (const bool clearing : {false, true}) {
+        const auto prepare = [&] {
+            deleteOfEveryKind();
+            if (clearing) {
+                ASSERT_TRUE(updateFlags());
+            }
+        };
+        int writes = 0;
+        prepare();
+        {
+            const WriteHook counting([&] { return ++writes > 0; });
+            ASSERT_TRUE(clearing ? clearFlags() : updateFlags());
+        }
+        // With a write that fails, what was written is put back, and a kill meanwhile must not leave a part either.
+        for (int failing = -1; failing < writes; ++failing) {
+            std::set<bool> outcomes;
+            int step = failing + 1;
+            for (bool killed = true; killed; ++step) {
+                SCOPED_TRACE(testing::Message() << (clearing ? "clear" : "update") << ", write " << failing
+                                                << " failing, killed before write " << step);
+                prepare();
+                killed = killedAtWrite(
+                    step, [&] { clearing ? clearFlags() : updateFlags(); }, failing);
+                open();
+                const std::string now = readFile(path);
+                const std::string before = clearing ? flaggedOfEveryKind() : original;
+                const std::string after = clearing ? original : flaggedOfEveryKind();
+                ASSERT_TRUE(now == before || now == after);
+                EXPECT_TRUE(failing < 0 || now == before);
+                EXPECT_FALSE(hasJournal());
+                outcomes.insert(now == after);
+            }
+            EXPECT_EQ(outcomes.size(), failing < 0 ? 2 : 1);
+        }
+    }
+}
+
+TEST_F(DeleteFlags, AJournalThatDoesNotFitTheScanIsRemovedAndTheScanLeftAlone) {
+    const NoWorkerThreads forkable(1);
+    // Killed before the removal of its journal, the last write: the file holds the whole pass.
+    const auto killedBeforeTheEnd = [&] {
+        deleteOfEveryKind();
+        int writes = 0;
+        {
+            const WriteHook counting([&] { return ++writes > 0; });
+            EXPECT_TRUE(updateFlags());
+        }
+        deleteOfEveryKind();
+        EXPECT_TRUE(killedAtWrite(writes - 1, [&] { updateFlags(); }));
+        return readFile(journalPath());
+    };
+    const std::string journal = killedBeforeTheEnd();
+    const std::string flaggedFile = readFile(path);
+    ASSERT_FALSE(journal.empty());
+
+    const auto expectLeftAlone = [&](const std::string& scanBytes, const std::string& journalBytes) {
+        writeFile(path, scanBytes);
+        writeFile(journalPath(), journalBytes);
+        open();
+        EXPECT_TRUE(readFile(path) == scanBytes);
+        EXPECT_FALSE(hasJournal());
+    };
+    std::string otherContents = flaggedFile;
+    otherContents[built.blocks[0].leafOffset + 8] ^= 1; // a colour, where the pass wrote
+    expectLeftAlone(otherContents, journal);
+    for (const std::size_t torn : {0, 10, 23})
+        expectLeftAlone(original, journal.substr(0, torn));
+    expectLeftAlone(original + "x", journal); // another size
+    {
+        buildAndOpen(false);
+        expectLeftAlone(readFile(path), journal); // another scan
+    }
+
+    // A kill while an entry is appended leaves it torn, and the others are played back.
+    const std::string again = killedBeforeTheEnd();
+    writeFile(journalPath(), again + std::string(30, '\x5a'));
+    open();
+    EXPECT_TRUE(readFile(path) == original);
+}
+
+TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
+    const NoWorkerThreads forkable(1);
+    deleteOfEveryKind();
+    EXPECT_TRUE(killedAtWrite(8, [&] { updateFlags(); }));
+    const std::string torn = readFile(path);
+    ASSERT_TRUE(torn != original && hasJournal());
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    open(VqCode::FileNotAccessible);
+    EXPECT_TRUE(scan->getVoxelContainerList().empty());
+    EXPECT_TRUE(hasJournal());
+    EXPECT_TRUE(readFile(path) == torn);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    {
+        const FailingRead failure(0);
+        open(VqCode::FileNotAccessible);
+    }
+    EXPECT_TRUE(hasJournal());
+
+    // Nor does a rebuild take the flags of such a pass for deletions, in a session that deleted nothing.
+    deleteOfEveryKind();
+    VoxelTreeRunTime other(nullptr);
+    ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+    EXPECT_TRUE(killedAtWrite(8, [&] { updateFlags(); }));
+    bool allRemoved = false;
+    EXPECT_TRUE(other.removeDeletedPoints(allRemoved, false) == VqInternalCode::NothingToRemove);
+    EXPECT_FALSE(hasJournal());
+    EXPECT_TRUE(readFile(path) == original);
+
+    deleteOfEveryKind();
+    EXPECT_TRUE(killedAtWrite(8, [&] { updateFlags(); }));
+    open();
+    EXPECT_TRUE(readFile(path) == original);
+    EXPECT_FALSE(hasJournal());
 }
 
 TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {

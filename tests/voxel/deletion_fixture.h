@@ -79,12 +79,15 @@ protected:
     /// that forks holds one of these from its first line, so that no worker thread is ever started beside it.
     using NoWorkerThreads = Foundation::ParallelismLimit;
 
-    /// Runs `work` in a process that is killed before its write number `step`. False when it had fewer. The caller
-    /// holds `NoWorkerThreads`.
-    static bool killedAtWrite(int step, const std::function<void()>& work) {
+    /// Runs `work` in a process that is killed before its write number `step`, after refusing its write number
+    /// `failing`, if any. False when it had fewer. The caller holds `NoWorkerThreads`.
+    static bool killedAtWrite(int step, const std::function<void()>& work, int failing = -1) {
         const pid_t child = ::fork();
         if (child == 0) {
-            const WriteHook hook([&] { return step-- > 0 || std::raise(SIGKILL) != 0; });
+            const WriteHook hook([&, seen = 0]() mutable {
+                const int write = seen++;
+                return (write != step || std::raise(SIGKILL) != 0) && write != failing;
+            });
             work();
             ::_exit(0);
         }

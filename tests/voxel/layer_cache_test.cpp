@@ -106,6 +106,26 @@ TEST_F(LayerCache, ACleanSaveWritesNothingAndAnEditKeepsTheUntouchedBlocks) {
     EXPECT_EQ(loadedLayers(), edited);
 }
 
+TEST_F(LayerCache, ACleanSaveToAnotherPathWritesTheFileThere) {
+    ASSERT_TRUE(save());
+    const unsigned saved = reopen();
+    const std::filesystem::path copy = folder / "copy.llt";
+    checksum = 0;
+    ASSERT_TRUE(scan->saveVoxelLayerCache(copy.wstring(), checksum));
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    const std::string file = support::readFile(copy);
+    VqChecksum ofFile;
+    ofFile.writeBytes(file.data(), file.size());
+    EXPECT_EQ(checksum, ofFile.value());
+    EXPECT_EQ(open().loadVoxelLayerCache(copy.wstring(), VqUUID()), checksum);
+    EXPECT_EQ(loadedLayers(), edited);
+
+    std::filesystem::remove(cachePath);
+    EXPECT_TRUE(scan->saveVoxelLayerCache(cachePath.wstring(), checksum));
+    EXPECT_TRUE(std::filesystem::exists(cachePath)) << "the checksum kept is that of the copy";
+    EXPECT_EQ(checksum, saved);
+}
+
 TEST_F(LayerCache, InvalidatingForgetsExactlyWhatItNames) {
     scan->invalidateCachedLayer(4);
     block(2).invalidatePointLayerCache(10, 1'000'000);

@@ -1,9 +1,12 @@
 #include <tests/voxel/scan_fixture.h>
+#include <vistrane/platform/files/write_hook.h>
 #include <vistrane/platform/services/analytics.h>
 
+#include <support/failing_allocation.h>
 #include <support/host.h>
 
 #include <map>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -157,8 +160,84 @@ TEST_F(ScanLoading, ABlockThatDisagreesWithItselfOrItsDataIsUnusable) {
         SCOPED_TRACE(testing::Message() << offset << " = " << value);
         build();
         patch(offset, value);
-        EXPECT_EQ(open(VqCode::FileContentUnusable).getAmountOfVoxelContainers(), 2);
+        EXPECT_EQ(open(VqCode::FileContentUnusable).getAmountOfVoxelContainers(), 0);
     }
+}
+
+/// All that a tree shows of the file it holds.
+std::string describe(const VoxelTreeRunTime& tree) {
+    std::ostringstream out;
+    out << toUtf8(tree.getFileName()) << " id " << toUtf8(tree.getId()) << " node " << toUtf8(tree.getNodeName())
+        << " relative " << toUtf8(tree.getRelativeFileName()) << " cache "
+        << toUtf8(tree.getMirrorBallTextureFilePath()) << " system " << toUtf8(tree.getOriginalCoordinateSystem())
+        << " at " << tree.getPosition().x << " flags " << tree.getOctreeFlags() << " chunks "
+        << tree.getChunkTable().size() << " umbrella " << (tree.getOctree() != nullptr) << " points "
+        << tree.getTotalAmountOfPoints() << " lidar " << tree.isLidarData() << " intensity " << tree.getMaxIntensity()
+        << " classes";
+    for (const unsigned short lidarClass : tree.getLidarClassificationTypes())
+        out << ' ' << lidarClass;
+    out << " time stamps " << tree.hasTimeStamp() << " segments " << tree.hasSegmentInfo() << ' '
+        << tree.getAmountOfSegments() << " blocks";
+    for (const VoxelContainer* block : tree.getVoxelContainerList())
+        out << ' ' << block->getPointCount() << '/' << block->getFileOffsets().timeStamps << '/'
+            << block->getFileOffsets().segmentIds;
+    return out.str();
+}
+
+TEST_F(ScanLoading, AnOpenThatFailsAnywhereLeavesTheScanAsItWas) {
+    support::Host host; // Segments are read only for an engine.
+    build();
+    const std::filesystem::path other = folder / "other.scan";
+    support::buildScan(
+        other, support::randomPoints(300, VqBox({0, 0, 0}, {8, 8, 4}), 7),
+        {.lidar = true, .segments = true, .timeStamps = true, .coordinateSystem = "EPSG:2993", .maxIntensity = 520});
+    VoxelTreeRunTime reference(&host);
+    ASSERT_EQ(reference.loadFromMedium(other.wstring()), VqCode::Success);
+    const std::string opened = describe(reference);
+    ASSERT_THAT(opened, testing::HasSubstr("time stamps 1 segments 1"));
+    ASSERT_THAT(opened, testing::Not(testing::HasSubstr("classes time")));
+
+    VoxelTreeRunTime tree(&host);
+    ASSERT_EQ(tree.loadFromMedium(built.path), VqCode::Success);
+    std::string before = describe(tree);
+    // A read that fails is never taken for a chunk that is absent or short.
+    int step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE(step);
+        VqCode verdict{};
+        {
+            const FailingRead failure(step);
+            verdict = tree.loadFromMedium(other.wstring());
+            if (!failure.happened())
+                break;
+        }
+        EXPECT_THAT(verdict, testing::AnyOf(VqCode::FileNotAccessible, VqCode::NotAScanFile));
+        EXPECT_EQ(describe(tree), before);
+    }
+    EXPECT_GT(step, 8);
+    EXPECT_EQ(describe(tree), opened);
+
+    // The coordinate system of the other file stays, as a file without one keeps the tree's.
+    ASSERT_EQ(tree.loadFromMedium(built.path), VqCode::Success);
+    before = describe(tree);
+    for (long failing = 0;; ++failing) {
+        SCOPED_TRACE(failing);
+        VqCode verdict{};
+        {
+            const support::FailingAllocation fault(failing);
+            verdict = tree.loadFromMedium(other.wstring());
+            if (!fault.hasFailed())
+                break;
+        }
+        if (isLoadable(verdict)) { // Only the report of the load was lost.
+            EXPECT_EQ(describe(tree), opened);
+            ASSERT_EQ(tree.loadFromMedium(built.path), VqCode::Success);
+            continue;
+        }
+        EXPECT_EQ(verdict, VqCode::Failure);
+        EXPECT_EQ(describe(tree), before);
+    }
+    EXPECT_EQ(describe(tree), opened);
 }
 
 TEST_F(ScanLoading, ACutBlockKeepsItsOwnAndLaterOffsets) {
@@ -196,6 +275,14 @@ TEST_F(ScanLoading, ALightWeightProjectLoadsNoSegments) {
     VoxelTreeRunTime& loaded = host.addScan(path);
     EXPECT_FALSE(loaded.hasSegmentInfo());
     EXPECT_EQ(loaded.getVoxelContainerAt(0)->getFileOffsets().segmentIds, 0u);
+
+    for (const int failing : {0, 1}) {
+        const FailingRead failure(failing);
+        loaded.checkSegmentInfo();
+        EXPECT_FALSE(loaded.hasSegmentInfo());
+    }
+    loaded.checkSegmentInfo();
+    EXPECT_TRUE(loaded.hasSegmentInfo()) << "a check whose reads failed decided nothing";
 }
 
 TEST_F(ScanLoading, OtherInformationSkipsUnknownKeysAndReadsKnownOnesByType) {

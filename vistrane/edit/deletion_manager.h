@@ -18,12 +18,14 @@ public:
         return *this;
     }
 
-    /// Joins a copy of `tree` to the region.
-    void mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) {
-        (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(tree, flag);
+    /// Joins a copy of `tree` to the region. False, with the region as it was, for a tree that holds a tool that is
+    /// never saved (see `OperationTree::mergeTree`).
+    bool mergeSelectionNode(const OperationTree& tree, OperationTreeNode::OperationFlag flag) {
+        return (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(tree, flag);
     }
-    void mergeSelectionNode(OperationTree&& tree, OperationTreeNode::OperationFlag flag) {
-        (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink()).mergeTree(std::move(tree), flag);
+    bool mergeSelectionNode(OperationTree&& tree, OperationTreeNode::OperationFlag flag) {
+        return (flag == OperationTreeNode::OperationFlag::Union ? m_tree : treeToShrink())
+            .mergeTree(std::move(tree), flag);
     }
     /// Undoes the last commit. A subtraction at the root goes together with the node before it.
     void popSelectionNode() { treeToShrink().popCommit(); }

@@ -18,12 +18,12 @@ void alLayer::addToLayer(alPointSelect* tool, OperationTreeNode::OperationFlag f
         m_tree.addNode(*tool, flag);
 }
 
-void alLayer::mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag) {
-    m_tree.mergeTree(other, flag);
+bool alLayer::mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag) {
+    return m_tree.mergeTree(other, flag);
 }
 
-void alLayer::mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag) {
-    m_tree.mergeTree(std::move(other), flag);
+bool alLayer::mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag) {
+    return m_tree.mergeTree(std::move(other), flag);
 }
 
 bool alLayer::updateAfterChangeCS(VqEngineState* state, const std::wstring& originalSystem,

@@ -38,9 +38,11 @@ public:
     /// Places the tools by a new world-to-global transform.
     virtual void updataSelectionVolumesByOffset(const VqTransform& offset);
 
-    void mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag);
-    /// The same for the nodes of `other`, which is left empty.
-    void mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag);
+    /// Joins a copy of `other` to the region. False, with the region as it was, for a tree that holds a tool that is
+    /// never saved (see `OperationTree::mergeTree`).
+    bool mergeSelectionNode(const OperationTree& other, OperationTreeNode::OperationFlag flag);
+    /// The same for the nodes of `other`, which is left empty unless the merge is refused.
+    bool mergeSelectionNode(OperationTree&& other, OperationTreeNode::OperationFlag flag);
     /// See `OperationTree::sharePartWithin`.
     OperationTree sharePartWithin(const alPointSelect& tool) { return m_tree.sharePartWithin(tool); }
     void popSelectionNode() { m_tree.popNode(); }

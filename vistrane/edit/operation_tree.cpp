@@ -19,12 +19,15 @@
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
-bool entersATree(const EngineSpatialFilter& filter) {
-    const auto* tool = dynamic_cast<const alPointSelect*>(&filter);
-    return !tool || tool->readsBack();
-}
-
 using Flag = OperationTreeNode::OperationFlag;
+
+/// A box answer of `filter` that its points need not bear out counts as "intersects", which holds for any box.
+FilterResult asHeldByPoints(const EngineSpatialFilter& filter, FilterResult answer) {
+    if (answer == FilterResult::Intersects)
+        return answer;
+    const auto* tool = dynamic_cast<const alPointSelect*>(&filter);
+    return tool && !tool->boxTestsHoldForPoints() ? FilterResult::Intersects : answer;
+}
 
 /// The answers of shared parts for one box or point, so that a part that many places refer to is evaluated once.
 class PartAnswers {
@@ -499,11 +502,14 @@ const OperationTreeNode* TreeOverlap::decideOrAskChild(const OperationTreeNode& 
 
 OperationTree::OperationTree() = default;
 
+OperationTree::OperationTree(Saving saving) : m_saving(saving) {}
+
 OperationTree::OperationTree(const OperationTree& other)
-    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr) {}
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr),
+      m_saving(other.m_saving) {}
 
 OperationTree::OperationTree(OperationTree&& other) noexcept
-    : EngineSpatialFilter(other), m_root(std::move(other.m_root)) {}
+    : EngineSpatialFilter(other), m_root(std::move(other.m_root)), m_saving(other.m_saving) {}
 
 OperationTree& OperationTree::operator=(const OperationTree& other) {
     if (this != &other)
@@ -527,13 +533,15 @@ FilterResult OperationTree::checkPoint(const VqVector3d& point, const VoxelConta
 
 FilterResult OperationTree::checkScanWithLeaf(const VqBox& box, const VoxelTreeRunTime* scan,
                                               const OperationTreeNode& node) {
-    return evaluate(node, [&](const EngineSpatialFilter& filter) { return filter.checkScan(box, scan); });
+    return evaluate(
+        node, [&](const EngineSpatialFilter& filter) { return asHeldByPoints(filter, filter.checkScan(box, scan)); });
 }
 
 FilterResult OperationTree::checkVoxelWithLeaf(const VqBox& box, const VoxelContainer* container,
                                                const OperationTreeNode& node) {
-    return evaluate(node,
-                    [&](const EngineSpatialFilter& filter) { return filter.checkVoxelContainer(box, container); });
+    return evaluate(node, [&](const EngineSpatialFilter& filter) {
+        return asHeldByPoints(filter, filter.checkVoxelContainer(box, container));
+    });
 }
 
 FilterResult OperationTree::checkPointWithLeaf(const VqVector3d& point, const VoxelContainer* container,
@@ -554,28 +562,45 @@ void OperationTree::free() {
     delete this;
 }
 
+bool OperationTree::admits(const EngineSpatialFilter& filter) const {
+    const auto* tool = dynamic_cast<const alPointSelect*>(&filter);
+    return !tool || (isNeverSaved() ? tool->readsBackWhereSaved() : tool->readsBack());
+}
+
+// Only a tree that is never saved takes in a tool that is never saved, so only such a tree need be looked through.
+bool OperationTree::admitsNodesOf(const OperationTree& other) const {
+    const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
+    return isNeverSaved() || !other.isNeverSaved() || std::ranges::all_of(other.getTools(), isSaved);
+}
+
 bool OperationTree::setRootNode(const EngineSpatialFilter& filter) {
-    if (!entersATree(filter))
+    if (!admits(filter))
         return false;
     m_root = std::make_unique<OperationTreeNode>(filter);
     return true;
 }
 
 bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag flag) {
-    if (!entersATree(filter))
+    if (!admits(filter))
         return false;
     attach(std::make_unique<OperationTreeNode>(filter), flag);
     return true;
 }
 
-void OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
+bool OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
+    if (!admitsNodesOf(other))
+        return false;
     if (other.m_root)
         mergeSubtree(*other.m_root, flag);
+    return true;
 }
 
-void OperationTree::mergeTree(OperationTree&& other, OperationFlag flag) {
+bool OperationTree::mergeTree(OperationTree&& other, OperationFlag flag) {
+    if (!admitsNodesOf(other))
+        return false;
     if (other.m_root)
         attach(std::move(other.m_root), flag);
+    return true;
 }
 
 OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
@@ -638,7 +663,7 @@ void OperationTree::attach(OperationTreeNode::Pointer subtree, OperationFlag fla
 
 void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag) {
     constexpr int depthLimit = 5;
-    if (other.isEmpty())
+    if (other.isEmpty() || !admitsNodesOf(other))
         return;
 
     std::vector<std::pair<OperationTreeNode::Pointer*, int>> pending{{&m_root, 0}};

@@ -162,17 +162,25 @@ private:
 class OperationTree : public EngineSpatialFilter {
 public:
     using OperationFlag = OperationTreeNode::OperationFlag;
+    /// Whether the tree may be saved. One that is never saved, as the temporary selection's, may also hold the tools
+    /// that are never saved (see `alPointSelect::isSaved`).
+    enum class Saving { Saved, NeverSaved };
 
     OperationTree();
-    /// A deep copy with the same id.
+    explicit OperationTree(Saving saving);
+    /// A deep copy with the same id, saved or not as `other` is.
     OperationTree(const OperationTree& other);
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
-    /// Copies the nodes; the tree keeps its own id.
+    /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved
+    /// and takes the nodes of one that is not may so come to hold a tool that is never saved, which a save leaves out.
     OperationTree& operator=(const OperationTree& other);
     ~OperationTree() override;
 
-    /// An empty tree answers "outside".
+    bool isNeverSaved() const { return m_saving == Saving::NeverSaved; }
+
+    /// An empty tree answers "outside". A box answer of a tool whose box tests do not hold for its points (see
+    /// `alPointSelect::boxTestsHoldForPoints`) counts as "intersects", so that a pass asks the points.
     FilterResult checkScan(const VqBox& box, const VoxelTreeRunTime* scan) const override;
     FilterResult checkVoxelContainer(const VqBox& box, const VoxelContainer* container) const override;
     /// The leaves always run their common checks.
@@ -192,24 +200,26 @@ public:
                                            const OperationTreeNode& node);
 
     /// Replaces the tree by one leaf with a copy of `filter`. False, with the tree as it was, for a selection tool that
-    /// does not read back (see `alPointSelect::readsBack`): these two are the ways by which a tool enters a tree, so
-    /// that every tree, and every tree merged from them, saves a state that reads back.
+    /// does not read back (see `alPointSelect::readsBack`), or in a tree that is never saved one that does not where
+    /// saved (`alPointSelect::readsBackWhereSaved`): these two are the ways by which a tool enters a tree, so that
+    /// every tree, and every tree merged from them, saves a state that reads back.
     bool setRootNode(const EngineSpatialFilter& filter);
     /// Joins a copy of `filter` to the tree by `flag`. In an empty tree it becomes the root, whatever the flag. False,
     /// with the tree as it was, for a selection tool that does not read back.
     bool addNode(const EngineSpatialFilter& filter, OperationFlag flag);
-    /// The same for a copy of a whole tree. An empty `other` changes nothing.
-    void mergeTree(const OperationTree& other, OperationFlag flag);
-    /// The same for the nodes of `other`, which is left empty.
-    void mergeTree(OperationTree&& other, OperationFlag flag);
-    /// The same for a copy of the subtree below `node`.
+    /// The same for a copy of a whole tree. An empty `other` changes nothing. False, with both trees as they were,
+    /// when this tree is saved and `other`, one that is never saved, holds a tool that is never saved.
+    bool mergeTree(const OperationTree& other, OperationFlag flag);
+    /// The same for the nodes of `other`, which is left empty unless the merge is refused.
+    bool mergeTree(OperationTree&& other, OperationFlag flag);
+    /// The same for a copy of the subtree below `node`, which is taken as it is.
     void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
     /// must not outlive the editing state.
     OperationTree sharePartWithin(const alPointSelect& tool);
     /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
-    /// Where there is no such leaf this is `mergeTree`.
+    /// Where there is no such leaf this is `mergeTree`. Nothing changes where `mergeTree` would answer false.
     void mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag);
     /// Undoes the last `addNode` or `mergeTree`: the root's left child becomes the root.
     void popNode();
@@ -266,9 +276,13 @@ public:
 private:
     friend class SharedPartsOnSave;
 
+    bool admits(const EngineSpatialFilter& filter) const;
+    /// Whether the nodes of `other` may join this tree.
+    bool admitsNodesOf(const OperationTree& other) const;
     void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
+    Saving m_saving = Saving::Saved;
 };
 
 /// What the trees that follow one change of coordinate system have made of the parts that they shared, and how each

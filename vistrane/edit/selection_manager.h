@@ -69,8 +69,9 @@ public:
     /// no region (`MAX_LAYERS`). Listed regions that are locked or hidden keep their points; the others give them
     /// up. Points of no region are taken even while the unassigned region is hidden or locked.
     /// `flag` is not used. False, with every tree as it was, for a null tool, for one that would save a number that is
-    /// not finite (an endless slab or sphere, say), since that would not read back, and when memory runs out or the
-    /// tool's cells cannot be compressed.
+    /// not finite (an endless slab or sphere, say), since that would not read back, for one that is never saved (the
+    /// tool of unassigned points, or a group that holds one), since the state would read back without it, and when
+    /// memory runs out or the tool's cells cannot be compressed.
     bool addSelectionNode(alPointSelect* tool, OperationTreeNode::OperationFlag flag, int layerIndex,
                           const std::vector<int>* layers);
     /// Undoes the last commit, given the same arguments and the regions locked and hidden as they were then. False,

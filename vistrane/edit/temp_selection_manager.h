@@ -19,8 +19,9 @@ public:
     void setImpOperationTree(const OperationTree& tree) { m_tree = tree; }
     bool isEmpty() const { return m_tree.isEmpty(); }
 
-    /// Joins a copy of `tool` to the selection, unless it does not read back (see `OperationTree::addNode`), as a
-    /// commit of it would be refused.
+    /// Joins a copy of `tool` to the selection, unless it does not read back where it is saved (see
+    /// `OperationTree::addNode`), as a commit of it would be refused. The selection is never saved, so it takes the
+    /// tool of unassigned points, which no commit takes, and a group that holds one.
     void addSelectionNode(const alPointSelect& tool, OperationTreeNode::OperationFlag flag);
     void popSelectionNode() { m_tree.popNode(); }
     /// Empties the selection and the statistics.
@@ -57,7 +58,7 @@ private:
     /// The tools of the selection list.
     std::vector<alPointSelect*> listedTools();
 
-    OperationTree m_tree;
+    OperationTree m_tree{OperationTree::Saving::NeverSaved};
     bool m_hasOverlap = false;
     bool m_hasPoint = false;
     std::set<int> m_overlapped;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -307,9 +309,10 @@ public:
     /// Fills `files` with each scan's file, open for writing. The caller owns them, and opens the engine's file streams
     /// again afterwards. All or nothing.
     bool openAllScanFiles(std::vector<VqMemoryMapFile*>& files);
-    /// Flags the deleted points and classes in the files, so that they stay hidden in later sessions.
+    /// Flags the deleted points and classes in the files, so that they stay hidden in later sessions. Each file gets
+    /// the whole change or none of it, also when memory runs out or the process dies; false when any does not.
     bool updatePersistentDeleteFlags();
-    /// Takes all flags out of the files again, and releases the loaded points.
+    /// Takes all flags out of the files again, in the same way, and releases the loaded points.
     bool clearPersistentDeleteFlags();
     /// Rewrites the file of `scan`, or with null of every scan, without its deleted points, and reloads it: its blocks
     /// and layer caches are gone. See `VoxelTreeRunTime::removeDeletedPoints`. The deletion region is emptied once it
@@ -393,8 +396,11 @@ private:
     void applyGlobalTransform(VoxelTreeRunTime& scan) const;
     bool hasGeoReference() const;
 
-    /// Takes over the files of `openAllScanFiles`. A scan that fails does not stop the others.
-    bool changeDeleteFlags(std::span<VqMemoryMapFile* const> files, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
+    /// What `openAllScanFiles` opens, owned. Empty when a file cannot be opened or memory runs out.
+    std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> openScanFilesForWriting();
+    /// Runs `change` on each scan with its file in `files`, and closes the files.
+    bool changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
+                           bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
     /// Adds `scan` to `rebuilt`, which has room for it, once its new file is loaded.
     bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup, std::vector<VoxelTreeRunTime*>& rebuilt);
     /// Loads a scan from the file that its rebuild wrote, and places it as before. The caller pauses its file stream.

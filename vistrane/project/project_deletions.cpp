@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 
 namespace Calvenor::Vistrane::Engine {
@@ -34,28 +35,43 @@ private:
 } // namespace
 
 bool PointCloudProject::openAllScanFiles(std::vector<VqMemoryMapFile*>& files) {
-    std::vector<std::unique_ptr<VqMemoryMapFile>> opened;
-    for (const VoxelTreeRunTime* scan : m_scans) {
-        m_world->closeFileStream(scan->getId());
-        if (opened.emplace_back(std::make_unique<VqMemoryMapFile>(scan->getFileName()))->createFileHandle())
-            continue;
-        for (const VoxelTreeRunTime* closed : std::span(m_scans).first(opened.size()))
-            m_world->openFileStream(closed->getId(), closed->getFileName());
-        files.clear();
+    auto opened = openScanFilesForWriting();
+    files.clear();
+    if (!opened)
         return false;
-    }
-    files.resize(opened.size());
-    std::ranges::transform(opened, files.begin(), [](auto& file) { return file.release(); });
+    files.resize(opened->size());
+    std::ranges::transform(*opened, files.begin(), [](auto& file) { return file.release(); });
     return true;
 }
 
-bool PointCloudProject::changeDeleteFlags(std::span<VqMemoryMapFile* const> files,
+std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> PointCloudProject::openScanFilesForWriting() try {
+    // Everything that allocates comes before the first stream is closed.
+    std::vector<std::unique_ptr<VqMemoryMapFile>> opened;
+    opened.reserve(m_scans.size());
+    for (const VoxelTreeRunTime* scan : m_scans)
+        opened.push_back(std::make_unique<VqMemoryMapFile>(scan->getFileName()));
+    for (std::size_t index = 0; index < m_scans.size(); ++index) {
+        m_world->closeFileStream(m_scans[index]->getId());
+        if (opened[index]->createFileHandle())
+            continue;
+        for (const VoxelTreeRunTime* closed : std::span(m_scans).first(index + 1))
+            m_world->openFileStream(closed->getId(), closed->getFileName());
+        return std::nullopt;
+    }
+    return opened;
+} catch (const std::bad_alloc&) {
+    return std::nullopt;
+}
+
+// A scan that fails does not stop the others. The file is closed after the pass has flushed it, so a failed close
+// says nothing of what the file holds: the pass's answer does.
+bool PointCloudProject::changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
                                           bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*)) {
-    const std::vector<std::unique_ptr<VqMemoryMapFile>> owned(files.begin(), files.end());
     bool allWritten = true;
     for (std::size_t index = 0; index < m_scans.size(); ++index) {
         const EngineLinks::FileStreamPause pause(*m_scans[index]);
-        allWritten &= (m_scans[index]->*change)(files[index]) && files[index]->closeFileHandle();
+        allWritten &= (m_scans[index]->*change)(files[index].get());
+        files[index]->closeFileHandle();
     }
     return allWritten;
 }
@@ -63,16 +79,16 @@ bool PointCloudProject::changeDeleteFlags(std::span<VqMemoryMapFile* const> file
 bool PointCloudProject::updatePersistentDeleteFlags() {
     m_world->cancelPointLoading(true);
     const ForcedRefinement refinement(*m_world);
-    std::vector<VqMemoryMapFile*> files;
-    return openAllScanFiles(files) && changeDeleteFlags(files, &VoxelTreeRunTime::updatePersistentDeleteFlags);
+    const auto files = openScanFilesForWriting();
+    return files && changeDeleteFlags(*files, &VoxelTreeRunTime::updatePersistentDeleteFlags);
 }
 
 bool PointCloudProject::clearPersistentDeleteFlags() {
     m_world->cancelPointLoading(true);
-    std::vector<VqMemoryMapFile*> files;
-    if (!openAllScanFiles(files))
+    const auto files = openScanFilesForWriting();
+    if (!files)
         return false;
-    const bool cleared = changeDeleteFlags(files, &VoxelTreeRunTime::clearPersistentDeleteFlags);
+    const bool cleared = changeDeleteFlags(*files, &VoxelTreeRunTime::clearPersistentDeleteFlags);
     freeAllCache(true);
     m_world->setWorldDirty(true);
     return cleared;

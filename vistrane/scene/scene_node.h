@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -100,7 +101,7 @@ public:
 
     // Names and colours
 
-    void setNodeName(const std::wstring& name) { m_nodeName = name; }
+    void setNodeName(std::wstring name) { m_nodeName = std::move(name); }
     const std::wstring& getNodeName() const { return m_nodeName; }
     const std::wstring& getNodeClassName() const { return m_nodeClassName; }
     void setGroupName(const std::wstring& name) { m_groupName = name; }

@@ -26,7 +26,16 @@ public:
     CvqpVolumeInfo& addVolumeInfo() { return this->template add<CvqpVolumeInfo>(); }
 };
 
-class CvqpRectangleSelection : public ScreenSelectionElement<L"RectangleSelection"> {};
+/// Reads back only with its two volumes: a reader makes two of whatever it holds, which then save otherwise.
+class CvqpRectangleSelection : public ScreenSelectionElement<L"RectangleSelection"> {
+public:
+    static constexpr std::uint32_t volumeCount = 2;
+
+    bool readsBack() const override {
+        const CvqpVolumeInfo* info = slot<CvqpVolumeInfo>();
+        return info && info->NumVolumes == volumeCount;
+    }
+};
 class CvqpLassoSelection : public ScreenSelectionElement<L"LassoSelection"> {};
 
 class CvqpPlaneSelection : public SelectionElement<L"PlaneSelection", CvqpPlaneInfo> {

@@ -5,6 +5,7 @@
 #include <vistrane/platform/threads/mutex.h>
 #include <vistrane/voxel/edit_state.h>
 #include <vistrane/voxel/file/block_records.h>
+#include <vistrane/voxel/file/scan_info.h>
 #include <vistrane/voxel/layers/layer_cache.h>
 #include <vistrane/voxel/point_records.h>
 #include <vistrane/voxel/rebuild/import_point.h>
@@ -240,10 +241,11 @@ public:
     bool deleteClassification(unsigned short lidarClass);
     /// Sets the delete flag in the stored records of the deleted points, and changes no other bit of them. A block that
     /// inherits `deletedRegion` is also cut to its first level. `file` is the scan's, open for writing. False when a
-    /// read or a write fails; what was written is then put back, so the file and the block are as they were unless
-    /// that fails too, and the file stays loadable either way.
+    /// read or a write fails or memory runs out; what was written is then put back through a `FlagJournal`, so the
+    /// file and the block are as they were.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
-    /// The way back: clears every flag, restores a cut block's levels and lists the classes that return.
+    /// The way back: clears every flag, restores a cut block's levels and lists the classes that return, whole or not
+    /// at all.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
     /// Stores position, colour, normal and class of the loaded points in their records, and flags the deleted ones.
     /// Reprojected positions, segment colours and the stand-in for a missing intensity are not stored, and no flag is
@@ -292,7 +294,8 @@ private:
     /// Also those beyond a cut. Notes whether any is flagged.
     bool readAllRecords(VqMemoryMapFile* file, std::vector<VoxelLeafNode>& records);
     bool writeRecords(VqMemoryMapFile& file, std::span<const VoxelLeafNode> records);
-    bool writeRecords(FlagJournal& journal, std::span<const VoxelLeafNode> records, std::vector<bool> flaggedBefore);
+    bool writeRecords(FlagJournal& journal, std::span<const VoxelLeafNode> records,
+                      const std::vector<bool>& flaggedBefore);
     /// Flags the `records` of deleted points, as far as the loaded points tell. The caller holds the buffer mutex.
     void flagDeleted(std::span<VoxelLeafNode> records) const;
     /// The same for all points. False when they must be loaded and cannot be.
@@ -304,6 +307,8 @@ private:
     bool storeCut(FlagJournal& journal, bool cut);
     /// The update as a part of a change that the caller commits or puts back.
     bool updatePersistentDeleteFlags(FlagJournal& journal);
+    /// The same for the clear, which adds to `returning` the classes of the points whose flags it clears.
+    bool clearPersistentDeleteFlags(FlagJournal& journal, LidarClassFlags& returning);
 
     VoxelTreeRunTime* m_tree;
     int m_index = 0;

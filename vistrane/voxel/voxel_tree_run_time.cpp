@@ -48,7 +48,11 @@ VoxelTreeRunTime::VoxelTreeRunTime(VqEngineState* engineState)
 VoxelTreeRunTime::~VoxelTreeRunTime() = default;
 
 void VoxelTreeRunTime::setProjectDirectory(const std::wstring& path) {
-    m_projectDirectory = VqFileSystem::isDirectory(path) ? path : VqFileSystem::parentPath(path);
+    m_projectDirectory = projectDirectoryOf(path);
+}
+
+std::wstring VoxelTreeRunTime::projectDirectoryOf(const std::wstring& path) {
+    return VqFileSystem::isDirectory(path) ? path : VqFileSystem::parentPath(path);
 }
 
 unsigned char VoxelTreeRunTime::getNormalizedIntensity(float intensity) const {

@@ -5,6 +5,7 @@
 #include <vistrane/platform/math/oriented_box.h>
 #include <vistrane/platform/math/projection.h>
 #include <vistrane/platform/memory/shared_ptr.h>
+#include <vistrane/platform/text/string.h>
 #include <vistrane/platform/text/uuid.h>
 #include <vistrane/platform/threads/mutex.h>
 #include <vistrane/scene/scene_node.h>
@@ -40,6 +41,7 @@ class VqSpatialFilter;
 namespace Calvenor::Vistrane::Engine {
 
 class CvqpVoxelTreeRunTime;
+class FlagJournal;
 class VoxelOccluderData;
 class VqEngineState;
 struct VoxelTreeNode;
@@ -70,8 +72,10 @@ public:
 
     // Loading.
 
-    /// `Success` and `OlderMinorVersion` leave a usable scan (see `isLoadable`). `Failure` is a missing file,
-    /// `FileContentUnusable` a damaged one; the other codes are those of `checkFileFormat`.
+    /// `Success` and `OlderMinorVersion` leave a usable scan (see `isLoadable`), which holds all that the file has.
+    /// `Failure` is a missing file or memory that ran out, `FileNotAccessible` a read that failed (try again),
+    /// `FileContentUnusable` a damaged file; the other codes are those of `checkFileFormat`. Any of these leaves the
+    /// tree as it was before the call, with its blocks, names and values.
     VqCode loadFromMedium(const std::wstring& path);
     /// Loads the scan's file afresh. All blocks and octree nodes are destroyed, and a load that fails leaves none.
     VqCode reloadScan();
@@ -116,8 +120,8 @@ public:
     bool getFileChunk(ChunkId id, OctreeFileChunk& chunk) const;
     const std::vector<OctreeFileChunk>& getChunkTable() const { return m_chunkTable; }
 
-    /// Decides, once for each load, what `hasSegmentInfo` answers. Loading does so unless the project is light-weight.
-    /// Safe on any thread.
+    /// Decides, once for each load, what `hasSegmentInfo` answers; a check whose reads fail decides nothing. Loading
+    /// does so unless the project is light-weight. Safe on any thread.
     void checkSegmentInfo() const;
     bool hasSegmentInfo() const { return m_hasSegmentInfo; }
     int getAmountOfSegments() const { return static_cast<int>(m_segmentCount); }
@@ -263,8 +267,9 @@ public:
     /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`. When memory
     /// runs out it gives 0 and every block keeps the cache it had.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
-    /// Writes nothing when no cache is dirty. Fails, keeping the old file, when a block has no active cache, a write
-    /// fails, memory runs out or a cache cannot be compressed; the caches hold what they held.
+    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written. Fails, keeping the old
+    /// file, when a block has no active cache, a write fails, memory runs out or a cache cannot be compressed; the
+    /// caches hold what they held.
     bool saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress = {});
     void clearVoxelLayerCache();
     /// Forgets every point that is cached with this layer.
@@ -320,11 +325,13 @@ public:
     // Deleting for good. No worker may be loading from the scan while its file is written.
 
     /// Flags the deleted points and classes in `file`, which is open for writing, stores the class list if the file
-    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails: what the
-    /// call wrote is then put back, so the file and the blocks are as they were (unless putting back fails too). The
-    /// file stays loadable wherever the call stops, and one whose blocks overlap another chunk is not written at all.
+    /// has one, and then forgets the deleted classes. False, with those kept, when a read or a write fails or memory
+    /// runs out; it never throws. What the call wrote is then put back, so the file and the blocks are as they were,
+    /// and should the putting back fail too, or the process die meanwhile, the journal beside the file puts it back
+    /// at the next open (`FlagJournal`). One whose blocks overlap another chunk is not written at all.
     bool updatePersistentDeleteFlags(VqMemoryMapFile* file);
-    /// Clears every delete flag in `file`.
+    /// Clears every delete flag in `file`, gives cut blocks their levels back and lists the classes that return,
+    /// whole or not at all, as the update.
     bool clearPersistentDeleteFlags(VqMemoryMapFile* file);
     /// Reads records until `getHasPeristentDeletedPts` is right for the whole file. False when a read fails.
     bool lookForDeleteFlags();
@@ -385,19 +392,32 @@ private:
     /// Receives the points that a walk takes from a block, by index, while the block's buffer mutex is held.
     using TraversalSink = std::function<void(const VoxelContainer&, std::span<const std::uint32_t>)>;
 
+    struct OpenedFile;
+
     VqCode readFileHeader(const std::wstring& path, std::uint32_t* checksum = nullptr);
-    void adoptHeader(const OctreeFileHeader& header);
+    /// The placement, bounds and flags; the names are left to the caller.
+    void adoptHeaderValues(const OctreeFileHeader& header) noexcept;
+    /// Reads all that an open takes from `opened.path` without touching the tree.
+    VqCode readScanFile(OpenedFile& opened);
+    void nameOpenedFile(OpenedFile& opened) const;
+    /// Replaces what the tree holds of a file with what `opened` read, which takes the old blocks.
+    void adopt(OpenedFile& opened) noexcept;
+    void reportLoad(const VqString& id) const;
     /// Takes the project directory and the relative file name from the engine's project file, if it has one.
     void relateToProjectFile(const std::wstring& path);
+    /// The folder that holds `path`, unless `path` is a folder itself.
+    static std::wstring projectDirectoryOf(const std::wstring& path);
     void dropBlocks();
-    bool parseVoxelData(const VqMemoryMapFile& file);
-    bool parseUmbrellaOctreeData(const VqMemoryMapFile& file);
-    bool parseOtherData(const VqMemoryMapFile& file);
-    bool parseSegmentData(const VqMemoryMapFile& file);
-    bool parseTimeStampData(const VqMemoryMapFile& file);
+    bool readBlocks(const VqMemoryMapFile& file, OpenedFile& opened);
+    /// Null when the file has no umbrella octree, or a damaged one.
+    std::unique_ptr<IOctreeNodeView> readUmbrellaOctree(const VqMemoryMapFile& file,
+                                                        std::span<const OctreeFileChunk> table,
+                                                        std::size_t blockCount) const;
+    static bool hasSegmentInfo(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table,
+                               std::uint64_t pointCount);
     /// Gives the blocks their offsets into a chunk of side values, and returns the number that the chunk starts with.
-    std::optional<std::uint32_t> locateSideValues(const VqMemoryMapFile& file, ChunkId id,
-                                                  std::uint64_t BlockOffsets::*field, std::uint64_t valueSize);
+    static std::optional<std::uint32_t> locateSideValues(const VqMemoryMapFile& file, OpenedFile& opened, ChunkId id,
+                                                         std::uint64_t BlockOffsets::*field, std::uint64_t valueSize);
 
     bool locateFile(const VoxelTreeNode& record);
 
@@ -408,7 +428,8 @@ private:
     bool storesClassList(const VqMemoryMapFile& file) const;
     /// Where the class list is stored, if it can be written without touching another chunk.
     std::optional<std::uint64_t> writableClassListOffset(const VqMemoryMapFile& file) const;
-    bool changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*));
+    /// Stores `classes` as the file's class list, through the journal of a flag pass.
+    bool writeClassList(FlagJournal& journal, const LidarClassFlags& classes) const;
 
     void resetTraversal();
     /// No fewer than the rest of the walk can give, but no more than `limit`.
@@ -464,6 +485,7 @@ private:
 
     VqUUID m_layerCacheId;
     std::uint32_t m_layerCacheChecksum = 0;
+    std::wstring m_layerCacheFile; ///< What the checksum is of: the file last loaded or written, if any.
     bool m_hasLoadedLayerCache = false;
     Traversal m_traversal;
 

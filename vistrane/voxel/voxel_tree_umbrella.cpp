@@ -64,13 +64,15 @@ private:
     std::array<std::unique_ptr<Node>, octantCount> m_children;
 };
 
-bool VoxelTreeRunTime::parseUmbrellaOctreeData(const VqMemoryMapFile& file) {
+std::unique_ptr<IOctreeNodeView> VoxelTreeRunTime::readUmbrellaOctree(const VqMemoryMapFile& file,
+                                                                      std::span<const OctreeFileChunk> table,
+                                                                      std::size_t blockCount) const {
     using Node = UmbrellaOctreeIntermediateNode;
 
-    const auto chunk = findChunk(ChunkId::UmbrellaOctree);
-    const auto octree = chunk ? ScanFile::readUmbrellaOctree(file, *chunk, m_blocks.size()) : std::nullopt;
+    const auto chunk = Engine::findChunk(table, ChunkId::UmbrellaOctree);
+    const auto octree = chunk ? ScanFile::readUmbrellaOctree(file, *chunk, blockCount) : std::nullopt;
     if (!octree || octree->nodes.empty())
-        return false;
+        return nullptr;
 
     auto root = std::make_unique<Node>(*this, octree->nodes.front(), nullptr, 0);
     std::vector<Node*> parents{root.get()};
@@ -83,8 +85,7 @@ bool VoxelTreeRunTime::parseUmbrellaOctreeData(const VqMemoryMapFile& file) {
         parents = std::move(level);
         rest = rest.subspan(count);
     }
-    m_umbrellaRoot = std::move(root);
-    return true;
+    return root;
 }
 
 } // namespace Calvenor::Vistrane::Engine

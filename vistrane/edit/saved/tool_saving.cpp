@@ -89,6 +89,16 @@ bool holdsASlabWithoutAPlane(const alPointSelect& tool) {
     return false;
 }
 
+/// Whether `saved`, which `onSave` of `tool` wrote, reads back as what it holds of the tool.
+bool savedFormReadsBack(const alPointSelect& tool, const CvqpImpFilter& saved) {
+    // A volume tool that saves nothing alone (a sphere tool without spheres, a rectangle without its volume) would
+    // leave a tree's leaf that holds nothing, and such a leaf reads back as no leaf at all: the state saved after
+    // reopening would be another text. In a group such a member saves as it is.
+    if (saved.children().empty() && dynamic_cast<const VolumeSelect*>(&tool))
+        return false;
+    return !holdsASlabWithoutAPlane(tool) && Engine::readsBack(saved);
+}
+
 } // namespace
 
 bool alPointSelect::readsBack() const {
@@ -98,12 +108,13 @@ bool alPointSelect::readsBack() const {
 }
 
 bool alPointSelect::readsBackAs(const CvqpImpFilter& saved) const {
-    // A volume tool that saves nothing alone (a sphere tool without spheres, a rectangle without its volume) would
-    // leave a tree's leaf that holds nothing, and such a leaf reads back as no leaf at all: the state saved after
-    // reopening would be another text. In a group such a member saves as it is.
-    if (saved.children().empty() && dynamic_cast<const VolumeSelect*>(this))
-        return false;
-    return !holdsASlabWithoutAPlane(*this) && Engine::readsBack(saved);
+    return isSaved() && savedFormReadsBack(*this, saved);
+}
+
+bool alPointSelect::readsBackWhereSaved() const {
+    CvqpImpFilter saved;
+    onSave(&saved);
+    return savedFormReadsBack(*this, saved);
 }
 
 void alPointSelect::populateCommonProperties(CvqpCommonProperties* element) const {

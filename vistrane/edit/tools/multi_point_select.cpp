@@ -387,6 +387,10 @@ bool MultiPointSelect::boxTestsHoldForPoints() const {
     return !Walks::anyMember(*this, [](const alPointSelect& child) { return !child.boxTestsHoldForPoints(); });
 }
 
+bool MultiPointSelect::isSaved() const {
+    return !Walks::anyMember(*this, [](const alPointSelect& child) { return !child.isSaved(); });
+}
+
 bool MultiPointSelect::isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const {
     return Walks::boundInside(*this, box, scan);
 }

@@ -56,6 +56,8 @@ public:
     bool pointInLimitBox(const VqVector3f& point) const override;
     bool isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const override;
     bool boxTestsHoldForPoints() const override;
+    /// Only when every member is.
+    bool isSaved() const override;
 
     /// Sets that of the children too.
     void setLayerIndex(int index) override;

@@ -72,13 +72,20 @@ public:
     virtual bool isBoundDefinitelyInside(const VqBox& box, const VoxelTreeRunTime* scan) const;
     virtual void onSave(CvqpImpFilter* element) const = 0;
     /// Whether what `onSave` writes reads back as this tool (see `readsBack(const CxmlElement&)`): every number is
-    /// finite, every plane has a direction, an octree's cells are few enough, no plane tool in it lacks its plane, and
-    /// a volume tool saves something (a sphere tool without spheres and a rectangle without its volume do not).
+    /// finite, every plane has a direction, an octree's cells are few enough, no plane tool in it lacks its plane, a
+    /// volume tool saves something (a sphere tool without spheres and a rectangle without its volume do not), and
+    /// neither it nor a member of it is a tool that is never saved (see `isSaved`).
     /// A committed tool must read back, since a saved state that holds one that does not is unreadable as a whole.
     /// Costs a save of the tool.
     bool readsBack() const;
     /// The same for `saved`, which `onSave` of this tool wrote, without saving the tool again.
     bool readsBackAs(const CvqpImpFilter& saved) const;
+    /// Whether the tool may join a selection that is never saved, as the temporary one: it reads back, or would but
+    /// that it, or a member of it, is a tool that is never saved. Costs a save of the tool.
+    bool readsBackWhereSaved() const;
+    /// Whether a save holds the tool. One that is not, the tool of unassigned points, or a group that holds one, may
+    /// enter no tree that is saved: read back without it, a region or a deletion would hold other points.
+    virtual bool isSaved() const { return true; }
     /// Reads the fields that all tools share. The tool then stands in the world frame until the next offset update.
     virtual void onLoad(VqEngineState* state, SelectionNode* record);
     virtual void setLayerIndex(int index) { m_layerIndex = index; }

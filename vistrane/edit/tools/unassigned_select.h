@@ -5,7 +5,11 @@
 namespace Calvenor::Vistrane::Engine {
 
 /// Selects every point of the scans that are *not* in its tree list. It answers "outside" for every box, so it acts
-/// only where points are tested one by one. It is never saved.
+/// only where points are tested one by one; a tree that holds it answers "intersects" for a box in its place, so that
+/// a pass asks the points.
+///
+/// It is never saved, so it enters only the temporary selection: a commit of it, or of a group that holds it, is
+/// refused, as is a merge of a tree that holds it into a region or into deletion, and no clip volume is made of it.
 class UnassignedPointSelect : public alPointSelect {
 public:
     explicit UnassignedPointSelect(VqEngineState* state, int selectionType = adding);
@@ -24,6 +28,7 @@ public:
     using alPointSelect::getSelectionName;
     std::wstring getSelectionName() const override;
     bool boxTestsHoldForPoints() const override { return false; }
+    bool isSaved() const override { return false; }
 
 private:
     VqBox m_projectBounds;

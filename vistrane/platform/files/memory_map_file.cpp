@@ -54,6 +54,7 @@ bool VqMemoryMapFile::createFileHandle(bool createIfMissing) {
 bool VqMemoryMapFile::open(int flags) {
     closeFileHandle();
     m_position = 0;
+    m_readFailed = true;
     if (!ReadHook::allowsStep())
         return false;
     // Without O_NONBLOCK a named pipe would hang the call before it could be refused.
@@ -63,11 +64,16 @@ bool VqMemoryMapFile::open(int flags) {
                         (flags == O_RDONLY || (status.st_mode & anyWriteBit));
     if (!usable)
         closeFileHandle();
+    m_writable = usable && flags != O_RDONLY;
+    m_readFailed = !usable;
     return usable;
 }
 
 bool VqMemoryMapFile::closeFileHandle() {
-    return !isOpen() || ::close(std::exchange(m_descriptor, -1)) == 0;
+    if (!isOpen())
+        return true;
+    const bool allowed = !m_writable || CloseHook::allowsStep();
+    return ::close(std::exchange(m_descriptor, -1)) == 0 && allowed;
 }
 
 std::uint64_t VqMemoryMapFile::size() const {
@@ -76,8 +82,11 @@ std::uint64_t VqMemoryMapFile::size() const {
 }
 
 bool VqMemoryMapFile::readAt(std::uint64_t offset, void* buffer, std::uint64_t byteCount) const {
-    return ReadHook::allowsStep() &&
-           transferAll(::pread, m_descriptor, static_cast<std::byte*>(buffer), byteCount, offset);
+    const bool read = ReadHook::allowsStep() &&
+                      transferAll(::pread, m_descriptor, static_cast<std::byte*>(buffer), byteCount, offset);
+    if (!read)
+        m_readFailed = true;
+    return read;
 }
 
 bool VqMemoryMapFile::writeAt(std::uint64_t offset, const void* data, std::uint64_t byteCount) {

@@ -2,6 +2,7 @@
 
 #include <vistrane/platform/namespaces.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,6 +34,10 @@ public:
     const std::wstring& getFileName() const { return m_fileName; }
     /// The present size in bytes; 0 when the file is not open.
     std::uint64_t size() const;
+
+    /// Whether a read, or the open itself, has failed since the file was last opened. A reader that answers false for
+    /// data that is short as well as for a failed read leaves it to this to tell the two apart.
+    bool hasFailedRead() const { return m_readFailed; }
 
     /// These neither use nor move the file pointer.
     bool readAt(std::uint64_t offset, void* buffer, std::uint64_t byteCount) const;
@@ -70,7 +75,9 @@ private:
     std::wstring m_fileName;
     std::string m_nativeName;
     int m_descriptor = -1;
+    bool m_writable = false;
     std::uint64_t m_position = 0;
+    mutable std::atomic<bool> m_readFailed = false;
 };
 
 } // namespace Calvenor::Vistrane::Foundation

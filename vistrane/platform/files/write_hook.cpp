@@ -29,5 +29,6 @@ bool FileStepHook<Kind>::allowsStep() {
 
 template class FileStepHook<FileStep::Change>;
 template class FileStepHook<FileStep::Look>;
+template class FileStepHook<FileStep::Close>;
 
 } // namespace Calvenor::Vistrane::Foundation

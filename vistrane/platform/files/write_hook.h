@@ -11,6 +11,7 @@ namespace Calvenor::Vistrane::Foundation {
 enum class FileStep {
     Change, ///< each write, resize, flush and rename; refused as on a full disk
     Look,   ///< each open and each read of a file; refused as by a failing disk or a process out of descriptors
+    Close,  ///< each close of a file open for writing; refused as where the system reports a failed store only then
 };
 
 /// While it lives, the file layer asks it before every step of its kind. This is how tests reach the failure paths, or
@@ -32,6 +33,7 @@ private:
 
 using WriteHook = FileStepHook<FileStep::Change>;
 using ReadHook = FileStepHook<FileStep::Look>;
+using CloseHook = FileStepHook<FileStep::Close>;
 
 /// Fails one step of its kind, counted from 0, and lets all others pass.
 template <FileStep Kind>

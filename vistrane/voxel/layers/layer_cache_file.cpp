@@ -62,7 +62,9 @@ unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, con
     bool foreign = false;
     VqChecksum checksum;
     std::vector<VoxelLayerCache> caches;
+    std::wstring file;
     const bool read = ranWithinResources([&] {
+        file = path;
         BinaryFileSource source(path);
         Magic magic{};
         source.read(magic.data(), magic.size());
@@ -89,12 +91,14 @@ unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, con
         m_blockList[index]->setVoxelLayerCache(std::move(caches[index]));
     m_layerCacheId = id;
     m_layerCacheChecksum = checksum.value();
+    m_layerCacheFile = std::move(file);
     m_hasLoadedLayerCache = true;
     return m_layerCacheChecksum;
 }
 
+// Only the file that the stored checksum belongs to can be left as it is; any other path is written.
 bool VoxelTreeRunTime::saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress) {
-    if (std::ranges::none_of(m_blockList, &VoxelContainer::isLayerCacheDirty)) {
+    if (path == m_layerCacheFile && std::ranges::none_of(m_blockList, &VoxelContainer::isLayerCacheDirty)) {
         checksum = m_layerCacheChecksum;
         reportDone(progress);
         return true;
@@ -102,13 +106,17 @@ bool VoxelTreeRunTime::saveVoxelLayerCache(const std::wstring& path, unsigned in
 
     bool opened = true;
     VqChecksum written;
+    std::wstring file;
     const bool saved = ranWithinResources([&] {
+        file = path;
         StagedFile staged(path); // removed again unless committed
         opened = staged.isOpen();
         return opened && writeEntries(m_blockList, staged.file(), written, progress) && staged.commit();
     });
-    if (opened)
+    if (opened) {
         checksum = m_layerCacheChecksum = saved ? written.value() : 0;
+        m_layerCacheFile = saved ? std::move(file) : std::wstring();
+    }
     reportDone(progress);
     return saved;
 }
@@ -117,6 +125,7 @@ void VoxelTreeRunTime::clearVoxelLayerCache() {
     for (VoxelContainer* block : m_blockList)
         block->clearLayerCache();
     m_layerCacheChecksum = 0;
+    m_layerCacheFile.clear();
 }
 
 void VoxelTreeRunTime::invalidateCachedLayer(int layer) {

@@ -173,10 +173,10 @@ bool VoxelContainer::writeRecords(VqMemoryMapFile& file, std::span<const VoxelLe
 }
 
 bool VoxelContainer::writeRecords(FlagJournal& journal, std::span<const VoxelLeafNode> records,
-                                  std::vector<bool> flaggedBefore) {
+                                  const std::vector<bool>& flaggedBefore) {
     m_foundUnflagged = false;
     const std::scoped_lock lock(m_diskMutex);
-    return journal.writeFlags(m_offsets.leaves, records, std::move(flaggedBefore));
+    return journal.writeFlags(m_offsets.leaves, records, flaggedBefore);
 }
 
 void VoxelContainer::flagDeleted(std::span<VoxelLeafNode> records) const {
@@ -208,7 +208,7 @@ void VoxelContainer::filterLoadedPoints(std::span<const VoxelLeafNode> records) 
     const LidarClassFlags deletedClasses = m_tree->getDeletedClassFlags();
     const std::scoped_lock lock(m_bufferMutex);
     visitPoints([&](auto loaded) {
-        for (std::size_t index = 0; index < loaded.size(); ++index)
+        for (std::size_t index = 0; index < std::min(loaded.size(), records.size()); ++index)
             loaded[index].setFiltered(loadsFiltered(records[index], deletedClasses));
     });
 }
@@ -238,16 +238,13 @@ bool VoxelContainer::storeCut(FlagJournal& journal, bool cut) {
 // The flags are stored before a block is cut, and the cut is undone before they are cleared: wherever the process
 // stops, no point without a flag lies beyond the levels that load.
 
-bool VoxelContainer::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
+bool VoxelContainer::updatePersistentDeleteFlags(VqMemoryMapFile* file) try {
     if (!file)
         return hasNothingToFlag();
-    FlagJournal journal(*file);
-    if (!updatePersistentDeleteFlags(journal)) {
-        journal.putBack();
-        return false;
-    }
-    journal.commit();
-    return true;
+    FlagJournal journal(*file); // puts back unless committed
+    return journal.isReady() && updatePersistentDeleteFlags(journal) && journal.commit();
+} catch (const std::exception&) {
+    return false;
 }
 
 bool VoxelContainer::updatePersistentDeleteFlags(FlagJournal& journal) {
@@ -256,13 +253,13 @@ bool VoxelContainer::updatePersistentDeleteFlags(FlagJournal& journal) {
     std::vector<VoxelLeafNode> records;
     if (!readAllRecords(&journal.file(), records))
         return false;
-    std::vector<bool> flaggedBefore = deleteFlagsOf(records);
+    const std::vector<bool> flaggedBefore = deleteFlagsOf(records);
     const std::size_t flaggedBeforeCount = countFlagged(records);
     if (!flagAllDeleted(&journal.file(), records))
         return false;
 
     if (countFlagged(records) > flaggedBeforeCount) {
-        if (!writeRecords(journal, records, std::move(flaggedBefore)))
+        if (!writeRecords(journal, records, flaggedBefore))
             return false;
         // The loaded points learn only of flags that are in the file for good.
         std::vector<VoxelLeafNode> ofLoaded(
@@ -277,34 +274,52 @@ bool VoxelContainer::updatePersistentDeleteFlags(FlagJournal& journal) {
     return !needsCut || storeCut(journal, true);
 }
 
-bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) {
+bool VoxelContainer::clearPersistentDeleteFlags(VqMemoryMapFile* file) try {
     if (!m_tree)
         return true;
     if (!file)
         return false;
-    if (m_levelCount == 1) {
-        FlagJournal journal(*file);
-        if (!storeCut(journal, false))
-            return false;
-        journal.commit();
-    }
+    FlagJournal journal(*file); // puts back unless committed
+    LidarClassFlags returning{};
+    if (!journal.isReady() || !clearPersistentDeleteFlags(journal, returning))
+        return false;
+    journal.whenWritten([this, returning] {
+        for (unsigned short lidarClass = 0; lidarClass < lidarClassCount; ++lidarClass)
+            if (returning[lidarClass])
+                m_tree->addLidarClassification(lidarClass);
+        m_tree->setHasPeristentDeletedPts(
+            std::ranges::any_of(m_tree->getVoxelContainerList(), &VoxelContainer::getHasPeristentDeletedPts));
+    });
+    return journal.commit();
+} catch (const std::exception&) {
+    return false;
+}
+
+bool VoxelContainer::clearPersistentDeleteFlags(FlagJournal& journal, LidarClassFlags& returning) {
+    if (!m_tree)
+        return true;
+    if (m_levelCount == 1 && !storeCut(journal, false))
+        return false;
     std::vector<VoxelLeafNode> records;
-    if (!isKnownUnflagged() && !readAllRecords(file, records))
+    if (!isKnownUnflagged() && !readAllRecords(&journal.file(), records))
         return false;
     if (!getHasPeristentDeletedPts())
         return true;
 
+    const std::vector<bool> flaggedBefore = deleteFlagsOf(records);
     for (VoxelLeafNode& record : records) {
         if (record.getDeleteFlag())
-            m_tree->addLidarClassification(record.getLidarClassification());
+            returning[record.getLidarClassification()] = true;
         record.setDeleteFlag(false);
     }
-    if (!writeRecords(*file, records))
+    if (!writeRecords(journal, records, flaggedBefore))
         return false;
-    noteDeleteFlags(false);
-    filterLoadedPoints(records);
-    m_tree->setHasPeristentDeletedPts(
-        std::ranges::any_of(m_tree->getVoxelContainerList(), &VoxelContainer::getHasPeristentDeletedPts));
+    // A cut that is undone in the same change releases the loaded points first.
+    records.resize(std::min<std::size_t>(records.size(), getLoadedPointCount()));
+    journal.whenWritten([this, ofLoaded = std::move(records)] {
+        noteDeleteFlags(false);
+        filterLoadedPoints(ofLoaded);
+    });
     return true;
 }
 
@@ -316,7 +331,9 @@ bool VoxelContainer::writeToDisk() {
 
     const EngineLinks::FileStreamPause pause(*m_tree);
     VqMemoryMapFile file(m_tree->getFileName());
-    if (!file.createFileHandle() || !m_tree->hasLayoutOf(file) || !readRecords(&file, records))
+    // A flag pass that did not end is put back first, or its journal would no longer fit the file.
+    if (!FlagJournal::playBack(m_tree->getFileName()) || !file.createFileHandle() || !m_tree->hasLayoutOf(file) ||
+        !readRecords(&file, records))
         return false;
     visitPoints([&, writeBack = WriteBack(*this)](auto loaded) {
         for (std::size_t index = 0; index < loaded.size(); ++index)

@@ -1,42 +1,72 @@
 #pragma once
 
+#include <vistrane/platform/files/in_use_mark.h>
 #include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/voxel/file/node_records.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
 
-/// Writes a change of delete flags into a scan file so that it can be taken back whole, and holds back what the
-/// loaded blocks are to learn of it until every write has been made.
+/// Writes a change of delete flags into a scan file so that it is whole or not there at all, wherever the process
+/// stops, and holds back what the loaded blocks are to learn of it until it is whole.
 ///
-/// A pass writes block after block and reads between the writes; when any of that fails, `putBack` leaves the file as
-/// it was. For each block it keeps one bit a record, not the records.
+/// Before its first write into the scan, the journal makes a file beside it (`pathFor`) and, before each write, stores
+/// there and flushes what that write replaces: one bit a record, for records that differ in the delete flag alone,
+/// and the bytes for smaller writes. `commit` flushes the scan and removes that file: that is the moment the change
+/// is made. Any other end puts back what was written, the destructor too, so an exception cannot leave a part; the
+/// putting back needs no memory. If the process dies before the end, or the putting back fails as well, the file
+/// stays, and `playBack`, which opening a scan calls, puts the scan back then.
 class FlagJournal {
 public:
-    /// `file` is open for writing and outlives the journal.
-    explicit FlagJournal(VqMemoryMapFile& file) : m_file(file) {}
+    /// `file` is the scan's, open for writing, and outlives the journal. A journal that an earlier pass left beside it
+    /// is played back first; see `isReady`.
+    explicit FlagJournal(VqMemoryMapFile& file);
+    ~FlagJournal();
+    FlagJournal(const FlagJournal&) = delete;
+    FlagJournal& operator=(const FlagJournal&) = delete;
 
+    /// False when an earlier pass's journal could not be played back: then nothing may be changed, and every write
+    /// answers false.
+    bool isReady() const { return m_ready; }
     VqMemoryMapFile& file() const { return m_file; }
 
     /// Writes `records` at `offset` over stored records that differ from them in the delete flag alone, which was
     /// `flaggedBefore` for each.
-    bool writeFlags(std::uint64_t offset, std::span<const VoxelLeafNode> records, std::vector<bool> flaggedBefore);
+    bool writeFlags(std::uint64_t offset, std::span<const VoxelLeafNode> records,
+                    const std::vector<bool>& flaggedBefore);
     /// Writes `count` bytes at `offset`, keeping those that they replace. False, writing nothing, when those cannot
     /// be read.
     bool writeBytes(std::uint64_t offset, const void* bytes, std::size_t count);
-    /// A step for once the change is in the file; it runs in `commit`, in the order given, and never after `putBack`.
+    /// A step for once the change is made; it runs in `commit`, in the order given, and never after `putBack`. It must
+    /// neither allocate nor throw.
     void whenWritten(std::function<void()> step) { m_steps.push_back(std::move(step)); }
 
-    /// Runs the held steps. The caller has flushed the file.
-    void commit();
-    /// Restores what was written, latest first, and flushes; the held steps are dropped. False when a read or a
-    /// write of that fails too, which leaves the file partly restored.
+    /// Flushes the scan, removes the journal's file and runs the held steps. False when the flush or the removal
+    /// fails; the change is then put back.
+    bool commit();
+    /// Restores what was written, latest first, flushes, and removes the journal's file; the held steps are dropped.
+    /// False when a read or a write of that fails too: the file and the journal's file then stay for `playBack`.
     bool putBack();
+
+    /// The journal of the scan file `scanPath`: the same path with ".flags-journal" added.
+    static std::wstring pathFor(const std::wstring& scanPath);
+    /// Puts back what a pass that did not end wrote into the scan at `scanPath`, and removes its journal. True also
+    /// when there is no journal, and when it is torn, or tells of another file or of other contents than the scan's,
+    /// which never happens to the journal of a pass that wrote into this file: such a journal is removed unplayed,
+    /// and the scan is left alone. False, keeping the journal, when it belongs to a pass that is still running, or
+    /// when it or the scan cannot be read, or the scan cannot be written back: the scan must then not be opened.
+    /// False also when memory runs out.
+    static bool playBack(const std::wstring& scanPath);
+    /// As `playBack`, but a `std::bad_alloc` comes through, for a caller that answers for memory apart.
+    static bool playBackOrThrow(const std::wstring& scanPath);
 
 private:
     struct Written {
@@ -45,10 +75,26 @@ private:
         std::vector<bool> flaggedBefore;    // for `writeFlags`
     };
 
+    /// Makes the journal's file, empty but for its header. False when it cannot be made.
+    bool begin();
+    /// Appends one entry to the journal's file and flushes it, so that what it tells is stored before the write it
+    /// tells of.
+    bool note(std::span<const std::byte> entry);
     bool restore(const Written& written);
+    /// Removes the journal's file; true when it is not there. Allocates nothing.
+    bool removeFile();
 
     VqMemoryMapFile& m_file;
+    bool m_ready = false;
+    bool m_ended = false;
+    std::filesystem::path m_native; ///< the journal's file, kept so that removing it allocates nothing
+    std::filesystem::path m_folder; ///< and its folder
+    std::unique_ptr<VqMemoryMapFile> m_journal;
+    Foundation::InUseMark m_mark;
+    std::uint64_t m_journalSize = 0;
     std::vector<Written> m_written;
+    /// Room for the largest run of records written, so that putting them back needs no memory.
+    std::vector<VoxelLeafNode> m_scratch;
     std::vector<std::function<void()>> m_steps;
 };
 

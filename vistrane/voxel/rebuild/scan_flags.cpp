@@ -39,41 +39,53 @@ bool VoxelTreeRunTime::storesClassList(const VqMemoryMapFile& file) const {
     return hasLidarClassificationList() && ScanFile::findLidarClassList(file, m_chunkTable);
 }
 
-bool VoxelTreeRunTime::changeDeleteFlags(VqMemoryMapFile* file, bool (VoxelContainer::*change)(VqMemoryMapFile*)) {
-    if (!canChangeDeleteFlags(file) ||
-        !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) { return (block->*change)(file); }))
-        return false;
-    return (!storesClassList(*file) || writeLidarClassificationListHelper(*file)) && file->flush();
+bool VoxelTreeRunTime::writeClassList(FlagJournal& journal, const LidarClassFlags& classes) const {
+    const auto offset = writableClassListOffset(journal.file());
+    return offset && journal.writeBytes(*offset, classes.data(), lidarClassCount);
 }
 
-// A failure anywhere puts back what the pass wrote, so that the file never holds a part of a deletion: a rebuild
-// would otherwise take that file for its backup.
-bool VoxelTreeRunTime::updatePersistentDeleteFlags(VqMemoryMapFile* file) {
+// Whatever ends a pass early, a failed call or memory that runs out, the journal puts back what it wrote, so that
+// the file never holds a part of a change: a rebuild would otherwise take that file for its backup, and an undo of
+// the deletion would clear none of it.
+bool VoxelTreeRunTime::updatePersistentDeleteFlags(VqMemoryMapFile* file) try {
     if (!canChangeDeleteFlags(file))
         return false;
     FlagJournal journal(*file);
-    const auto writeClassList = [&] {
-        const auto offset = writableClassListOffset(*file);
-        return offset && journal.writeBytes(*offset, m_otherInfo.lidarClasses.data(), lidarClassCount);
-    };
     const bool written =
+        journal.isReady() &&
         std::ranges::all_of(m_blockList,
                             [&](VoxelContainer* block) { return block->updatePersistentDeleteFlags(journal); }) &&
-        (!storesClassList(*file) || writeClassList()) && file->flush();
-    if (!written) {
-        journal.putBack();
+        (!storesClassList(*file) || writeClassList(journal, m_otherInfo.lidarClasses));
+    if (!written || !journal.commit())
         return false;
-    }
-    journal.commit();
     replaceDeletedClasses({});
     return true;
+} catch (const std::exception&) {
+    return false;
 }
 
-bool VoxelTreeRunTime::clearPersistentDeleteFlags(VqMemoryMapFile* file) {
-    if (!changeDeleteFlags(file, &VoxelContainer::clearPersistentDeleteFlags))
+bool VoxelTreeRunTime::clearPersistentDeleteFlags(VqMemoryMapFile* file) try {
+    if (!canChangeDeleteFlags(file))
+        return false;
+    FlagJournal journal(*file);
+    LidarClassFlags classes{};
+    if (!journal.isReady() || !std::ranges::all_of(m_blockList, [&](VoxelContainer* block) {
+            return block->clearPersistentDeleteFlags(journal, classes);
+        }))
+        return false;
+    // The classes of the points that come back are listed again.
+    const bool hasList = hasLidarClassificationList();
+    for (unsigned short lidarClass = 0; lidarClass < lidarClassCount; ++lidarClass)
+        classes[lidarClass] = (hasList && classes[lidarClass]) || m_otherInfo.lidarClasses[lidarClass];
+    if (storesClassList(*file) && !writeClassList(journal, classes))
+        return false;
+    journal.whenWritten([this, classes] { m_otherInfo.lidarClasses = classes; });
+    if (!journal.commit())
         return false;
     setHasPeristentDeletedPts(false);
     return true;
+} catch (const std::exception&) {
+    return false;
 }
 
 } // namespace Calvenor::Vistrane::Engine

@@ -5,6 +5,7 @@
 #include <vistrane/platform/files/staged_file.h>
 #include <vistrane/platform/files/temporary_folder.h>
 #include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 #include <vistrane/voxel/rebuild/scan_writer.h>
 
 #include <algorithm>
@@ -255,6 +256,8 @@ bool VoxelTreeRunTime::loadOctreeLeafSaveData(VqMemoryMapFile& file, std::vector
 
 InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& allPointsRemoved, bool keepBackup) try {
     removeWhatKilledRebuildsLeft(m_fileName);
+    if (!FlagJournal::playBack(m_fileName)) // Flags of a pass that did not end would be taken for deletions.
+        return VqCode::FileNotAccessible;
     const auto isKnownIntact = [](const VoxelContainer* block) {
         return block->isKnownUnflagged() && block->hasNothingToFlag();
     };
