@@ -3,6 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
@@ -27,6 +33,32 @@ TEST(ParallelThreads, AnExceptionReachesTheCaller) {
             throw std::bad_alloc();
     };
     EXPECT_THROW(parallelForEach(100, failAt50), std::bad_alloc);
+}
+
+TEST(ParallelThreads, RunOnTheCallingThreadAloneWhileItAsksSoAndAfterwardsOnAll) {
+    const auto threadsOfALoop = [] {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::vector<int> visits(4096);
+        parallelFor(visits.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t index = begin; index < end; ++index)
+                ++visits[index];
+            // Long enough that other threads take part, where they may.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            const std::scoped_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        EXPECT_THAT(visits, testing::Each(1));
+        return threads;
+    };
+    {
+        const OnThisThreadOnly outer;
+        { const OnThisThreadOnly inner; }
+        EXPECT_THAT(threadsOfALoop(), testing::ElementsAre(std::this_thread::get_id())) << "also after an inner one";
+    }
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(threadsOfALoop().size(), 1u);
+    }
 }
 
 } // namespace

@@ -1,10 +1,16 @@
+#include <support/address_space.h>
+#include <support/failing_allocation.h>
 #include <support/file_bytes.h>
+#include <support/scratch_folder.h>
 #include <tests/project/deletions_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
+#include <vistrane/platform/threads/parallel.h>
 
 #include <climits>
+#include <cstdlib>
 #include <future>
 #include <optional>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -152,6 +158,126 @@ TEST(RebuiltScans, AreReloadedPastOneFailedOpenOrRead) {
         EXPECT_EQ(shownPoints(scene.host, scan), scene.without(Deletions::doomed).size());
     }
     EXPECT_GT(step, 30);
+}
+
+/// The system's temporary folder is one of its own while it lives, to see what is left in it.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() {
+        if (const char* value = std::getenv("TMPDIR"))
+            m_former = value;
+        ::setenv("TMPDIR", m_folder.path().c_str(), true);
+    }
+    ~OwnTemporaryFolder() { m_former ? ::setenv("TMPDIR", m_former->c_str(), true) : ::unsetenv("TMPDIR"); }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+    /// All that it holds, what lies in its folders included.
+    std::set<std::filesystem::path> entries() const {
+        const std::filesystem::recursive_directory_iterator all(m_folder.path());
+        return {begin(all), end(all)};
+    }
+
+private:
+    const ScratchFolder m_folder;
+    std::optional<std::string> m_former;
+};
+
+// Memory that runs out at one allocation of the call, or for good from one on, on the host's thread.
+TEST(RebuiltScans, AnswerFalseWhenMemoryRunsOutAndTheNextCallFinishesTheWork) {
+    using Extent = FailingAllocation::Extent;
+    const ParallelismLimit oneThread(1);
+    const OwnTemporaryFolder temp;
+    for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+        long failing = 0;
+        for (bool failed = true; failed; ++failing) {
+            const std::string trace =
+                (extent == Extent::Once ? "once at allocation " : "from allocation ") + std::to_string(failing);
+            SCOPED_TRACE(trace);
+            DeletionScene scene({24, 3, 3});
+            const VoxelTreeRunTime& scan = scene.add();
+            scene.deleteBox(Deletions::doomed);
+            const auto original = scene.stored(scan);
+            const auto survivors = scene.without(Deletions::doomed);
+            const auto entries = temp.entries();
+            ASSERT_TRUE(scene.host.openFileStream(scan.getId(), scan.getFileName()));
+
+            std::optional<bool> shrunk;
+            {
+                const FailingAllocation fault(failing, extent);
+                try {
+                    shrunk = scene.project.shrinkDeletedPoints(false, nullptr);
+                } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+                }
+                failed = fault.hasFailed();
+            }
+            ASSERT_TRUE(shrunk.has_value()) << "bad_alloc escaped";
+            const auto stored = scene.stored(scan);
+            ASSERT_TRUE(stored == original || stored == survivors);
+            ASSERT_EQ(temp.entries(), entries) << "the rebuild left files behind";
+            ASSERT_TRUE(scene.host.isFileStreamOpen(scan.getId()));
+            if (*shrunk) {
+                ASSERT_EQ(stored, survivors);
+            }
+            if (extent == Extent::Once) {
+                ASSERT_FALSE(scan.isAwaitingReload()) << "a second try gets past a single failure";
+            }
+
+            ASSERT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
+            ASSERT_EQ(scene.stored(scan), survivors);
+            ASSERT_TRUE(scene.deletion().isEmpty());
+            ASSERT_THAT(scene.project.getBoundingBox().getMin(), IsNear(VqVector3d(6.1, 0.1, 0.1), 1e-6));
+            ASSERT_EQ(shownPoints(scene.host, scan), survivors.size());
+        }
+        EXPECT_GT(failing, 100);
+    }
+}
+
+// A rebuild under a cap of the address space that leaves no room for another thread's stack answers, where the
+// threads of the parallel loops have yet to be made, and leaves the file whole. Its blocks are large enough for the
+// loops of the selection to run in parallel.
+TEST(RebuiltScans, AnswerWhereNoThreadCanBeMade) {
+    if (!canCapAddressSpace)
+        GTEST_SKIP() << "the sanitizer reserves more than any cap leaves";
+    std::optional<ParallelismLimit> noThreadsYet(std::in_place, 1);
+    DeletionScene scene({40, 30, 30}, 0.1);
+    const VoxelTreeRunTime& scan = scene.add();
+    const VqBox doomed{{-1, -1, -1}, {2, 5, 5}};
+    scene.deleteBox(doomed);
+    noThreadsYet.reset();
+
+    constexpr std::size_t lessThanAThreadStack = 2 << 20;
+    EXPECT_TRUE(runsWithin(lessThanAThreadStack, [&] {
+        scene.project.shrinkDeletedPoints(false, nullptr);
+        return true;
+    }));
+    const auto stored = scene.stored(scan);
+    EXPECT_TRUE(stored == asMultiset(scene.points) || stored == scene.without(doomed));
+}
+
+TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {
+    VoxelTreeRunTime& first = add();
+    const VoxelTreeRunTime& second = add();
+    auto* region = new alLayer;
+    region->setLayerIndex(1);
+    host.editing().getPointRegionManager()->addLayer(region);
+    const VqBox marked{{8.2, -1, -1}, {10.3, 5, 5}};
+    host.editing().addSelectionNode(select(marked).get(), TreeOperation::Union, 1, nullptr);
+    deleteBox(doomed);
+    std::filesystem::permissions(pathOf(second), std::filesystem::perms::owner_read);
+
+    EXPECT_FALSE(project.shrinkDeletedPoints(false, nullptr));
+    ASSERT_EQ(stored(first), survivors());
+    EXPECT_EQ(stored(second), asMultiset(points));
+    host.loadEverything();
+    std::size_t inRegion = 0;
+    for (const VoxelContainer* block : first.getVoxelContainerList())
+        block->visitPoints([&](auto loaded) {
+            inRegion += std::ranges::count_if(
+                loaded, [&](const auto& point) { return point.getInheritRegionIndex(block) == 1; });
+        });
+    EXPECT_EQ(inRegion,
+              std::ranges::count_if(points, [&](const ScanPoint& point) { return marked.contains(point.position); }));
 }
 
 TEST_F(Deletions, AReloadThatFailsIsReportedAndTheNextCallMakesItUp) {

@@ -181,6 +181,34 @@ bool VqEngineState::closeFileStream(const std::wstring& id) {
     return true;
 }
 
+EngineLinks::FileStreams::node_type VqEngineState::pauseFileStream(const std::wstring& id, const std::wstring& path) {
+    // The node is made in a map of its own, so that the streams are untouched until it is ready.
+    EngineLinks::FileStreams made;
+    made.emplace(id, std::make_unique<VqMemoryMapFile>(path));
+    auto paused = made.extract(made.begin());
+
+    const std::scoped_lock lock(m_fileStreamMutex);
+    m_fileStreams.erase(id);
+    return paused;
+}
+
+void VqEngineState::resumeFileStream(EngineLinks::FileStreams::node_type paused) noexcept {
+    if (paused.empty())
+        return;
+    const bool opened = paused.mapped()->createFileHandleOnlyRead();
+
+    const std::scoped_lock lock(m_fileStreamMutex);
+    if (!opened) {
+        m_fileStreams.erase(paused.key());
+        return;
+    }
+    auto held = m_fileStreams.find(paused.key());
+    if (held == m_fileStreams.end())
+        m_fileStreams.insert(std::move(paused));
+    else
+        held->second.swap(paused.mapped()); // The file held till now goes with the node.
+}
+
 bool VqEngineState::isFileStreamOpen(const std::wstring& id) const {
     const std::scoped_lock lock(m_fileStreamMutex);
     return m_fileStreams.contains(id);

@@ -3,6 +3,7 @@
 #include <vistrane/filter/limit_box_filter.h>
 #include <vistrane/project/coordinate_frames.h>
 #include <vistrane/scene/viewport_color.h>
+#include <vistrane/voxel/engine_links.h>
 
 #include <atomic>
 #include <map>
@@ -146,6 +147,13 @@ public:
     bool openFileStream(const std::wstring& id, const std::wstring& path);
     /// True also when nothing was held.
     bool closeFileStream(const std::wstring& id);
+    /// Closes the file held under `id`, and gives back what reopens it on `path`: that may throw `std::bad_alloc`,
+    /// and the file is then held as it was.
+    EngineLinks::FileStreams::node_type pauseFileStream(const std::wstring& id, const std::wstring& path);
+    /// Opens a file that `pauseFileStream` gave and holds it under its id, or nothing under that id when the file
+    /// cannot be opened. It allocates nothing, so it may run while a `std::bad_alloc` unwinds. An empty `paused` does
+    /// nothing.
+    void resumeFileStream(EngineLinks::FileStreams::node_type paused) noexcept;
     bool isFileStreamOpen(const std::wstring& id) const;
 
 protected:
@@ -170,7 +178,7 @@ private:
     ViewportColorProvider m_viewportColors;
     VqLimitBoxFilter m_limitBoxFilter;
     mutable std::mutex m_fileStreamMutex;
-    std::map<std::wstring, std::unique_ptr<VqMemoryMapFile>> m_fileStreams;
+    EngineLinks::FileStreams m_fileStreams;
     std::unique_ptr<PointCloudProject> m_project;
     std::unique_ptr<alPointSelectionManager> m_selectionManager;
 };

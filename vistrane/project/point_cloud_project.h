@@ -316,12 +316,17 @@ public:
     bool clearPersistentDeleteFlags();
     /// Rewrites the file of `scan`, or with null of every scan, without its deleted points, and reloads it: its blocks
     /// and layer caches are gone. See `VoxelTreeRunTime::removeDeletedPoints`. The deletion region is emptied once it
-    /// has been applied to every scan. After a failure the scans before the failing one stay rewritten.
+    /// has been applied to every scan. After a failure the scans before the failing one stay rewritten, and have had
+    /// the selection pass.
     ///
     /// A scan whose file was rewritten but could not be loaded again, even on a second try, makes the call answer
     /// false with `isAwaitingReload` true: the scan holds no blocks, and its deletion is in the file, so it is no
     /// longer pending. The next call reloads such a scan first, and rebuilds it only for what has been deleted since:
     /// its file and backup stay as they are when that is nothing.
+    ///
+    /// Memory that runs out, at any allocation, makes it answer false and throw nothing, with each file old or new and
+    /// whole, the engine's file streams open and nothing left in the temporary folder. A single failed allocation
+    /// leaves no scan awaiting its reload.
     bool shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan);
     /// Knows only of flags in records that have been read.
     bool hasPersistentDeletedPoints() const;
@@ -396,8 +401,9 @@ private:
     /// Runs `change` on each scan with its file in `files`, and closes the files.
     bool changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
                            bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
-    bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup);
-    /// Loads a scan from the file that its rebuild wrote, and places it as before.
+    /// Adds `scan` to `rebuilt`, which has room for it, once its new file is loaded.
+    bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup, std::vector<VoxelTreeRunTime*>& rebuilt);
+    /// Loads a scan from the file that its rebuild wrote, and places it as before. The caller pauses its file stream.
     bool reloadRebuiltScan(VoxelTreeRunTime& scan);
 
     void giveFiltersTo(VoxelTreeRunTime& scan);

@@ -2,6 +2,7 @@
 
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/platform/files/memory_map_file.h>
+#include <vistrane/platform/threads/parallel.h>
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
 #include <vistrane/voxel/engine_links.h>
@@ -93,10 +94,16 @@ bool PointCloudProject::clearPersistentDeleteFlags() {
     return cleared;
 }
 
-bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) {
+bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) try {
+    // So that no thread is made on the way, which the system may refuse when memory runs out.
+    const OnThisThreadOnly noNewThreads;
     m_world->cancelPointLoading(true);
     alPointSelectionManager& editing = *m_world->getPointSelectionManager();
     const std::vector<VoxelTreeRunTime*> scans = scan ? std::vector{scan} : m_scans;
+    // New blocks take their regions, which a rebuild reads, as those of the other scans have them.
+    const auto applyEditsTo = [&](VoxelTreeRunTime* each) {
+        editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+    };
     // An earlier call rebuilt these files but could not load them. They hold what was deleted then, so the rebuild
     // below finds nothing more to remove from them, and leaves them and their backups as they are, unless points
     // have been deleted since.
@@ -104,10 +111,13 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     for (VoxelTreeRunTime* each : scans) {
         if (!each->isAwaitingReload())
             continue;
-        if (!reloadRebuiltScan(*each))
+        const auto reloads = [&] {
+            const EngineLinks::FileStreamPause pause(*each);
+            return reloadRebuiltScan(*each);
+        };
+        if (!reloads())
             return false;
-        // Its new blocks take their regions, which the rebuild reads, as those of the other scans have them.
-        editing.applySelectionEffect(each, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
+        applyEditsTo(each);
         reloaded = true;
     }
 
@@ -121,9 +131,17 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     if (!hasKnownDeletions() && !reloaded)
         return true;
 
-    if (hasKnownDeletions() &&
-        !std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup); }))
-        return false;
+    if (hasKnownDeletions()) {
+        std::vector<VoxelTreeRunTime*> rebuilt;
+        rebuilt.reserve(scans.size());
+        const bool allShrunk =
+            std::ranges::all_of(scans, [&](VoxelTreeRunTime* each) { return shrinkScan(*each, keepBackup, rebuilt); });
+        if (!allShrunk) {
+            // The scans rebuilt before the failure show their regions as the others do.
+            std::ranges::for_each(rebuilt, applyEditsTo);
+            return false;
+        }
+    }
 
     updateProjectBounds();
     freeAllCache(true);
@@ -133,28 +151,45 @@ bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* s
     editing.getPointClipManager()->applyClipNodeListEffect(*this);
     editing.applySelectionEffect(*this, nullptr, nullptr, {.applyTempSelection = true, .applyLayers = true});
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
-bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup) {
+bool PointCloudProject::shrinkScan(VoxelTreeRunTime& scan, bool keepBackup,
+                                   std::vector<VoxelTreeRunTime*>& rebuilt) try {
+    // One pause for the rebuild and the reload, so that none is made between them: if that ran out of memory, the
+    // blocks of the old file would stay beside the new one.
+    const EngineLinks::FileStreamPause pause(scan);
     bool allPointsRemoved = false;
     InheritEnum<VqInternalCode, VqCode> result = VqCode::Failure;
     {
-        const EngineLinks::FileStreamPause pause(scan);
         const ForcedRefinement refinement(*m_world);
         result = scan.removeDeletedPoints(allPointsRemoved, keepBackup);
     }
     if (result != VqCode::Success)
         return result == VqInternalCode::NothingToRemove;
-    return reloadRebuiltScan(scan);
+    if (!reloadRebuiltScan(scan))
+        return false;
+    rebuilt.push_back(&scan); // Reserved by the caller.
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 bool PointCloudProject::reloadRebuiltScan(VoxelTreeRunTime& scan) {
-    const EngineLinks::FileStreamPause pause(scan);
     // Loading takes the position for the original translation, but the geo reference is subtracted from it already.
     const VqVector3d originalTranslation = scan.getOriginalTranslation();
     scan.setUseFileHeaderTransform(false);
-    // The file is sound, so a second try gets past a single failed open or read.
-    const bool loaded = isLoadable(scan.reloadScan()) || isLoadable(scan.reloadScan());
+    // A try that fails, for want of memory too, leaves the scan without blocks, which read the file it replaced.
+    const auto reloads = [&] {
+        try {
+            return isLoadable(scan.reloadScan());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    // The file is sound, so a second try gets past a single failed open, read or allocation.
+    const bool loaded = reloads() || reloads();
     scan.setOriginalTranslation(originalTranslation);
     m_world->setWorldDirty(true);
     if (!loaded)

@@ -1,3 +1,4 @@
+#include <vistrane/platform/files/memory_map_file.h>
 #include <vistrane/voxel/engine_links.h>
 
 #include <vistrane/edit/passes/deletion_review.h>
@@ -107,14 +108,14 @@ void reviewDeletion(const VqEngineState* state, const VoxelContainer& block, std
         DeletionReview(*state, block).reviewPoints(deleted);
 }
 
-FileStreamPause::FileStreamPause(const VoxelTreeRunTime& scan) : m_scan(scan) {
-    if (VqEngineState* state = scan.getWorld())
-        state->closeFileStream(scan.getId());
+FileStreamPause::FileStreamPause(const VoxelTreeRunTime& scan) : m_state(scan.getWorld()) {
+    if (m_state)
+        m_stream = m_state->pauseFileStream(scan.getId(), scan.getFileName());
 }
 
 FileStreamPause::~FileStreamPause() {
-    if (VqEngineState* state = m_scan.getWorld())
-        state->openFileStream(m_scan.getId(), m_scan.getFileName());
+    if (m_state)
+        m_state->resumeFileStream(std::move(m_stream));
 }
 
 } // namespace EngineLinks

@@ -7,8 +7,14 @@
 #include <vistrane/platform/math/box.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Calvenor::Vistrane::Foundation {
+class VqMemoryMapFile;
+}
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -18,6 +24,9 @@ class VoxelTreeRunTime;
 class VqEngineState;
 
 namespace EngineLinks {
+
+/// The scan files that the engine holds open for reading, by scan id.
+using FileStreams = std::map<std::wstring, std::unique_ptr<VqMemoryMapFile>>;
 
 std::wstring projectFile(const VqEngineState* state);
 const PointRegionManager* regionManager(const VqEngineState* state);
@@ -41,7 +50,9 @@ void refineClipping(const VqEngineState* state, VoxelContainer& block, std::uint
 FilterResult reviewDeletion(const VqEngineState* state, const VoxelContainer& block, FilterResult marked);
 void reviewDeletion(const VqEngineState* state, const VoxelContainer& block, std::vector<bool>& deleted);
 
-/// Has the engine let go of a scan's file while that is written, and open it again afterwards.
+/// Has the engine let go of a scan's file while that is written, and open it again afterwards. All that the reopening
+/// needs is allocated at construction, which may throw `std::bad_alloc` with the file still held; the destructor
+/// allocates nothing, so the file is opened again also while a `std::bad_alloc` unwinds.
 class FileStreamPause {
 public:
     explicit FileStreamPause(const VoxelTreeRunTime& scan);
@@ -50,7 +61,8 @@ public:
     FileStreamPause& operator=(const FileStreamPause&) = delete;
 
 private:
-    const VoxelTreeRunTime& m_scan;
+    VqEngineState* m_state;
+    FileStreams::node_type m_stream; ///< Its file, named but closed until the pause ends.
 };
 
 } // namespace EngineLinks

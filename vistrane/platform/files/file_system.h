@@ -43,7 +43,7 @@ bool remove(const std::wstring& path);
 /// Removes a folder with all it holds. True when nothing is left.
 bool removeAll(const std::wstring& path);
 /// Makes a fresh private folder under the system's temporary folder, with a name that starts with `name`.
-/// `folder` receives its path, which ends in "/". `TemporaryFolder` also removes it again.
+/// `folder` receives its path, which ends in "/". `TemporaryFolder` makes its folders in the same way.
 bool createTempDirectory(const std::wstring& name, std::wstring& folder);
 /// Where `createTempDirectory` makes the folders for `name`, and how their names begin: each is `start` followed by
 /// six ASCII letters or digits. False when the system has no temporary folder.

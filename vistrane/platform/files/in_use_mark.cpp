@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <ranges>
 #include <utility>
 #include <vector>
@@ -75,13 +76,14 @@ std::vector<std::string> namesIn(int folder) {
             ::close(listed);
         return names;
     }
+    // Closed also when a name cannot be kept for want of memory.
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing(listing, ::closedir);
     ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);
     }
-    ::closedir(listing);
     return names;
 }
 

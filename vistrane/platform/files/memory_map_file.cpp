@@ -36,6 +36,9 @@ bool transferAll(Transfer transfer, int descriptor, Byte* bytes, std::uint64_t b
 
 } // namespace
 
+VqMemoryMapFile::VqMemoryMapFile(std::wstring fileName)
+    : m_fileName(std::move(fileName)), m_nativeName(VqFileSystem::toNative(m_fileName).native()) {}
+
 VqMemoryMapFile::~VqMemoryMapFile() {
     closeFileHandle();
 }
@@ -55,7 +58,7 @@ bool VqMemoryMapFile::open(int flags) {
     if (!ReadHook::allowsStep())
         return false;
     // Without O_NONBLOCK a named pipe would hang the call before it could be refused.
-    m_descriptor = ::open(VqFileSystem::toNative(m_fileName).c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFileMode);
+    m_descriptor = ::open(m_nativeName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFileMode);
     struct stat status {};
     const bool usable = isOpen() && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
                         (flags == O_RDONLY || (status.st_mode & anyWriteBit));

@@ -15,8 +15,9 @@ namespace Calvenor::Vistrane::Foundation {
 /// or answers false. `readAt` and `size` may be called from several threads at once.
 class VqMemoryMapFile {
 public:
-    /// Names the file without opening it.
-    explicit VqMemoryMapFile(std::wstring fileName) : m_fileName(std::move(fileName)) {}
+    /// Names the file without opening it. What an open needs of the name is made here, so opening and closing
+    /// allocate nothing: a destructor may open a file again while a `std::bad_alloc` unwinds.
+    explicit VqMemoryMapFile(std::wstring fileName);
     ~VqMemoryMapFile();
     VqMemoryMapFile(const VqMemoryMapFile&) = delete;
     VqMemoryMapFile& operator=(const VqMemoryMapFile&) = delete;
@@ -72,6 +73,7 @@ private:
     bool open(int flags);
 
     std::wstring m_fileName;
+    std::string m_nativeName;
     int m_descriptor = -1;
     bool m_writable = false;
     std::uint64_t m_position = 0;

@@ -101,14 +101,16 @@ void flushFolderOf(const fs::path& file) {
 
 StagedFile::StagedFile(const std::wstring& target)
     : m_target(VqFileSystem::fromNative(followLinks(VqFileSystem::toNative(target)))),
-      m_file(VqFileSystem::fromNative(createBeside(VqFileSystem::toNative(m_target), m_mark))) {
+      m_staged{createBeside(VqFileSystem::toNative(m_target), m_mark)},
+      m_file(VqFileSystem::fromNative(m_staged.path)) {
     m_file.createFileHandle();
-    m_staged = VqFileSystem::toNative(path());
 }
 
-StagedFile::~StagedFile() {
-    if (!m_committed && !m_staged.empty())
-        ::unlink(m_staged.c_str());
+StagedFile::~StagedFile() = default;
+
+StagedFile::Staged::~Staged() {
+    if (!committed && !path.empty())
+        ::unlink(path.c_str());
 }
 
 bool StagedFile::commit(const std::wstring& backup) {
@@ -119,12 +121,12 @@ bool StagedFile::commit(const std::wstring& backup) {
         return false;
 
     const fs::path target = VqFileSystem::toNative(m_target);
-    m_committed = renameFile(VqFileSystem::toNative(path()), target);
-    if (m_committed) {
+    m_staged.committed = renameFile(m_staged.path, target);
+    if (m_staged.committed) {
         m_mark.release();
         flushFolderOf(target);
     }
-    return m_committed;
+    return m_staged.committed;
 }
 
 void StagedFile::removeAbandoned(const std::wstring& target) {

@@ -37,13 +37,19 @@ public:
     static void removeAbandoned(const std::wstring& target);
 
 private:
+    /// The staged file's native path. Unless it was committed, the file is removed when the object goes, also where a
+    /// `std::bad_alloc` ends the construction of the `StagedFile` that holds it. That allocates nothing, and so cannot
+    /// fail as memory runs out.
+    struct Staged {
+        ~Staged();
+        std::filesystem::path path;
+        bool committed = false;
+    };
+
     std::wstring m_target;
     InUseMark m_mark;
+    Staged m_staged;
     VqMemoryMapFile m_file;
-    /// The staged file's native path, kept so that removing it allocates nothing, and so cannot fail as memory runs
-    /// out.
-    std::filesystem::path m_staged;
-    bool m_committed = false;
 };
 
 } // namespace Calvenor::Vistrane::Foundation

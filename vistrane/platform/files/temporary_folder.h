@@ -7,7 +7,8 @@
 
 namespace Calvenor::Vistrane::Foundation {
 
-/// A fresh private folder, removed with all it holds when the object goes.
+/// A fresh private folder, removed with all it holds when the object goes. The removal allocates nothing, so it
+/// also happens while a `std::bad_alloc` unwinds.
 ///
 /// It bears an `InUseMark` while the object lives, so when a process ends without removing it, a later
 /// `removeAbandoned` can tell it from the folders of work that is still going on, here or in another process.
@@ -33,6 +34,7 @@ public:
 
 private:
     std::wstring m_path;
+    std::string m_native; ///< The folder's path without the final "/", as the system takes it.
     InUseMark m_mark;
 };
 

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace Calvenor::Vistrane::Foundation {
 namespace {
 
 using Body = std::function<void(std::size_t, std::size_t)>;
+
+thread_local bool t_alone = false;
 
 #ifdef VISTRANE_PLAIN_THREADS
 
@@ -46,10 +49,16 @@ void runPieces(std::size_t count, std::size_t grain, const Body& body) {
 
 void parallelFor(std::size_t count, std::size_t grain, const Body& body) {
     grain = std::max<std::size_t>(grain, 1);
-    if (count > grain)
+    if (count > grain && !t_alone)
         runPieces(count, grain, body);
     else if (count > 0)
         body(0, count);
+}
+
+OnThisThreadOnly::OnThisThreadOnly() : m_wasAlone(std::exchange(t_alone, true)) {}
+
+OnThisThreadOnly::~OnThisThreadOnly() {
+    t_alone = m_wasAlone;
 }
 
 struct ParallelismLimit::Control : tbb::global_control {

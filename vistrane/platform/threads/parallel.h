@@ -24,6 +24,20 @@ void parallelForEach(std::size_t count, Body&& body) {
     });
 }
 
+/// While it lives, the parallel loops that this thread starts run on it alone, and so do the loops nested in them. No
+/// thread is made for them then: a pool that made one on the way would end the process where the system refused it,
+/// as it may once memory has run out, since the refusal is thrown on a thread of the pool. Objects may nest.
+class OnThisThreadOnly {
+public:
+    OnThisThreadOnly();
+    ~OnThisThreadOnly();
+    OnThisThreadOnly(const OnThisThreadOnly&) = delete;
+    OnThisThreadOnly& operator=(const OnThisThreadOnly&) = delete;
+
+private:
+    bool m_wasAlone;
+};
+
 /// While it lives, the process's parallel loops use at most this many threads.
 class ParallelismLimit {
 public:

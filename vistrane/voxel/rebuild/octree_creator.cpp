@@ -120,7 +120,9 @@ VoxelOctreeCreator<ImportPoint>::VoxelOctreeCreator(std::vector<ImportPoint>& re
 
 template <class ImportPoint>
 VoxelOctreeCreator<ImportPoint>::~VoxelOctreeCreator() {
-    VqMemory::delayedDelete(std::make_unique<VqGenericDeleteOperation<Cell>>(std::move(m_root)));
+    // Run where it stands rather than handed over: a handover would allocate, and the creator may go while a
+    // `std::bad_alloc` unwinds.
+    VqGenericDeleteOperation<Cell>(std::move(m_root)).execute();
 }
 
 template <class ImportPoint>
