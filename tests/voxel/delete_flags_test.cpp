@@ -222,7 +222,7 @@ TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
                 break;
             }
             if (updated) { // A read that only looks for what the file may lack.
-                EXPECT_EQ(stored(), flagged(isDeleted));
+                EXPECT_TRUE(readFile(path) == flaggedOfEveryKind()) << "the class list too";
                 continue;
             }
             ++failedPasses;
