@@ -445,6 +445,61 @@ TEST(FlagPasses, AnswerWhatTheFileHoldsWhicheverWriteFails) {
     }
 }
 
+// Memory that runs out at one allocation of a pass or a clear, or for good from one on, while all files open or while
+// one of them cannot: each answers, each file is as it was or holds the whole change, and the engine holds its files.
+TEST(FlagPasses, AnswerWhenMemoryRunsOutAndKeepTheFilesOpen) {
+    using Extent = FailingAllocation::Extent;
+    for (const bool clearing : {false, true}) {
+        for (const bool refusedOpen : {false, true}) {
+            for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+                long failing = 0;
+                for (bool failed = true; failed; ++failing) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (clearing ? "clear" : "update") << (refusedOpen ? ", second file read-only" : "")
+                                 << (extent == Extent::Once ? ", allocation " : ", from allocation ") << failing);
+                    DeletionScene scene({24, 3, 3});
+                    const VoxelTreeRunTime& first = scene.add({.lidar = true});
+                    const VoxelTreeRunTime& second = scene.add();
+                    const auto original = scene.stored(first);
+                    scene.deleteBox(Deletions::doomed);
+                    if (clearing) {
+                        ASSERT_TRUE(scene.project.updatePersistentDeleteFlags());
+                    }
+                    const auto flagged = scene.flaggedIn(Deletions::doomed);
+                    for (const VoxelTreeRunTime* scan : {&first, &second})
+                        ASSERT_TRUE(scene.host.openFileStream(scan->getId(), scan->getFileName()));
+                    if (refusedOpen)
+                        std::filesystem::permissions(DeletionScene::pathOf(second), std::filesystem::perms::owner_read);
+
+                    std::optional<bool> answered;
+                    {
+                        const FailingAllocation fault(failing, extent);
+                        try {
+                            answered = clearing ? scene.project.clearPersistentDeleteFlags()
+                                                : scene.project.updatePersistentDeleteFlags();
+                        } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+                        }
+                        failed = fault.hasFailed();
+                    }
+                    std::filesystem::permissions(DeletionScene::pathOf(second), std::filesystem::perms::owner_all);
+                    ASSERT_TRUE(answered.has_value()) << "bad_alloc escaped";
+                    for (const VoxelTreeRunTime* scan : {&first, &second}) {
+                        const auto stored = scene.stored(*scan);
+                        EXPECT_TRUE(stored == original || stored == flagged);
+                        EXPECT_TRUE(scene.host.isFileStreamOpen(scan->getId())) << "scan " << scan->getId();
+                    }
+                    EXPECT_FALSE(refusedOpen && *answered);
+                    EXPECT_TRUE(refusedOpen || failed || *answered);
+                    if (*answered) {
+                        EXPECT_EQ(scene.stored(first), clearing ? original : flagged);
+                    }
+                }
+                EXPECT_GT(failing, 2);
+            }
+        }
+    }
+}
+
 using DeletionsThreads = Deletions;
 
 TEST_F(DeletionsThreads, NoFileIsWrittenWhileTheWorkerRuns) {
