@@ -415,32 +415,92 @@ TEST_F(Deletions, APassThatSucceededAnswersTrueWhenItsFileFailsToClose) {
     EXPECT_TRUE(readFile(pathOf(scan)) == original);
 }
 
+/// Two scans, the first with LiDAR classes, with the points in `Deletions::doomed` deleted and, for a clear, flagged
+/// in the files: what a flag pass (`clearing` false) or a clear starts from.
+struct FlagPassScene : DeletionScene {
+    explicit FlagPassScene(bool clearing) : DeletionScene({24, 3, 3}), clearing(clearing) {
+        deleteBox(Deletions::doomed);
+        ready = !clearing || project.updatePersistentDeleteFlags();
+    }
+    bool run() { return clearing ? project.clearPersistentDeleteFlags() : project.updatePersistentDeleteFlags(); }
+
+    bool clearing;
+    const VoxelTreeRunTime& first = add({.lidar = true});
+    const VoxelTreeRunTime& second = add();
+    const std::vector<std::array<std::int64_t, 14>> original = stored(first);
+    const std::vector<std::array<std::int64_t, 14>> flagged = flaggedIn(Deletions::doomed);
+    bool ready = false;
+};
+
 TEST(FlagPasses, AnswerWhatTheFileHoldsWhicheverWriteFails) {
     for (const bool clearing : {false, true}) {
         for (int step = 0;; ++step) {
             SCOPED_TRACE(testing::Message() << (clearing ? "clear" : "update") << ", write " << step);
-            DeletionScene scene({24, 3, 3});
-            const VoxelTreeRunTime& first = scene.add({.lidar = true});
-            const VoxelTreeRunTime& second = scene.add();
-            const auto original = scene.stored(first);
-            scene.deleteBox(Deletions::doomed);
-            if (clearing) {
-                ASSERT_TRUE(scene.project.updatePersistentDeleteFlags());
-            }
+            FlagPassScene scene(clearing);
+            ASSERT_TRUE(scene.ready);
+            const auto& [first, second, original, flagged] =
+                std::tie(scene.first, scene.second, scene.original, scene.flagged);
             const FailingWrite failure(step);
-            const bool answered =
-                clearing ? scene.project.clearPersistentDeleteFlags() : scene.project.updatePersistentDeleteFlags();
+            const bool answered = scene.run();
             if (!failure.happened()) {
                 EXPECT_TRUE(answered);
                 break;
             }
-            const auto flagged = scene.flaggedIn(Deletions::doomed);
             // The scan that failed is as it was, and the other one changed.
             const std::array stored{scene.stored(first), scene.stored(second)};
             const auto changed = [&](int index) { return stored[index] == (clearing ? original : flagged); };
             const auto unchanged = [&](int index) { return stored[index] == (clearing ? flagged : original); };
             EXPECT_EQ(answered, changed(0) && changed(1));
             EXPECT_TRUE((changed(0) || unchanged(0)) && (changed(1) || unchanged(1)));
+        }
+    }
+}
+
+// Memory that runs out at one allocation of a pass or a clear, or for good from one on, while all files open or while
+// one of them cannot: each answers, each file is as it was or holds the whole change, and the engine holds its files.
+TEST(FlagPasses, AnswerWhenMemoryRunsOutAndKeepTheFilesOpen) {
+    using Extent = FailingAllocation::Extent;
+    for (const bool clearing : {false, true}) {
+        for (const bool refusedOpen : {false, true}) {
+            for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+                long failing = 0;
+                for (bool failed = true; failed; ++failing) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (clearing ? "clear" : "update") << (refusedOpen ? ", second file read-only" : "")
+                                 << (extent == Extent::Once ? ", allocation " : ", from allocation ") << failing);
+                    FlagPassScene scene(clearing);
+                    ASSERT_TRUE(scene.ready);
+                    const auto& [first, second, original, flagged] =
+                        std::tie(scene.first, scene.second, scene.original, scene.flagged);
+                    for (const VoxelTreeRunTime* scan : {&first, &second})
+                        ASSERT_TRUE(scene.host.openFileStream(scan->getId(), scan->getFileName()));
+                    if (refusedOpen)
+                        std::filesystem::permissions(DeletionScene::pathOf(second), std::filesystem::perms::owner_read);
+
+                    std::optional<bool> answered;
+                    {
+                        const FailingAllocation fault(failing, extent);
+                        try {
+                            answered = scene.run();
+                        } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+                        }
+                        failed = fault.hasFailed();
+                    }
+                    std::filesystem::permissions(DeletionScene::pathOf(second), std::filesystem::perms::owner_all);
+                    ASSERT_TRUE(answered.has_value()) << "bad_alloc escaped";
+                    for (const VoxelTreeRunTime* scan : {&first, &second}) {
+                        const auto stored = scene.stored(*scan);
+                        EXPECT_TRUE(stored == original || stored == flagged);
+                        EXPECT_TRUE(scene.host.isFileStreamOpen(scan->getId())) << "scan " << scan->getId();
+                    }
+                    EXPECT_FALSE(refusedOpen && *answered);
+                    EXPECT_TRUE(refusedOpen || failed || *answered);
+                    if (*answered) {
+                        EXPECT_EQ(scene.stored(first), clearing ? original : flagged);
+                    }
+                }
+                EXPECT_GT(failing, 2);
+            }
         }
     }
 }

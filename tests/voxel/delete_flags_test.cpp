@@ -222,7 +222,7 @@ TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
                 break;
             }
             if (updated) { // A read that only looks for what the file may lack.
-                EXPECT_EQ(stored(), flagged(isDeleted));
+                EXPECT_TRUE(readFile(path) == flaggedOfEveryKind()) << "the class list too";
                 continue;
             }
             ++failedPasses;
@@ -235,6 +235,25 @@ TEST_F(DeleteFlags, AFailedReadOrWriteLeavesTheFileAndTheBlocksAsTheyWere) {
         }
         EXPECT_GT(failedPasses, kind == FileStep::Change ? 4 : 10);
     }
+}
+
+TEST_F(DeleteFlags, AClearWithAFailedReadTakesOutAllFlagsOrNone) {
+    int failedClears = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE(testing::Message() << "read " << step);
+        deleteOfEveryKind();
+        ASSERT_TRUE(updateFlags());
+        const FailingRead failure(step);
+        const bool cleared = clearFlags();
+        if (!failure.happened()) {
+            ASSERT_TRUE(cleared);
+            break;
+        }
+        failedClears += cleared ? 0 : 1;
+        EXPECT_TRUE(readFile(path) == (cleared ? original : flaggedOfEveryKind())) << "the class list too";
+        EXPECT_EQ(scan->getHasPeristentDeletedPts(), !cleared);
+    }
+    EXPECT_GT(failedClears, 10);
 }
 
 TEST_F(DeleteFlags, AKilledPassHidesNoPointThatIsNotFlagged) {

@@ -396,11 +396,12 @@ private:
     void applyGlobalTransform(VoxelTreeRunTime& scan) const;
     bool hasGeoReference() const;
 
-    /// What `openAllScanFiles` opens, owned. Empty when a file cannot be opened or memory runs out.
-    std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> openScanFilesForWriting();
-    /// Runs `change` on each scan with its file in `files`, and closes the files.
-    bool changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
-                           bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
+    struct ScanFilesForWriting;
+    /// What `openAllScanFiles` opens, owned, with the engine's streams of the files closed. Empty when a file cannot be
+    /// opened or memory runs out; the streams are then as they were.
+    std::optional<ScanFilesForWriting> openScanFilesForWriting();
+    /// Runs `change` on each scan with its file, closes the files and gives the engine its streams back.
+    bool changeDeleteFlags(ScanFilesForWriting& opened, bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*));
     /// Adds `scan` to `rebuilt`, which has room for it, once its new file is loaded.
     bool shrinkScan(VoxelTreeRunTime& scan, bool keepBackup, std::vector<VoxelTreeRunTime*>& rebuilt);
     /// Loads a scan from the file that its rebuild wrote, and places it as before. The caller pauses its file stream.

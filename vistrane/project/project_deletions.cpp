@@ -34,30 +34,45 @@ private:
 
 } // namespace
 
+/// Each scan's file open for writing, and the engine's stream of it, closed until it is resumed. What is still
+/// closed when this goes is resumed then, which allocates nothing.
+struct PointCloudProject::ScanFilesForWriting {
+    explicit ScanFilesForWriting(VqEngineState& state) : state(&state) {}
+    ~ScanFilesForWriting() {
+        for (EngineLinks::FileStreams::node_type& stream : streams)
+            state->resumeFileStream(std::move(stream));
+    }
+    ScanFilesForWriting(ScanFilesForWriting&&) = default;
+    ScanFilesForWriting& operator=(ScanFilesForWriting&&) = delete;
+
+    VqEngineState* state;
+    std::vector<std::unique_ptr<VqMemoryMapFile>> files;
+    std::vector<EngineLinks::FileStreams::node_type> streams;
+};
+
 bool PointCloudProject::openAllScanFiles(std::vector<VqMemoryMapFile*>& files) {
     auto opened = openScanFilesForWriting();
     files.clear();
     if (!opened)
         return false;
-    files.resize(opened->size());
-    std::ranges::transform(*opened, files.begin(), [](auto& file) { return file.release(); });
+    opened->streams.clear(); // The caller opens them again.
+    files.resize(opened->files.size());
+    std::ranges::transform(opened->files, files.begin(), [](auto& file) { return file.release(); });
     return true;
 }
 
-std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> PointCloudProject::openScanFilesForWriting() try {
-    // Everything that allocates comes before the first stream is closed.
-    std::vector<std::unique_ptr<VqMemoryMapFile>> opened;
-    opened.reserve(m_scans.size());
+std::optional<PointCloudProject::ScanFilesForWriting> PointCloudProject::openScanFilesForWriting() try {
+    // Everything that allocates comes before the first file is opened, and a failure gives the engine back its streams
+    // without allocating.
+    std::optional<ScanFilesForWriting> opened(std::in_place, *m_world);
+    opened->files.reserve(m_scans.size());
+    opened->streams.reserve(m_scans.size());
     for (const VoxelTreeRunTime* scan : m_scans)
-        opened.push_back(std::make_unique<VqMemoryMapFile>(scan->getFileName()));
-    for (std::size_t index = 0; index < m_scans.size(); ++index) {
-        m_world->closeFileStream(m_scans[index]->getId());
-        if (opened[index]->createFileHandle())
-            continue;
-        for (const VoxelTreeRunTime* closed : std::span(m_scans).first(index + 1))
-            m_world->openFileStream(closed->getId(), closed->getFileName());
+        opened->files.push_back(std::make_unique<VqMemoryMapFile>(scan->getFileName()));
+    for (const VoxelTreeRunTime* scan : m_scans)
+        opened->streams.push_back(m_world->pauseFileStream(scan->getId(), scan->getFileName()));
+    if (!std::ranges::all_of(opened->files, [](const auto& file) { return file->createFileHandle(); }))
         return std::nullopt;
-    }
     return opened;
 } catch (const std::bad_alloc&) {
     return std::nullopt;
@@ -65,33 +80,37 @@ std::optional<std::vector<std::unique_ptr<VqMemoryMapFile>>> PointCloudProject::
 
 // A scan that fails does not stop the others. The file is closed after the pass has flushed it, so a failed close
 // says nothing of what the file holds: the pass's answer does.
-bool PointCloudProject::changeDeleteFlags(std::span<const std::unique_ptr<VqMemoryMapFile>> files,
+bool PointCloudProject::changeDeleteFlags(ScanFilesForWriting& opened,
                                           bool (VoxelTreeRunTime::*change)(VqMemoryMapFile*)) {
     bool allWritten = true;
     for (std::size_t index = 0; index < m_scans.size(); ++index) {
-        const EngineLinks::FileStreamPause pause(*m_scans[index]);
-        allWritten &= (m_scans[index]->*change)(files[index].get());
-        files[index]->closeFileHandle();
+        allWritten &= (m_scans[index]->*change)(opened.files[index].get());
+        opened.files[index]->closeFileHandle();
+        m_world->resumeFileStream(std::move(opened.streams[index]));
     }
     return allWritten;
 }
 
-bool PointCloudProject::updatePersistentDeleteFlags() {
+bool PointCloudProject::updatePersistentDeleteFlags() try {
     m_world->cancelPointLoading(true);
     const ForcedRefinement refinement(*m_world);
-    const auto files = openScanFilesForWriting();
+    auto files = openScanFilesForWriting();
     return files && changeDeleteFlags(*files, &VoxelTreeRunTime::updatePersistentDeleteFlags);
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
-bool PointCloudProject::clearPersistentDeleteFlags() {
+bool PointCloudProject::clearPersistentDeleteFlags() try {
     m_world->cancelPointLoading(true);
-    const auto files = openScanFilesForWriting();
+    auto files = openScanFilesForWriting();
     if (!files)
         return false;
     const bool cleared = changeDeleteFlags(*files, &VoxelTreeRunTime::clearPersistentDeleteFlags);
     freeAllCache(true);
     m_world->setWorldDirty(true);
     return cleared;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 bool PointCloudProject::shrinkDeletedPoints(bool keepBackup, VoxelTreeRunTime* scan) try {

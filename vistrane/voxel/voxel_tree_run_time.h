@@ -424,12 +424,14 @@ private:
     void markClassDeleted(std::uint8_t lidarClass, bool deleted);
     void replaceDeletedClasses(std::set<unsigned short> lidarClasses);
     bool canChangeDeleteFlags(const VqMemoryMapFile* file) const;
-    /// Whether the file holds a class list that a flag pass stores.
-    bool storesClassList(const VqMemoryMapFile& file) const;
+    /// Whether the file holds a class list that a flag pass stores. Nothing when a read fails before that is known.
+    std::optional<bool> storesClassList(const VqMemoryMapFile& file) const;
     /// Where the class list is stored, if it can be written without touching another chunk.
     std::optional<std::uint64_t> writableClassListOffset(const VqMemoryMapFile& file) const;
     /// Stores `classes` as the file's class list, through the journal of a flag pass.
     bool writeClassList(FlagJournal& journal, const LidarClassFlags& classes) const;
+    /// Stores `classes` where the file holds a class list that a pass stores; false when that cannot be known.
+    bool writeClassListIfStored(FlagJournal& journal, const LidarClassFlags& classes) const;
 
     void resetTraversal();
     /// No fewer than the rest of the walk can give, but no more than `limit`.

@@ -1,5 +1,7 @@
 #include <vistrane/platform/files/in_use_mark.h>
 
+#include <vistrane/platform/files/descriptor.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -20,24 +22,6 @@ namespace Calvenor::Vistrane::Foundation {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// An open descriptor, closed when the object goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    explicit operator bool() const { return m_descriptor >= 0; }
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 bool takesMark(int descriptor) {
     return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;

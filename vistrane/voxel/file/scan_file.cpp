@@ -194,19 +194,24 @@ bool readOtherInfo(const VqMemoryMapFile& file, const OctreeFileChunk& chunk, Ot
 }
 
 std::optional<OtherInfoEntry> findOtherInfoEntry(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
-                                                 OtherInfoKey key) {
+                                                 OtherInfoKey key, bool* walked) {
     OtherScanInfoStruct unused;
     std::optional<OtherInfoEntry> found;
-    walkOtherInfo(file, chunk, unused, [&](const OtherInfoEntry& entry) {
+    const bool whole = walkOtherInfo(file, chunk, unused, [&](const OtherInfoEntry& entry) {
         if (!found && entry.key == key)
             found = entry;
     });
+    if (walked)
+        *walked = whole || found;
     return found;
 }
 
-std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table) {
+std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table,
+                                                 bool* walked) {
+    if (walked)
+        *walked = true;
     const auto chunk = findChunk(table, ChunkId::OtherInfo);
-    const auto entry = chunk ? findOtherInfoEntry(file, *chunk, OtherInfoKey::LidarClasses) : std::nullopt;
+    const auto entry = chunk ? findOtherInfoEntry(file, *chunk, OtherInfoKey::LidarClasses, walked) : std::nullopt;
     return entry && entry->statedSize == lidarClassCount ? entry : std::nullopt;
 }
 

@@ -79,11 +79,14 @@ struct OtherInfoEntry {
     std::int32_t statedSize = 0;
     std::uint64_t valueOffset = 0; ///< From the start of the file. The whole value lies within the chunk.
 };
+/// The first entry of `key`. A read that fails before it is found leaves nothing found although the file may hold
+/// one: `walked`, where given, is then false, and true when the chunk was read to its end or the entry found.
 std::optional<OtherInfoEntry> findOtherInfoEntry(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
-                                                 OtherInfoKey key);
+                                                 OtherInfoKey key, bool* walked = nullptr);
 /// The entry of the LiDAR class list in the table's other information, when it has a flag byte for every class. Only
-/// such a list may be overwritten.
-std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table);
+/// such a list may be overwritten. `walked` as for `findOtherInfoEntry`; true for a table without the chunk.
+std::optional<OtherInfoEntry> findLidarClassList(const VqMemoryMapFile& file, std::span<const OctreeFileChunk> table,
+                                                 bool* walked = nullptr);
 
 /// Adds a chunk to a scan file that is open for writing. The count of slots is written last, so the file is sound
 /// after every step. False for a file that is no scan file, for a full table and for a failed write.

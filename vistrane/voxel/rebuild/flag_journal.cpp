@@ -1,5 +1,6 @@
 #include <vistrane/voxel/rebuild/flag_journal.h>
 
+#include <vistrane/platform/files/descriptor.h>
 #include <vistrane/platform/files/file_system.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/voxel/bytes/checksum.h>
@@ -206,23 +207,6 @@ void putBefore(const Entry& entry, Region& region) {
         std::memcpy(region.bytes.data() + index * sizeof record, &record, sizeof record);
     }
 }
-
-/// An open descriptor, closed when the object goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 enum class Verdict { Fits, Foreign, Unreadable };
 

@@ -35,8 +35,17 @@ bool VoxelTreeRunTime::canChangeDeleteFlags(const VqMemoryMapFile* file) const {
     return file && hasLayoutOf(*file) && ScanFile::blocksLieApart(m_chunkTable);
 }
 
-bool VoxelTreeRunTime::storesClassList(const VqMemoryMapFile& file) const {
-    return hasLidarClassificationList() && ScanFile::findLidarClassList(file, m_chunkTable);
+std::optional<bool> VoxelTreeRunTime::storesClassList(const VqMemoryMapFile& file) const {
+    if (!hasLidarClassificationList())
+        return false;
+    bool walked = false;
+    const bool found = ScanFile::findLidarClassList(file, m_chunkTable, &walked).has_value();
+    return walked ? std::optional(found) : std::nullopt;
+}
+
+bool VoxelTreeRunTime::writeClassListIfStored(FlagJournal& journal, const LidarClassFlags& classes) const {
+    const auto stored = storesClassList(journal.file());
+    return stored && (!*stored || writeClassList(journal, classes));
 }
 
 bool VoxelTreeRunTime::writeClassList(FlagJournal& journal, const LidarClassFlags& classes) const {
@@ -55,7 +64,7 @@ bool VoxelTreeRunTime::updatePersistentDeleteFlags(VqMemoryMapFile* file) try {
         journal.isReady() &&
         std::ranges::all_of(m_blockList,
                             [&](VoxelContainer* block) { return block->updatePersistentDeleteFlags(journal); }) &&
-        (!storesClassList(*file) || writeClassList(journal, m_otherInfo.lidarClasses));
+        writeClassListIfStored(journal, m_otherInfo.lidarClasses);
     if (!written || !journal.commit())
         return false;
     replaceDeletedClasses({});
@@ -77,7 +86,7 @@ bool VoxelTreeRunTime::clearPersistentDeleteFlags(VqMemoryMapFile* file) try {
     const bool hasList = hasLidarClassificationList();
     for (unsigned short lidarClass = 0; lidarClass < lidarClassCount; ++lidarClass)
         classes[lidarClass] = (hasList && classes[lidarClass]) || m_otherInfo.lidarClasses[lidarClass];
-    if (storesClassList(*file) && !writeClassList(journal, classes))
+    if (!writeClassListIfStored(journal, classes))
         return false;
     journal.whenWritten([this, classes] { m_otherInfo.lidarClasses = classes; });
     if (!journal.commit())
