@@ -2033,10 +2033,17 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         copied.region(value).setLayerVisible(true);
     expectSame(holdings(copied), holding);
     expectSameAfterReloading(copied, save(copied), holding);
-    // The copies refer to what the regions share with deletion too.
+    // The copies refer to what the regions share with deletion too, and a copy of the deletion region to what it
+    // shares with the regions, whether it is made by copying or by assigning.
     expectTheSameStateAfterEachCommit("copying the regions back", [](Scene& scene) {
         const PointRegionManager snapshot = scene.regions();
         scene.regions() = snapshot;
+    });
+    expectTheSameStateAfterEachCommit("copying the deletion region back", [](Scene& scene) {
+        PointDeletionManager snapshot;
+        snapshot = scene.deletion();
+        const PointDeletionManager copied(snapshot);
+        scene.deletion() = copied;
     });
 
     // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the

@@ -692,16 +692,19 @@ private:
         }
     }
 
-    /// Copies the regions and back at once, or keeps a copy as a snapshot, or copies the snapshot back and places it
-    /// by the frames, as a host that goes back to it does. What deletion spared of the regions since the snapshot stays
-    /// with it beside the regions copied back, so each copy back may add as much as the snapshot's regions save.
+    /// Copies the regions and the deletion region and back at once, or keeps a copy as a snapshot, or copies the
+    /// snapshot back and places it by the frames, as a host that goes back to it does. What deletion spared of the
+    /// regions since the snapshot stays with it beside the regions copied back, so each copy back may add as much as
+    /// the snapshot's regions save.
     void copyRegions(Operands& in) {
         PointRegionManager& regions = m_scene->regions();
         if (in.flag()) {
             const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
             const PointRegionManager copy = regions;
             regions = copy;
-            require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions copied back share what they shared");
+            const PointDeletionManager deletion = m_scene->deletion();
+            m_scene->deletion() = deletion;
+            require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions and deletion copied back share what they shared");
         } else if (!m_snapshot) {
             m_snapshot.emplace(regions);
             CvqpRegionManager element;
