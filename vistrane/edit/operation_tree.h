@@ -111,6 +111,11 @@ private:
     Pointer cloneSubtree(PartCopies* copies = nullptr) const;
     /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
     Pointer copySharingParts() const;
+    /// A copy of this subtree in which each node, from the top down, is what `placeOf(source, copyNode)` makes of it;
+    /// `copyNode(source)` copies the node itself, whose children are then placed the same way. Defined where it is
+    /// used.
+    template <class PlaceOf>
+    Pointer copySubtree(const PlaceOf& placeOf) const;
     void swap(OperationTreeNode& other) noexcept;
 
     /// The node whose filter, children and flag this one shows.
