@@ -370,7 +370,7 @@ const alPointSelect* OperationTreeNode::getTool() const {
     return dynamic_cast<const alPointSelect*>(getImpFilter());
 }
 
-alPointSelect* OperationTreeNode::getTool() {
+alPointSelect* OperationTreeNode::getToolToChange() {
     return dynamic_cast<alPointSelect*>(getImpFilterNonConst());
 }
 
