@@ -2027,6 +2027,20 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     std::cout << "saved after " << commits << " commits: " << copiedSizes.back() << " bytes copying the regions back, "
               << plainSizes.back() << " without\n";
     EXPECT_LE(copiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
+    // So do copies of single regions, each copied back by assignment.
+    Scene regionsCopied;
+    regionsCopied.addTwoScans(300);
+    regionsCopied.loadEverything();
+    const std::vector<std::size_t> regionCopiedSizes =
+        commitAmongHiddenRegions(regionsCopied, commits, true, nullptr, nullptr, [&] {
+            for (int value = 1; value <= 4; ++value) {
+                const alLayer snapshot(regionsCopied.region(value));
+                regionsCopied.region(value) = snapshot;
+            }
+        });
+    std::cout << "saved after " << commits << " commits: " << regionCopiedSizes.back()
+              << " bytes copying each region back\n";
+    EXPECT_LE(regionCopiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
     std::vector<std::vector<int>> holding;
     for (const auto& region : expected)
         holding.emplace_back(region.begin(), region.end());

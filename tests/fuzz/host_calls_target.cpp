@@ -692,10 +692,10 @@ private:
         }
     }
 
-    /// Copies the regions and the deletion region and back at once, or keeps a copy as a snapshot, or copies the
-    /// snapshot back and places it by the frames, as a host that goes back to it does. What deletion spared of the
-    /// regions since the snapshot stays with it beside the regions copied back, so each copy back may add as much as
-    /// the snapshot's regions save.
+    /// Copies the regions, each region and the deletion region and back at once, or keeps a copy as a snapshot, or
+    /// copies the snapshot back and places it by the frames, as a host that goes back to it does. What deletion spared
+    /// of the regions since the snapshot stays with it beside the regions copied back, so each copy back may add as
+    /// much as the snapshot's regions save.
     void copyRegions(Operands& in) {
         PointRegionManager& regions = m_scene->regions();
         if (in.flag()) {
@@ -704,6 +704,10 @@ private:
             regions = copy;
             const PointDeletionManager deletion = m_scene->deletion();
             m_scene->deletion() = deletion;
+            for (int value = 1; value <= regionCount; ++value) {
+                const alLayer region(m_scene->region(value));
+                m_scene->region(value) = region;
+            }
             require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions and deletion copied back share what they shared");
         } else if (!m_snapshot) {
             m_snapshot.emplace(regions);

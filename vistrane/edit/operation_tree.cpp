@@ -517,6 +517,10 @@ OperationTree::OperationTree(const OperationTree& other)
     : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr),
       m_saving(other.m_saving) {}
 
+OperationTree::OperationTree(const OperationTree& other, SharingParts)
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->copySharingParts() : nullptr),
+      m_saving(other.m_saving) {}
+
 OperationTree::OperationTree(OperationTree&& other) noexcept
     : EngineSpatialFilter(other), m_root(std::move(other.m_root)), m_saving(other.m_saving) {}
 

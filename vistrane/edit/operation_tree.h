@@ -179,6 +179,9 @@ public:
     explicit OperationTree(Saving saving);
     /// A deep copy with the same id, saved or not as `other` is.
     OperationTree(const OperationTree& other);
+    struct SharingParts {};
+    /// The same, but the copy refers to the parts that `other` shares, as `other` does (see `shareNodesOf`).
+    OperationTree(const OperationTree& other, SharingParts);
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
     /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved
