@@ -263,7 +263,8 @@ OperationTree deepTree(Side side, const EngineSpatialFilter& leaf, const EngineS
             deeper->setRightChild(new OperationTreeNode(leaf));
         }
         const bool left = goesLeft(side, level);
-        const std::unique_ptr<OperationTreeNode> replaced(left ? join->getLeftChild() : join->getRightChild());
+        const std::unique_ptr<OperationTreeNode> replaced(left ? join->getLeftChildToChange()
+                                                               : join->getRightChildToChange());
         left ? join->setLeftChild(deeper) : join->setRightChild(deeper);
         join = deeper;
     }
@@ -468,9 +469,9 @@ OperationTree treeOf(std::unique_ptr<OperationTreeNode> top) {
     tree.addNode(Fixed(Inside), Flag::Union);
     tree.addNode(Fixed(Inside), Flag::Union);
     OperationTreeNode& root = *tree.getRootNode();
-    const std::unique_ptr<OperationTreeNode> left(root.getLeftChild()), right(root.getRightChild());
-    root.setLeftChild(top->getLeftChild());
-    root.setRightChild(top->getRightChild());
+    const std::unique_ptr<OperationTreeNode> left(root.getLeftChildToChange()), right(root.getRightChildToChange());
+    root.setLeftChild(top->getLeftChildToChange());
+    root.setRightChild(top->getRightChildToChange());
     root.setOperationFlag(top->getOperationFlag());
     top->setLeftChild(nullptr);
     top->setRightChild(nullptr);

@@ -422,7 +422,7 @@ OperationTree rightDeepTree(Scene& scene, int count, int groupDepth) {
     for (int leaf = 2; leaf < count; ++leaf) {
         auto* deeper = new OperationTreeNode(leaf % 2 ? Flag::Union : Flag::Subtraction);
         deeper->setLeftChild(new OperationTreeNode(*nestedGroups(scene, groupDepth, leaf)));
-        deeper->setRightChild(join->getRightChild());
+        deeper->setRightChild(join->getRightChildToChange());
         join->setRightChild(deeper);
         join = deeper;
     }
@@ -699,7 +699,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
     // Puts, by hand, a node of `tool` where the newest part of `tree` stood.
     const auto linkByHand = [](OperationTree& tree, const Tool& tool) {
         OperationTreeNode* root = tree.getRootNode();
-        const std::unique_ptr<OperationTreeNode> replaced(root->getRightChild());
+        const std::unique_ptr<OperationTreeNode> replaced(root->getRightChildToChange());
         root->setRightChild(new OperationTreeNode(*tool));
     };
     struct Route {
@@ -817,7 +817,8 @@ TEST(SavedEditing, AJoinThatAHostLeftWithOneSideReadsBackAsTheEmptyRegionItIs) {
             ASSERT_TRUE(tree.addNode(*first.tool(Kind::Sphere, center, 2), Flag::Union));
             ASSERT_TRUE(tree.addNode(*first.tool(Kind::Rectangle, center + VqVector3d(1, 0, 0), 2), flag));
             OperationTreeNode* root = tree.getRootNode();
-            const std::unique_ptr<OperationTreeNode> taken(takeLeft ? root->getLeftChild() : root->getRightChild());
+            const std::unique_ptr<OperationTreeNode> taken(takeLeft ? root->getLeftChildToChange()
+                                                                    : root->getRightChildToChange());
             takeLeft ? root->setLeftChild(nullptr) : root->setRightChild(nullptr);
             first.region(++value).mergeSelectionNode(tree, Flag::Union);
             EXPECT_EQ(std::ranges::count(first.heldBy(*first.region(value).getOperationTree()), 1), 0) << value;
@@ -2026,6 +2027,20 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     std::cout << "saved after " << commits << " commits: " << copiedSizes.back() << " bytes copying the regions back, "
               << plainSizes.back() << " without\n";
     EXPECT_LE(copiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
+    // So do copies of single regions, each copied back by assignment.
+    Scene regionsCopied;
+    regionsCopied.addTwoScans(300);
+    regionsCopied.loadEverything();
+    const std::vector<std::size_t> regionCopiedSizes =
+        commitAmongHiddenRegions(regionsCopied, commits, true, nullptr, nullptr, [&] {
+            for (int value = 1; value <= 4; ++value) {
+                const alLayer snapshot(regionsCopied.region(value));
+                regionsCopied.region(value) = snapshot;
+            }
+        });
+    std::cout << "saved after " << commits << " commits: " << regionCopiedSizes.back()
+              << " bytes copying each region back\n";
+    EXPECT_LE(regionCopiedSizes.back(), plainSizes.back() + plainSizes.back() / 20);
     std::vector<std::vector<int>> holding;
     for (const auto& region : expected)
         holding.emplace_back(region.begin(), region.end());
@@ -2033,10 +2048,17 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         copied.region(value).setLayerVisible(true);
     expectSame(holdings(copied), holding);
     expectSameAfterReloading(copied, save(copied), holding);
-    // The copies refer to what the regions share with deletion too.
+    // The copies refer to what the regions share with deletion too, and a copy of the deletion region to what it
+    // shares with the regions, whether it is made by copying or by assigning.
     expectTheSameStateAfterEachCommit("copying the regions back", [](Scene& scene) {
         const PointRegionManager snapshot = scene.regions();
         scene.regions() = snapshot;
+    });
+    expectTheSameStateAfterEachCommit("copying the deletion region back", [](Scene& scene) {
+        PointDeletionManager snapshot;
+        snapshot = scene.deletion();
+        const PointDeletionManager copied(snapshot);
+        scene.deletion() = copied;
     });
 
     // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
@@ -2071,6 +2093,23 @@ TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
             listed += tool->getSelectionName() == L"SphereSelection";
     });
     EXPECT_GT(listed, 24u);
+
+    // The same for a host that walks the writable tree's nodes as it would write the walk, to look at each tool.
+    std::size_t walked = 0;
+    expectTheSameStateAfterEachCommit("walking the nodes", [&](Scene& scene) {
+        OperationTreeNode* root = scene.deletion().getImpOperationTree()->getRootNode();
+        std::vector<decltype(root->getLeftChild())> pending{root};
+        while (!pending.empty()) {
+            const auto node = pending.back();
+            pending.pop_back();
+            if (const auto tool = node->getTool())
+                walked += tool->getSelectionName() == L"SphereSelection";
+            for (const auto child : {node->getLeftChild(), node->getRightChild()})
+                if (child)
+                    pending.push_back(child);
+        }
+    });
+    EXPECT_GT(walked, 24u);
 }
 
 /// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.
@@ -2397,7 +2436,7 @@ TEST(SavedEditing, AnUndoBesideARegionThatSharesItsWholeTreeSavesTheTextFromBefo
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());
-    OperationTreeNode* standIn = deletion().getImpOperationTree()->getRootNode()->getRightChild();
+    OperationTreeNode* standIn = deletion().getImpOperationTree()->getRootNode()->getRightChildToChange();
     ASSERT_TRUE(standIn->getSharedPart());
     ASSERT_EQ(standIn->getOperationFlag(), Flag::Union);
     standIn->setOperationFlag(Flag::Intersection);

@@ -692,16 +692,23 @@ private:
         }
     }
 
-    /// Copies the regions and back at once, or keeps a copy as a snapshot, or copies the snapshot back and places it
-    /// by the frames, as a host that goes back to it does. What deletion spared of the regions since the snapshot stays
-    /// with it beside the regions copied back, so each copy back may add as much as the snapshot's regions save.
+    /// Copies the regions, each region and the deletion region and back at once, or keeps a copy as a snapshot, or
+    /// copies the snapshot back and places it by the frames, as a host that goes back to it does. What deletion spared
+    /// of the regions since the snapshot stays with it beside the regions copied back, so each copy back may add as
+    /// much as the snapshot's regions save.
     void copyRegions(Operands& in) {
         PointRegionManager& regions = m_scene->regions();
         if (in.flag()) {
             const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
             const PointRegionManager copy = regions;
             regions = copy;
-            require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions copied back share what they shared");
+            const PointDeletionManager deletion = m_scene->deletion();
+            m_scene->deletion() = deletion;
+            for (int value = 1; value <= regionCount; ++value) {
+                const alLayer region(m_scene->region(value));
+                m_scene->region(value) = region;
+            }
+            require(nodeCount(*m_scene, SIZE_MAX) == nodes, "regions and deletion copied back share what they shared");
         } else if (!m_snapshot) {
             m_snapshot.emplace(regions);
             CvqpRegionManager element;
@@ -715,13 +722,30 @@ private:
         }
     }
 
-    /// Looks at the tools of the writable trees, as a host that only reads them does: that copies no node.
+    /// Looks at the tools of the writable trees, listed or walked node by node, as a host that only reads them does:
+    /// that copies no node.
     void listTools() {
         const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
-        for (OperationTree* tree : {m_scene->deletion().getImpOperationTree(), m_scene->temp().getImpOperationTree()})
+        for (OperationTree* tree : {m_scene->deletion().getImpOperationTree(), m_scene->temp().getImpOperationTree()}) {
             for (const alPointSelect* tool : tree->getTools())
                 require(!tool->getSelectionName().empty(), "a listed tool is of a kind");
-        require(nodeCount(*m_scene, SIZE_MAX) == nodes, "a listing of the tools copies no node");
+            // A walk over the writable nodes, as a host writes it.
+            OperationTreeNode* root = tree->getRootNode();
+            std::vector<decltype(root->getLeftChild())> pending;
+            if (root)
+                pending.push_back(root);
+            while (!pending.empty()) {
+                const auto node = pending.back();
+                pending.pop_back();
+                if (const auto tool = node->getTool())
+                    require(!tool->getSelectionName().empty(), "a walked tool is of a kind");
+                for (const auto child : {node->getLeftChild(), node->getRightChild()})
+                    if (child)
+                        pending.push_back(child);
+            }
+        }
+        require(nodeCount(*m_scene, SIZE_MAX) == nodes,
+                "a listing of the tools or a walk over the nodes copies no node");
     }
 
     /// Strokes side by side to one region, then strokes over each three neighbours swept back from the last to another

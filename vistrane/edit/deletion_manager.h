@@ -12,11 +12,13 @@ class CvqpDeleteRegionManager;
 class PointDeletionManager {
 public:
     PointDeletionManager() = default;
-    PointDeletionManager(const PointDeletionManager&) = default;
-    PointDeletionManager& operator=(const PointDeletionManager& other) {
-        setImpOperationTree(other.m_tree);
-        return *this;
-    }
+    /// The copy refers to the parts that `other` shares with the regions, as `other` does, so that a snapshot copied
+    /// back after each commit saves no more than the region that it was taken from. Changing either never changes the
+    /// other, but an offset update places the tools of a shared part for both (see `OperationTree::shareNodesOf`).
+    PointDeletionManager(const PointDeletionManager& other)
+        : m_tree(other.m_tree, OperationTree::SharingParts{}), m_mayHaveShrunk(other.m_mayHaveShrunk) {}
+    /// The same; the region is left as it was when a tool of `other` does not read back, as by `setImpOperationTree`.
+    PointDeletionManager& operator=(const PointDeletionManager& other);
 
     /// Joins a copy of `tree` to the region. False, with the region as it was, for a tree that holds a tool that is
     /// never saved (see `OperationTree::mergeTree`).

@@ -9,6 +9,18 @@ namespace Calvenor::Vistrane::Engine {
 
 alLayer::alLayer() : m_bounds(VqVector3d(), VqVector3d()), m_id(VqUUID().toLegacyString()) {}
 
+alLayer::alLayer(const alLayer& other)
+    : m_layerIndex(other.m_layerIndex), m_bounds(other.m_bounds), m_name(other.m_name), m_color(other.m_color),
+      m_id(other.m_id), m_status(other.m_status), m_tree(other.m_tree, OperationTree::SharingParts{}) {}
+
+alLayer& alLayer::operator=(const alLayer& other) {
+    if (this != &other) {
+        alLayer copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
 alLayer::~alLayer() = default;
 
 alLayer* alLayer::clone() const {

@@ -14,8 +14,13 @@ class alLayer {
 public:
     /// Visible and empty, with a new id and layer index -1.
     alLayer();
-    alLayer(const alLayer&) = default;
-    alLayer& operator=(const alLayer&) = default;
+    /// The copy's tree refers to the parts that the region's tree shares with other regions and with deletion, so that
+    /// a region copied back after each commit saves no more than the region that it was copied from. Changing either
+    /// never changes the other, but an offset update places the tools of a shared part for both. The copy has the
+    /// region's id and its tree's.
+    alLayer(const alLayer& other);
+    /// The same; the region keeps its tree's id.
+    alLayer& operator=(const alLayer& other);
     virtual ~alLayer();
 
     /// A plain `alLayer`, owned by the caller.

@@ -370,7 +370,7 @@ const alPointSelect* OperationTreeNode::getTool() const {
     return dynamic_cast<const alPointSelect*>(getImpFilter());
 }
 
-alPointSelect* OperationTreeNode::getTool() {
+alPointSelect* OperationTreeNode::getToolToChange() {
     return dynamic_cast<alPointSelect*>(getImpFilterNonConst());
 }
 
@@ -408,18 +408,31 @@ OperationTreeNode::Pointer OperationTreeNode::join(Pointer&& left, OperationFlag
     return node;
 }
 
-OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) const {
-    Pointer root;
-    PartCopies ownCopies;
-    PartCopies& copiedParts = copies ? *copies : ownCopies;
+template <class PlaceOf>
+OperationTreeNode::Pointer OperationTreeNode::copySubtree(const PlaceOf& placeOf) const {
     std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
     const auto copyNode = [&](const OperationTreeNode& source) {
         auto copy = std::make_unique<OperationTreeNode>(source);
         pending.emplace_back(&source, copy.get());
         return copy;
     };
+    Pointer root = placeOf(*this, copyNode);
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        if (source->m_left)
+            copy->m_left = placeOf(*source->m_left, copyNode);
+        if (source->m_right)
+            copy->m_right = placeOf(*source->m_right, copyNode);
+    }
+    return root;
+}
+
+OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) const {
+    PartCopies ownCopies;
+    PartCopies& copiedParts = copies ? *copies : ownCopies;
     // A shared part is copied once, where it is first met, and shared by every place of the copy that refers to it.
-    const auto copyOf = [&](const OperationTreeNode& source) -> Pointer {
+    return copySubtree([&](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
         if (!source.m_shared)
             return copyNode(source);
         const OperationTreeNode& part = source.shown();
@@ -429,38 +442,13 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) c
             copied = Shared(copyNode(part));
         }
         return standIn(copied);
-    };
-    root = copyOf(*this);
-    while (!pending.empty()) {
-        const auto [source, copy] = pending.back();
-        pending.pop_back();
-        if (source->m_left)
-            copy->m_left = copyOf(*source->m_left);
-        if (source->m_right)
-            copy->m_right = copyOf(*source->m_right);
-    }
-    return root;
+    });
 }
 
 OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
-    std::vector<std::pair<const OperationTreeNode*, OperationTreeNode*>> pending;
-    const auto copyOf = [&](const OperationTreeNode& source) -> Pointer {
-        if (source.m_shared)
-            return standIn(*source.owner());
-        auto copy = std::make_unique<OperationTreeNode>(source);
-        pending.emplace_back(&source, copy.get());
-        return copy;
-    };
-    Pointer root = copyOf(*this);
-    while (!pending.empty()) {
-        const auto [source, copy] = pending.back();
-        pending.pop_back();
-        if (source->m_left)
-            copy->m_left = copyOf(*source->m_left);
-        if (source->m_right)
-            copy->m_right = copyOf(*source->m_right);
-    }
-    return root;
+    return copySubtree([](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
+        return source.m_shared ? standIn(*source.owner()) : copyNode(source);
+    });
 }
 
 void OperationTreeNode::swap(OperationTreeNode& other) noexcept {
@@ -527,6 +515,10 @@ OperationTree::OperationTree(Saving saving) : m_saving(saving) {}
 
 OperationTree::OperationTree(const OperationTree& other)
     : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr),
+      m_saving(other.m_saving) {}
+
+OperationTree::OperationTree(const OperationTree& other, SharingParts)
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->copySharingParts() : nullptr),
       m_saving(other.m_saving) {}
 
 OperationTree::OperationTree(OperationTree&& other) noexcept

@@ -57,14 +57,16 @@ public:
     const EngineSpatialFilter* getImpFilter() const { return shown().m_filter.get(); }
     EngineSpatialFilter* getImpFilterNonConst() { return own().m_filter.get(); }
     const EngineSpatialFilter* operator*() const { return getImpFilter(); }
-    /// The filter if it is a selection tool, else null.
+    /// The filter if it is a selection tool, else null. These three only look, through a writable node too: a walk
+    /// over a tree by them copies nothing and leaves the parts that the tree shares with others shared.
     const alPointSelect* getTool() const;
-    alPointSelect* getTool();
-
     const OperationTreeNode* getLeftChild() const { return shown().m_left.get(); }
-    OperationTreeNode* getLeftChild() { return own().m_left.get(); }
     const OperationTreeNode* getRightChild() const { return shown().m_right.get(); }
-    OperationTreeNode* getRightChild() { return own().m_right.get(); }
+    /// The same, to change: a node that stands for a shared part first takes a copy of the part's top, whose children
+    /// then stand for the part's, so that changing them changes this tree alone.
+    alPointSelect* getToolToChange();
+    OperationTreeNode* getLeftChildToChange() { return own().m_left.get(); }
+    OperationTreeNode* getRightChildToChange() { return own().m_right.get(); }
     /// Takes ownership of `child`. The child it replaces passes to the caller, who may link it elsewhere.
     void setLeftChild(OperationTreeNode* child);
     void setRightChild(OperationTreeNode* child);
@@ -111,6 +113,11 @@ private:
     Pointer cloneSubtree(PartCopies* copies = nullptr) const;
     /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
     Pointer copySharingParts() const;
+    /// A copy of this subtree in which each node, from the top down, is what `placeOf(source, copyNode)` makes of it;
+    /// `copyNode(source)` copies the node itself, whose children are then placed the same way. Defined where it is
+    /// used.
+    template <class PlaceOf>
+    Pointer copySubtree(const PlaceOf& placeOf) const;
     void swap(OperationTreeNode& other) noexcept;
 
     /// The node whose filter, children and flag this one shows.
@@ -172,6 +179,9 @@ public:
     explicit OperationTree(Saving saving);
     /// A deep copy with the same id, saved or not as `other` is.
     OperationTree(const OperationTree& other);
+    struct SharingParts {};
+    /// The same, but the copy refers to the parts that `other` shares, as `other` does (see `shareNodesOf`).
+    OperationTree(const OperationTree& other, SharingParts);
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
     /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved

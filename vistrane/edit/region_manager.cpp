@@ -24,20 +24,17 @@ PointRegionManager::PointRegionManager(const PointRegionManager& other) {
     *this = other;
 }
 
-// The copies of the regions refer to the parts that the regions share, with each other and with the deletion region:
-// copied apart, regions that spared each other in turn would each hold copies of copies, and a copy made after each
-// commit would grow the state without bound.
+// The copies of the regions refer to the parts that the regions share, with each other and with the deletion region
+// (see the copy of `alLayer`): copied apart, regions that spared each other in turn would each hold copies of copies,
+// and a copy made after each commit would grow the state without bound.
 PointRegionManager& PointRegionManager::operator=(const PointRegionManager& other) {
     if (this == &other)
         return *this;
     UnassignedPointRegion unassigned(other.m_unassigned);
-    unassigned.m_tree.shareNodesOf(other.m_unassigned.m_tree);
     std::vector<std::unique_ptr<alLayer>> layers;
     layers.reserve(other.m_layers.size());
-    for (const auto& region : other.m_layers) {
+    for (const auto& region : other.m_layers)
         layers.emplace_back(region->clone());
-        layers.back()->m_tree.shareNodesOf(region->m_tree);
-    }
 
     m_unassigned.swap(unassigned);
     m_layers.swap(layers);

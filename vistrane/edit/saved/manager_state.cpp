@@ -39,6 +39,11 @@ OperationTree certainPartOf(const OperationTreeNode& root) {
     return certain;
 }
 
+bool everyToolReadsBack(const OperationTree& tree) {
+    const auto readsBack = [](const alPointSelect* tool) { return tool->readsBack(); };
+    return std::ranges::all_of(tree.getTools(), readsBack);
+}
+
 } // namespace
 
 void alLayer::onSave(CvqpLayer* element) const {
@@ -165,9 +170,14 @@ void PointRegionManager::commitLoad(StagedLoad& staged) noexcept {
     staged.layers.clear();
 }
 
+PointDeletionManager& PointDeletionManager::operator=(const PointDeletionManager& other) {
+    if (this != &other && everyToolReadsBack(other.m_tree))
+        treeToShrink().shareNodesOf(other.m_tree);
+    return *this;
+}
+
 bool PointDeletionManager::setImpOperationTree(const OperationTree& tree) {
-    const auto readsBack = [](const alPointSelect* tool) { return tool->readsBack(); };
-    if (!std::ranges::all_of(tree.getTools(), readsBack))
+    if (!everyToolReadsBack(tree))
         return false;
     treeToShrink() = tree;
     return true;
