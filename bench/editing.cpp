@@ -117,7 +117,7 @@ void addLockedRightDeepRegion(support::Host& host, int value, int leaves, const 
     OperationTree chain;
     chain.addNode(apart, OperationTreeNode::OperationFlag::Union);
     chain.addNode(apart, OperationTreeNode::OperationFlag::Union);
-    const std::unique_ptr<OperationTreeNode> replaced(chain.getRootNode()->getRightChildToChange());
+    const std::unique_ptr<OperationTreeNode> replaced(chain.getRootNode()->getRightChild());
     chain.getRootNode()->setRightChild(top);
 
     auto* region = new alLayer;

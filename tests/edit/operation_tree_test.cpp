@@ -263,8 +263,7 @@ OperationTree deepTree(Side side, const EngineSpatialFilter& leaf, const EngineS
             deeper->setRightChild(new OperationTreeNode(leaf));
         }
         const bool left = goesLeft(side, level);
-        const std::unique_ptr<OperationTreeNode> replaced(left ? join->getLeftChildToChange()
-                                                               : join->getRightChildToChange());
+        const std::unique_ptr<OperationTreeNode> replaced(left ? join->getLeftChild() : join->getRightChild());
         left ? join->setLeftChild(deeper) : join->setRightChild(deeper);
         join = deeper;
     }
@@ -469,9 +468,9 @@ OperationTree treeOf(std::unique_ptr<OperationTreeNode> top) {
     tree.addNode(Fixed(Inside), Flag::Union);
     tree.addNode(Fixed(Inside), Flag::Union);
     OperationTreeNode& root = *tree.getRootNode();
-    const std::unique_ptr<OperationTreeNode> left(root.getLeftChildToChange()), right(root.getRightChildToChange());
-    root.setLeftChild(top->getLeftChildToChange());
-    root.setRightChild(top->getRightChildToChange());
+    const std::unique_ptr<OperationTreeNode> left(root.getLeftChild()), right(root.getRightChild());
+    root.setLeftChild(top->getLeftChild());
+    root.setRightChild(top->getRightChild());
     root.setOperationFlag(top->getOperationFlag());
     top->setLeftChild(nullptr);
     top->setRightChild(nullptr);

@@ -422,7 +422,7 @@ OperationTree rightDeepTree(Scene& scene, int count, int groupDepth) {
     for (int leaf = 2; leaf < count; ++leaf) {
         auto* deeper = new OperationTreeNode(leaf % 2 ? Flag::Union : Flag::Subtraction);
         deeper->setLeftChild(new OperationTreeNode(*nestedGroups(scene, groupDepth, leaf)));
-        deeper->setRightChild(join->getRightChildToChange());
+        deeper->setRightChild(join->getRightChild());
         join->setRightChild(deeper);
         join = deeper;
     }
@@ -699,7 +699,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
     // Puts, by hand, a node of `tool` where the newest part of `tree` stood.
     const auto linkByHand = [](OperationTree& tree, const Tool& tool) {
         OperationTreeNode* root = tree.getRootNode();
-        const std::unique_ptr<OperationTreeNode> replaced(root->getRightChildToChange());
+        const std::unique_ptr<OperationTreeNode> replaced(root->getRightChild());
         root->setRightChild(new OperationTreeNode(*tool));
     };
     struct Route {
@@ -817,8 +817,7 @@ TEST(SavedEditing, AJoinThatAHostLeftWithOneSideReadsBackAsTheEmptyRegionItIs) {
             ASSERT_TRUE(tree.addNode(*first.tool(Kind::Sphere, center, 2), Flag::Union));
             ASSERT_TRUE(tree.addNode(*first.tool(Kind::Rectangle, center + VqVector3d(1, 0, 0), 2), flag));
             OperationTreeNode* root = tree.getRootNode();
-            const std::unique_ptr<OperationTreeNode> taken(takeLeft ? root->getLeftChildToChange()
-                                                                    : root->getRightChildToChange());
+            const std::unique_ptr<OperationTreeNode> taken(takeLeft ? root->getLeftChild() : root->getRightChild());
             takeLeft ? root->setLeftChild(nullptr) : root->setRightChild(nullptr);
             first.region(++value).mergeSelectionNode(tree, Flag::Union);
             EXPECT_EQ(std::ranges::count(first.heldBy(*first.region(value).getOperationTree()), 1), 0) << value;
@@ -2093,23 +2092,6 @@ TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
             listed += tool->getSelectionName() == L"SphereSelection";
     });
     EXPECT_GT(listed, 24u);
-
-    // The same for a host that walks the writable tree's nodes as it would write the walk, to look at each tool.
-    std::size_t walked = 0;
-    expectTheSameStateAfterEachCommit("walking the nodes", [&](Scene& scene) {
-        OperationTreeNode* root = scene.deletion().getImpOperationTree()->getRootNode();
-        std::vector<decltype(root->getLeftChild())> pending{root};
-        while (!pending.empty()) {
-            const auto node = pending.back();
-            pending.pop_back();
-            if (const auto tool = node->getTool())
-                walked += tool->getSelectionName() == L"SphereSelection";
-            for (const auto child : {node->getLeftChild(), node->getRightChild()})
-                if (child)
-                    pending.push_back(child);
-        }
-    });
-    EXPECT_GT(walked, 24u);
 }
 
 /// A strip across the scans from x0 to x1, seen from above, as a lasso of two triangles or as a rectangle.
@@ -2436,7 +2418,7 @@ TEST(SavedEditing, AnUndoBesideARegionThatSharesItsWholeTreeSavesTheTextFromBefo
 TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());
-    OperationTreeNode* standIn = deletion().getImpOperationTree()->getRootNode()->getRightChildToChange();
+    OperationTreeNode* standIn = deletion().getImpOperationTree()->getRootNode()->getRightChild();
     ASSERT_TRUE(standIn->getSharedPart());
     ASSERT_EQ(standIn->getOperationFlag(), Flag::Union);
     standIn->setOperationFlag(Flag::Intersection);

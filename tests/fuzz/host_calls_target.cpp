@@ -722,30 +722,13 @@ private:
         }
     }
 
-    /// Looks at the tools of the writable trees, listed or walked node by node, as a host that only reads them does:
-    /// that copies no node.
+    /// Looks at the tools of the writable trees, as a host that only reads them does: that copies no node.
     void listTools() {
         const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
-        for (OperationTree* tree : {m_scene->deletion().getImpOperationTree(), m_scene->temp().getImpOperationTree()}) {
+        for (OperationTree* tree : {m_scene->deletion().getImpOperationTree(), m_scene->temp().getImpOperationTree()})
             for (const alPointSelect* tool : tree->getTools())
                 require(!tool->getSelectionName().empty(), "a listed tool is of a kind");
-            // A walk over the writable nodes, as a host writes it.
-            OperationTreeNode* root = tree->getRootNode();
-            std::vector<decltype(root->getLeftChild())> pending;
-            if (root)
-                pending.push_back(root);
-            while (!pending.empty()) {
-                const auto node = pending.back();
-                pending.pop_back();
-                if (const auto tool = node->getTool())
-                    require(!tool->getSelectionName().empty(), "a walked tool is of a kind");
-                for (const auto child : {node->getLeftChild(), node->getRightChild()})
-                    if (child)
-                        pending.push_back(child);
-            }
-        }
-        require(nodeCount(*m_scene, SIZE_MAX) == nodes,
-                "a listing of the tools or a walk over the nodes copies no node");
+        require(nodeCount(*m_scene, SIZE_MAX) == nodes, "a listing of the tools copies no node");
     }
 
     /// Strokes side by side to one region, then strokes over each three neighbours swept back from the last to another

@@ -370,7 +370,7 @@ const alPointSelect* OperationTreeNode::getTool() const {
     return dynamic_cast<const alPointSelect*>(getImpFilter());
 }
 
-alPointSelect* OperationTreeNode::getToolToChange() {
+alPointSelect* OperationTreeNode::getTool() {
     return dynamic_cast<alPointSelect*>(getImpFilterNonConst());
 }
 

@@ -57,16 +57,14 @@ public:
     const EngineSpatialFilter* getImpFilter() const { return shown().m_filter.get(); }
     EngineSpatialFilter* getImpFilterNonConst() { return own().m_filter.get(); }
     const EngineSpatialFilter* operator*() const { return getImpFilter(); }
-    /// The filter if it is a selection tool, else null. These three only look, through a writable node too: a walk
-    /// over a tree by them copies nothing and leaves the parts that the tree shares with others shared.
+    /// The filter if it is a selection tool, else null.
     const alPointSelect* getTool() const;
+    alPointSelect* getTool();
+
     const OperationTreeNode* getLeftChild() const { return shown().m_left.get(); }
+    OperationTreeNode* getLeftChild() { return own().m_left.get(); }
     const OperationTreeNode* getRightChild() const { return shown().m_right.get(); }
-    /// The same, to change: a node that stands for a shared part first takes a copy of the part's top, whose children
-    /// then stand for the part's, so that changing them changes this tree alone.
-    alPointSelect* getToolToChange();
-    OperationTreeNode* getLeftChildToChange() { return own().m_left.get(); }
-    OperationTreeNode* getRightChildToChange() { return own().m_right.get(); }
+    OperationTreeNode* getRightChild() { return own().m_right.get(); }
     /// Takes ownership of `child`. The child it replaces passes to the caller, who may link it elsewhere.
     void setLeftChild(OperationTreeNode* child);
     void setRightChild(OperationTreeNode* child);
