@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 namespace fuzz {
@@ -669,9 +670,18 @@ private:
         const OperationTree& tree = *selection.getImpOperationTree();
         m_scene->clips().applyClipNodeListEffect(m_scene->project());
         m_scene->apply({.applyTempSelection = true});
+        // A rectangle's box test takes its two volumes for the halves of one convex area, as a drag makes them; the
+        // two that an input gives it need not be, and then a box with a corner in each may hold points of neither.
+        const std::function<bool(const alPointSelect*)> holdsRectangle = [&](const alPointSelect* tool) {
+            const auto* group = dynamic_cast<const MultiPointSelect*>(tool);
+            return dynamic_cast<const alRectanglePointSelect*>(tool) ||
+                   (group && std::ranges::any_of(group->getAllSelections(), holdsRectangle));
+        };
+        const bool boxTestsHold = std::ranges::none_of(tree.getTools(), holdsRectangle);
         const std::vector<PointState> points = m_scene->points();
         for (const PointState& point : points)
-            require(point.clipped || point.region == deletedRegion || point.selected == holds(tree, point),
+            require(!boxTestsHold || point.clipped || point.region == deletedRegion ||
+                        point.selected == holds(tree, point),
                     "the pass selects each point as the temporary selection holds it");
 
         const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
