@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -233,12 +235,16 @@ TEST(RebuiltScans, AnswerFalseWhenMemoryRunsOutAndTheNextCallFinishesTheWork) {
     }
 }
 
-// A rebuild under a cap of the address space that leaves no room for another thread's stack answers, where the
-// threads of the parallel loops have yet to be made, and leaves the file whole. Its blocks are large enough for the
-// loops of the selection to run in parallel.
+std::size_t threadsOfThisProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A rebuild makes no thread, so that none can be refused it: under a cap of the address space that leaves no room for
+// another thread's stack it answers and leaves the file whole, where the threads of the parallel loops have yet to be
+// made. Its blocks are large enough for the loops of the selection to run in parallel. The address sanitizer reserves
+// more than any cap leaves; there the threads are counted alone.
 TEST(RebuiltScans, AnswerWhereNoThreadCanBeMade) {
-    if (!canCapAddressSpace)
-        GTEST_SKIP() << "the sanitizer reserves more than any cap leaves";
     std::optional<ParallelismLimit> noThreadsYet(std::in_place, 1);
     DeletionScene scene({40, 30, 30}, 0.1);
     const VoxelTreeRunTime& scan = scene.add();
@@ -246,11 +252,16 @@ TEST(RebuiltScans, AnswerWhereNoThreadCanBeMade) {
     scene.deleteBox(doomed);
     noThreadsYet.reset();
 
-    constexpr std::size_t lessThanAThreadStack = 2 << 20;
-    EXPECT_TRUE(runsWithin(lessThanAThreadStack, [&] {
+    const auto makesNoThread = [&] {
+        const std::size_t before = threadsOfThisProcess();
         scene.project.shrinkDeletedPoints(false, nullptr);
-        return true;
-    }));
+        return threadsOfThisProcess() == before;
+    };
+    constexpr std::size_t lessThanAThreadStack = 2 << 20;
+    if constexpr (canCapAddressSpace)
+        EXPECT_TRUE(runsWithin(lessThanAThreadStack, makesNoThread));
+    else
+        EXPECT_TRUE(makesNoThread());
     const auto stored = scene.stored(scan);
     EXPECT_TRUE(stored == asMultiset(scene.points) || stored == scene.without(doomed));
 }
