@@ -2,8 +2,6 @@
 #include <tests/voxel/deletion_fixture.h>
 #include <vistrane/voxel/rebuild/flag_journal.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <variant>
 
@@ -12,28 +10,6 @@ using namespace support;
 using namespace testing;
 
 namespace {
-
-/// Memory that has run out: while it lives, the library's allocations fail from number `first` on.
-class ExhaustedMemory {
-public:
-    explicit ExhaustedMemory(long first) {
-        s_count = 0;
-        s_first = first;
-        XoGeMemoryHooks::table.allocate = XoGeMemoryHooks::table.allocateArray = allocate;
-    }
-    ~ExhaustedMemory() { XoGeMemoryHooks::table = m_defaults; }
-    ExhaustedMemory(const ExhaustedMemory&) = delete;
-    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
-
-    bool hasFailed() const { return s_count > s_first; }
-
-private:
-    static void* allocate(std::size_t size) { return s_count++ >= s_first ? nullptr : std::malloc(size); }
-
-    static inline std::atomic<long> s_count = 0;
-    static inline std::atomic<long> s_first = 0;
-    const XoGeMemoryHooks m_defaults = XoGeMemoryHooks::table;
-};
 
 struct DeleteFlags : DeletionTest {
     /// The original file, with nothing changed but the top bit of the first word of each deleted point.
@@ -273,7 +249,7 @@ TEST_F(DeleteFlags, AKilledPassHidesNoPointThatIsNotFlagged) {
 
 // One failed allocation, and memory that runs out for good, which leaves none for putting back either.
 TEST_F(DeleteFlags, AnAllocationThatFailsLeavesTheFileAndTheBlocksAsTheyWere) {
-    using Fault = std::variant<support::FailingAllocation, ExhaustedMemory>;
+    using Extent = support::FailingAllocation::Extent;
     for (const auto& [clearing, exhausting] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         int failed = 0;
         for (long failing = 0;; ++failing) {
@@ -290,11 +266,10 @@ TEST_F(DeleteFlags, AnAllocationThatFailsLeavesTheFileAndTheBlocksAsTheyWere) {
             {
                 VqMemoryMapFile file(built.path);
                 ASSERT_TRUE(file.createFileHandle());
-                const Fault fault =
-                    exhausting ? Fault(std::in_place_index<1>, failing) : Fault(std::in_place_index<0>, failing);
+                const support::FailingAllocation fault(failing, exhausting ? Extent::FromThenOn : Extent::Once);
                 EXPECT_NO_THROW(changed = clearing ? scan->clearPersistentDeleteFlags(&file)
                                                    : scan->updatePersistentDeleteFlags(&file));
-                exhausted = !std::visit([](const auto& each) { return each.hasFailed(); }, fault);
+                exhausted = !fault.hasFailed();
             }
             if (exhausted) {
                 ASSERT_TRUE(changed);
