@@ -1766,9 +1766,6 @@ public:
     static inline std::atomic<std::size_t> asked = 0;
 };
 
-/// Small spheres committed at twelve places in turn to four regions, with one region hidden or shown before each
-/// commit when `toggling`. Returns the size of the saved state after each commit, and in `expected` which points each
-/// region holds by the rules of a commit, applied point by point.
 /// What each commit found: the regions' visibility, the tool, and which points each region held after it.
 struct CommitHistory {
     std::vector<std::vector<bool>> visible;
@@ -1776,6 +1773,17 @@ struct CommitHistory {
     std::vector<std::vector<std::vector<bool>>> held;
 };
 
+/// Each of the scenes gets the two scans of 300 points, loaded.
+void openTwoScansIn(std::initializer_list<Scene*> scenes) {
+    for (Scene* scene : scenes) {
+        scene->addTwoScans(300);
+        scene->loadEverything();
+    }
+}
+
+/// Small spheres committed at twelve places in turn to four regions, with one region hidden or shown before each
+/// commit when `toggling`. Returns the size of the saved state after each commit, and in `expected` which points each
+/// region holds by the rules of a commit, applied point by point.
 std::vector<std::size_t> commitAmongHiddenRegions(Scene& scene, int commits, bool toggling,
                                                   std::vector<std::vector<bool>>* expected = nullptr,
                                                   CommitHistory* history = nullptr,
@@ -1936,10 +1944,7 @@ TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinear
 TEST(SavedEditing, HidingAndShowingRegionsBetweenCommitsGrowsTheStateLinearlyAndKeepsEveryPointsAnswer) {
     constexpr int commits = 40;
     Scene plain, toggled;
-    for (Scene* scene : {&plain, &toggled}) {
-        scene->addTwoScans(300);
-        scene->loadEverything();
-    }
+    openTwoScansIn({&plain, &toggled});
     const std::vector<std::size_t> plainSizes = commitAmongHiddenRegions(plain, commits, false);
     std::vector<std::vector<bool>> expected;
     const std::vector<std::size_t> toggledSizes = commitAmongHiddenRegions(toggled, commits, true, &expected);
@@ -2012,10 +2017,7 @@ void expectTheSameStateAfterEachCommit(const char* what, const std::function<voi
 TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     constexpr int commits = 24;
     Scene plain, copied;
-    for (Scene* scene : {&plain, &copied}) {
-        scene->addTwoScans(300);
-        scene->loadEverything();
-    }
+    openTwoScansIn({&plain, &copied});
     const std::vector<std::size_t> plainSizes = commitAmongHiddenRegions(plain, commits, true);
     std::vector<std::vector<bool>> expected;
     const std::vector<std::size_t> copiedSizes =
