@@ -661,12 +661,19 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
                  EXPECT_FALSE(copy.isEmpty());
              });
          }},
-        {"that selection merged into the writable deletion tree", [&](Scene& scene) {
+        {"that selection merged into the writable deletion tree",
+         [&](Scene& scene) {
              OperationTree& deletion = *scene.deletion().getImpOperationTree();
              return grows(deletion, [&] {
                  EXPECT_FALSE(deletion.mergeTree(selectionOfUnassigned(scene), Flag::Subtraction));
                  deletion.mergeTreeToMostRightLeafNode(selectionOfUnassigned(scene), Flag::Subtraction);
              });
+         }},
+        {"that selection's nodes merged into the writable deletion tree", [&](Scene& scene) {
+             OperationTree& deletion = *scene.deletion().getImpOperationTree();
+             const OperationTree& selection = selectionOfUnassigned(scene);
+             return grows(deletion,
+                          [&] { EXPECT_FALSE(deletion.mergeSubtree(*selection.getRootNode(), Flag::Subtraction)); });
          }}};
     for (const auto& [what, attempt] : attempts) {
         SCOPED_TRACE(what);

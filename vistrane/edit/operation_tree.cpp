@@ -673,8 +673,12 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     return part;
 }
 
-void OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag flag) {
+bool OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag flag) {
+    const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
+    if (!isNeverSaved() && !std::ranges::all_of(toolsBelow(&node), isSaved))
+        return false;
     attach(node.cloneSubtree(), flag);
+    return true;
 }
 
 void OperationTree::attach(OperationTreeNode::Pointer subtree, OperationFlag flag) {

@@ -222,8 +222,9 @@ public:
     bool mergeTree(const OperationTree& other, OperationFlag flag);
     /// The same for the nodes of `other`, which is left empty unless the merge is refused.
     bool mergeTree(OperationTree&& other, OperationFlag flag);
-    /// The same for a copy of the subtree below `node`, which is taken as it is.
-    void mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
+    /// The same for a copy of the subtree below `node`, which is taken as it is. False, with the tree as it was, when
+    /// this tree is saved and the subtree holds a tool that is never saved.
+    bool mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
     /// must not outlive the editing state. Where the way down meets a part that is shared already, the answer is that
