@@ -24,7 +24,9 @@ using namespace scan_layout;
 constexpr std::size_t mostBlockPoints = (1 << 19) - 1;
 /// In millimetres.
 constexpr std::uint64_t widestTerrestrialBlock = 1u << 12;
-constexpr std::uint64_t widestLidarBlock = 1u << 18;
+/// A record reaches this far from its cell's minimum.
+constexpr std::uint64_t recordReach = 1u << 18;
+constexpr std::uint64_t widestLidarBlock = 1u << 28;
 constexpr std::size_t pointsPerTask = 1 << 16;
 
 // Fields of the header.
@@ -150,6 +152,9 @@ private:
         block.leaves.reserve(leafSize * order.size());
         block.pointIndices.reserve(order.size());
         for (const Item& item : order) {
+            for (int axis = 0; axis < 3; ++axis)
+                if (item.position[axis] - block.cell.minimum[axis] >= recordReach)
+                    throw std::invalid_argument("a point lies farther from its cell's minimum than a record reaches");
             const ScanPoint point = m_source(item.index);
             const VqVector3d position = metresOf(item.position);
             block.pointIndices.push_back(item.index);

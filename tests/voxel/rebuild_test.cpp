@@ -371,16 +371,21 @@ std::vector<ScanPoint> statueLike(std::size_t count, const VqVector3d& centre) {
     return shell;
 }
 
-/// Scattered points of a LiDAR block, and `copies` at one position some 50 m from its cell's minimum.
-std::vector<ScanPoint> withCopiesFarOut(int copies) {
-    std::vector<ScanPoint> cloud = randomPoints(300, VqBox({983.1, 983.1, 983.1}, {1048.5, 1048.5, 1048.5}));
+/// 300 points scattered over `scattered`, with time stamps below 1000, and `copies` at `position`, from 1000 on.
+std::vector<ScanPoint> withCopies(int copies, const VqBox& scattered, const VqVector3d& position) {
+    std::vector<ScanPoint> cloud = randomPoints(300, scattered);
     for (int copy = 0; copy < copies; ++copy) {
         ScanPoint point = cloud[static_cast<std::size_t>(copy) % cloud.size()];
-        point.position = {1033.123, 1034.567, 1035.891};
+        point.position = position;
         point.timeStamp = 1000 + copy;
         cloud.push_back(point);
     }
     return cloud;
+}
+
+/// Scattered points of a LiDAR block of 65.536 m, and `copies` at one position some 50 m from its cell's minimum.
+std::vector<ScanPoint> withCopiesFarOut(int copies) {
+    return withCopies(copies, VqBox({983.1, 983.1, 983.1}, {1048.5, 1048.5, 1048.5}), {1033.123, 1034.567, 1035.891});
 }
 
 TEST_F(Rebuild, RebuildsEachBlockOnTheMillimetreGridOfItsFile) {
@@ -392,6 +397,10 @@ TEST_F(Rebuild, RebuildsEachBlockOnTheMillimetreGridOfItsFile) {
     };
     const VqVector3d centre(0.85, -0.65, 4.6);
     const Where nearCopies = [](const ScanPoint& point) { return std::fmod(point.timeStamp, 7) == 3; };
+    const Where spareTheCopies = [=](const ScanPoint& point) { return point.timeStamp < 1000 && nearCopies(point); };
+    const VqBox scatteredNearZero({0.5, 0.5, 0.5}, {65.5, 65.5, 65.5});
+    const VqVector3d copyNearZero(50.123, 51.567, 52.891);
+    const ScanOptions widest{.lidar = true, .blockSize = 268'435.456};
     const Case cases[] = {
         {"a statue",
          statueLike(30'000, centre),
@@ -399,6 +408,10 @@ TEST_F(Rebuild, RebuildsEachBlockOnTheMillimetreGridOfItsFile) {
          [=](const ScanPoint& point) { return point.position.distanceTo(centre + VqVector3d(0.7, 0, 0.1)) < 0.4; }},
         {"65 copies", withCopiesFarOut(65), {.lidar = true, .blockSize = 65.536}, nearCopies},
         {"512 copies", withCopiesFarOut(512), {.lidar = true, .blockSize = 65.536}, nearCopies},
+        // A cell 2^28 mm wide is split by position for 28 levels, so the copies, all kept, have the last three of the
+        // 32 to be dealt out in: 512 is the most that fit.
+        {"65 copies in the widest cell", withCopies(65, scatteredNearZero, copyNearZero), widest, spareTheCopies},
+        {"512 copies in the widest cell", withCopies(512, scatteredNearZero, copyNearZero), widest, spareTheCopies},
     };
     for (const auto& [name, cloud, options, isDeleted] : cases) {
         SCOPED_TRACE(name);
