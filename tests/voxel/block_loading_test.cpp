@@ -287,6 +287,20 @@ TEST_F(BlockLoading, AppendsFromLevelOneOnAndKeepsWhatEditingWrote) {
                 testing::AllOf(testing::SizeIs(block(0).getLoadedPointCount()), testing::Each(65535)));
 }
 
+TEST_F(BlockLoading, PointsOfAFileWithoutSegmentsShowNoneAndTakeNoRoomForThem) {
+    build();
+    open();
+    for (VoxelContainer* each : scan->getVoxelContainerList()) {
+        for (int level = 0; level < each->getLevelCount(); ++level) {
+            ASSERT_TRUE(each->loadLevel(level, nullptr, true));
+            EXPECT_THAT(std::vector(each->getSegmentIds().begin(), each->getSegmentIds().end()),
+                        testing::AllOf(testing::SizeIs(each->getLoadedPointCount()), testing::Each(65535)));
+        }
+        EXPECT_EQ(each->releasePoints(), each->getPointCount() * sizeof(VoxelTerrestialPoint));
+        EXPECT_TRUE(each->getSegmentIds().empty());
+    }
+}
+
 TEST_F(BlockLoading, PointsLoadedWithoutTheirSegmentsHaveNoneWhenAFinerLevelBringsTheRest) {
     build({.segments = true});
     support::Host host;

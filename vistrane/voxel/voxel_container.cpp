@@ -3,6 +3,7 @@
 #include <vistrane/voxel/region_visibility.h>
 #include <vistrane/voxel/voxel_tree_run_time.h>
 
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,12 @@ void keepFirst(std::vector<T, Allocator>& values, std::size_t count) {
 }
 
 } // namespace
+
+std::span<const std::uint16_t> VoxelContainer::noSegments() {
+    static std::array<std::uint16_t, VoxelInteriorNode::maximumIndex + std::size_t{1}> ids;
+    static const bool filled = (ids.fill(noSegment), true);
+    return std::span(ids).first(filled ? ids.size() : 0);
+}
 
 VoxelContainer::VoxelContainer(VoxelTreeRunTime* tree) : m_tree(tree) {}
 
@@ -93,6 +100,7 @@ void VoxelContainer::clearPoints() {
     m_terrestrialPoints.clear();
     m_lidarPoints.clear();
     m_segmentIds.clear();
+    m_unsegmentedCount = 0;
     m_timeStamps.clear();
     m_loadedLevel = -1;
     m_lastLoadLevel = -1;
@@ -107,6 +115,7 @@ void VoxelContainer::unloadDownTo(int level) {
     keepFirst(m_terrestrialPoints, count);
     keepFirst(m_lidarPoints, count);
     keepFirst(m_segmentIds, count);
+    m_unsegmentedCount = std::min(m_unsegmentedCount, count);
     keepFirst(m_timeStamps, count);
     publishLoadedSize();
 }

@@ -45,6 +45,8 @@ class VoxelContainer : public EditState {
 public:
     /// The segment id of a point whose file has no segments.
     static constexpr std::uint16_t noSegment = 65535;
+    /// `noSegment` for as many points as a block's records can number, shared by all blocks, and never written.
+    static std::span<const std::uint16_t> noSegments();
 
     /// An empty block of `tree`, which may be null and is not owned.
     explicit VoxelContainer(VoxelTreeRunTime* tree);
@@ -111,7 +113,9 @@ public:
         return isLidarData() ? visitor(points<VoxelLidarPoint>()) : visitor(points<VoxelTerrestialPoint>());
     }
     /// One for each terrestrial point, except after the raw-data and no-selection loaders, which leave them alone.
-    std::span<const std::uint16_t> getSegmentIds() const { return m_segmentIds; }
+    std::span<const std::uint16_t> getSegmentIds() const {
+        return m_segmentIds.empty() ? std::span(noSegments().data(), m_unsegmentedCount) : std::span(m_segmentIds);
+    }
     std::uint16_t getSegmentId(std::size_t index) const {
         return index < m_segmentIds.size() ? m_segmentIds[index] : noSegment;
     }
@@ -330,6 +334,9 @@ private:
     LoadedPoints<VoxelTerrestialPoint> m_terrestrialPoints;
     LoadedPoints<VoxelLidarPoint> m_lidarPoints;
     std::vector<std::uint16_t, PointAllocator<std::uint16_t>> m_segmentIds; ///< Written once each, as the points are.
+    /// Where the file stores no segment ids for the block, its points' ids are the first this many of `noSegments`,
+    /// and `m_segmentIds` stays empty: a point then takes no more room, nor time to load, than its record.
+    std::size_t m_unsegmentedCount = 0;
     std::vector<double> m_timeStamps;
     std::atomic<int> m_loadedLevel = -1;
     std::atomic<int> m_lastLoadLevel = 0;

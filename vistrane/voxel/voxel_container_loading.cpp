@@ -15,6 +15,10 @@
 #include <mutex>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Calvenor::Vistrane::Engine {
 
 namespace {
@@ -146,6 +150,59 @@ decltype(auto) withConstant(bool value, Act&& act) {
     return value ? act(std::true_type{}) : act(std::false_type{});
 }
 
+/// What a terrestrial point that is added unset takes from its record, as `unpackNew` writes it, with the delete flag
+/// as its only filter. Returns the or of the records' position words, as `unpackRecords` notes them.
+std::uint64_t unpackNewTerrestrial(const std::byte* records, std::span<VoxelTerrestialPoint> points, bool intensities) {
+    const auto colorOf = [&](const VoxelLeafNode& record) {
+        return intensities ? record.getColorWord()
+                           : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
+    };
+    std::uint64_t positionBits = 0;
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    // Two records at a time, their words side by side in the lanes. The fields go where `PackedTerrestrialPoint` puts
+    // them: the low 12 bits of x and y in word 0 (y from bit 18 to 12); of z in word 1 (from bit 36 to 0), with the
+    // normal (attribute bit 32 to 12) and the delete flag as the filter bit (63 to 26); the colour word as it is.
+    const auto mask = [](std::int64_t bits) { return _mm_set1_epi64x(bits); };
+    const auto field = [](__m128i words, int shift, __m128i bits) {
+        return _mm_and_si128(_mm_srli_epi64(words, shift), bits);
+    };
+    const __m128i twelveBits = mask(0xFFF);
+    const __m128i colorBits = mask(intensities ? 0xFFFFFFFF : 0xFFFFFFFF & ~ColorWord::Intensity::mask);
+    const __m128i colorAdded = mask(intensities ? 0 : substituteIntensity);
+    __m128i positions = _mm_setzero_si128();
+    auto* out = reinterpret_cast<std::byte*>(points.data());
+    for (; index + 2 <= points.size(); index += 2, out += 2 * sizeof(VoxelTerrestialPoint)) {
+        const auto* pair = reinterpret_cast<const __m128i*>(records + index * recordSize);
+        const __m128i first = _mm_loadu_si128(pair), second = _mm_loadu_si128(pair + 1);
+        const __m128i position = _mm_unpacklo_epi64(first, second);
+        const __m128i attributes = _mm_unpackhi_epi64(first, second);
+        positions = _mm_or_si128(positions, position);
+        const __m128i word0 = _mm_or_si128(_mm_and_si128(position, twelveBits), field(position, 6, mask(0xFFF000)));
+        const __m128i word1 =
+            _mm_or_si128(_mm_or_si128(field(position, 36, twelveBits), field(attributes, 20, mask(0x3FFFll << 12))),
+                         field(position, 37, mask(1ll << 26)));
+        const __m128i color = _mm_or_si128(_mm_and_si128(attributes, colorBits), colorAdded);
+        const __m128i words = _mm_or_si128(word0, _mm_slli_epi64(word1, 32));
+        const std::uint32_t colors[2] = {
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(color)),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(color, color)))};
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), words);
+        std::memcpy(out + 8, &colors[0], sizeof colors[0]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi64(words, words));
+        std::memcpy(out + 20, &colors[1], sizeof colors[1]);
+    }
+    positionBits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(positions)) |
+                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(positions, positions)));
+#endif
+    for (; index < points.size(); ++index) {
+        const VoxelLeafNode record = recordAt(records, index);
+        points[index].unpackNew(record, colorOf(record), record.getDeleteFlag());
+        positionBits |= record.getPositionWord();
+    }
+    return positionBits;
+}
+
 /// Makes points `first` to `end` of `points` from `records`, and returns whether any record has its delete flag set.
 /// The points from `first` on that are already there keep their layer and flags; the others are added unset and written
 /// once each, growing within the block's `total` as `makeRoom` does. The common load needs only the packing, so
@@ -190,6 +247,10 @@ bool unpackRecords(const std::byte* records, LoadedPoints<Point>& points, std::s
             takeNote(record);
         }
         const std::byte* const addedRecords = records + existing.size() * recordSize;
+        if constexpr (std::same_as<Point, VoxelTerrestialPoint> && !anyClassDeleted) {
+            positionBits |= unpackNewTerrestrial(addedRecords, added, intensities);
+            return std::pair(positionBits, anyFlagged || VoxelLeafNode::hasDeleteFlag(positionBits));
+        }
         for (std::size_t index = 0; index < added.size(); ++index) {
             const VoxelLeafNode record = recordAt(addedRecords, index);
             added[index].unpackNew(record, colorOf(record), isFiltered(record));
@@ -326,12 +387,14 @@ private:
     void wholeOrNothing(Load load) {
         const std::size_t points = buffer().size();
         const std::size_t segments = m_block.m_segmentIds.size();
+        const std::size_t unsegmented = m_block.m_unsegmentedCount;
         const std::size_t timeStamps = m_block.m_timeStamps.size();
         try {
             load();
         } catch (...) {
             buffer().resize(std::min(buffer().size(), points));
             m_block.m_segmentIds.resize(std::min(m_block.m_segmentIds.size(), segments));
+            m_block.m_unsegmentedCount = std::min(m_block.m_unsegmentedCount, unsegmented);
             m_block.m_timeStamps.resize(std::min(m_block.m_timeStamps.size(), timeStamps));
             throw;
         }
@@ -347,6 +410,8 @@ private:
                 growTo(m_block.m_timeStamps, m_end, m_total);
             if (!m_sideValues.empty())
                 replaceFrom<std::uint16_t, noSegment>(m_block.m_segmentIds, m_first, m_sideValues, m_total);
+            else if (m_block.m_segmentIds.empty() && m_end <= VoxelContainer::noSegments().size())
+                m_block.m_unsegmentedCount = m_end;
             else
                 fillUpTo<std::uint16_t, noSegment>(m_block.m_segmentIds, m_end, m_total);
         }

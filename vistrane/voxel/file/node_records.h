@@ -49,6 +49,9 @@ public:
         return (positionWords & (X::place(above) | Y::place(above) | Z::place(above))) != 0;
     }
 
+    /// Whether `positionWords`, one word 0 or an or of several, has the delete flag set.
+    static constexpr bool hasDeleteFlag(std::uint64_t positionWords) { return Deleted::get(positionWords); }
+
     std::uint8_t getLidarClassification() const { return LidarClass::get(m_position); }
     void setLidarClassification(std::uint8_t lidarClass) { LidarClass::set(m_position, lidarClass); }
     bool getDeleteFlag() const { return Deleted::get(m_position); }
