@@ -45,8 +45,6 @@ class VoxelContainer : public EditState {
 public:
     /// The segment id of a point whose file has no segments.
     static constexpr std::uint16_t noSegment = 65535;
-    /// `noSegment` for as many points as a block's records can number, shared by all blocks, and never written.
-    static std::span<const std::uint16_t> noSegments();
 
     /// An empty block of `tree`, which may be null and is not owned.
     explicit VoxelContainer(VoxelTreeRunTime* tree);
@@ -267,6 +265,8 @@ private:
     class Loader;
 
     static int clampLevel(int level) { return std::clamp(level, 0, finestLevel); }
+    /// `noSegment` for as many points as a block's records can number, shared by all blocks, and never written.
+    static std::span<const std::uint16_t> noSegments();
     static std::uint32_t viewBit(int view) { return 1u << (static_cast<unsigned>(view) % 32); }
 
     template <LoadedPoint Point, class Self>
