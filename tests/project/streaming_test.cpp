@@ -102,7 +102,7 @@ TEST_F(Streaming, ReleasesTheOldestBlocksOnlyAboveTheMaximum) {
     project.setMaximumMemory(48'000);
     EXPECT_EQ(project.freeLRUCache(), 0u);
     project.setMaximumMemory(47'999);
-    EXPECT_EQ(project.freeLRUCache(), 1000u * (12 + 2));
+    EXPECT_EQ(project.freeLRUCache(), 1000u * 12) << "the scan has no segment ids, so its points hold none";
     EXPECT_THAT(loadedCounts(), ElementsAre(1000, 1000, 1000, 0));
     EXPECT_EQ(scan.getVoxelContainerAt(3)->getLoadedLevel(), -1);
 
@@ -115,16 +115,21 @@ TEST_F(Streaming, ReleasesTheOldestBlocksOnlyAboveTheMaximum) {
 TEST_F(Streaming, ReleasesSideValuesWithTheirPoints) {
     const VoxelContainer& lidar =
         *host.addScan(randomPoints(500, oneBlock), {.lidar = true, .timeStamps = true}).getVoxelContainerAt(0);
+    const VoxelContainer& segmented =
+        *host.addScan(randomPoints(300, oneBlock), {.segments = true}).getVoxelContainerAt(0);
     host.loadEverything();
-    EXPECT_EQ(project.freeAllCache(false), 48'000u + 10'000);
+    EXPECT_EQ(project.freeAllCache(false), 48'000u + 10'000 + 3'600);
     EXPECT_THAT(lidar.getTimeStamps(), IsEmpty());
     EXPECT_THAT(scan.getVoxelContainerAt(0)->getSegmentIds(), IsEmpty());
+    EXPECT_THAT(segmented.getSegmentIds(), IsEmpty());
     EXPECT_TRUE(lidar.isInheritRegionFlagValid());
 
+    // Time stamps count in no budget, and segment ids only where the file has them.
     host.loadEverything();
     project.setMaximumMemory(0);
-    EXPECT_EQ(project.freeLRUCache(), 4000u * 14 + 10'000);
+    EXPECT_EQ(project.freeLRUCache(), 4000u * 12 + 10'000 + 300 * 14);
     EXPECT_THAT(lidar.getTimeStamps(), IsEmpty());
+    EXPECT_THAT(segmented.getSegmentIds(), IsEmpty());
 
     project.freeAllCache(true);
     EXPECT_FALSE(lidar.isInheritRegionFlagValid());

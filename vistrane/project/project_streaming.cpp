@@ -77,10 +77,11 @@ std::vector<LoadedBlock> loadedBlocksOldestFirst(const std::vector<VoxelTreeRunT
     return loaded;
 }
 
-/// Returns the bytes of the point records and the segment ids. Time stamps are freed too, but count in no budget.
+/// Returns the bytes of the point records and of the segment ids that the block holds of its own. Time stamps are
+/// freed too, but count in no budget.
 std::uint64_t release(VoxelContainer& block) {
     const std::scoped_lock lock(block.getBufferMutex());
-    const std::uint64_t bytes = block.getAllocatedMemory() + block.getSegmentIds().size_bytes();
+    const std::uint64_t bytes = block.getAllocatedMemory() + block.getSegmentIdMemory();
     block.releasePoints();
     return bytes;
 }

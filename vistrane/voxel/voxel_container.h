@@ -117,6 +117,8 @@ public:
     std::uint16_t getSegmentId(std::size_t index) const {
         return index < m_segmentIds.size() ? m_segmentIds[index] : noSegment;
     }
+    /// The bytes of the segment ids that the block holds of its own: none where its ids are the shared run.
+    std::uint64_t getSegmentIdMemory() const { return std::span(m_segmentIds).size_bytes(); }
     /// One for each point when the block has time stamps, with the same exception. Zeros for terrestrial points.
     std::span<const double> getTimeStamps() const { return m_timeStamps; }
     /// The points that are neither filtered, clipped, deleted nor in a hidden user region.
