@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <utility>
 
 namespace support::scan_blocks {
@@ -21,8 +22,11 @@ public:
         const std::span<Item> items = block.cell.items;
         m_order.reserve(items.size());
         std::vector<Node> level{nodeWithNewPoint(items)};
-        while (!level.empty())
+        while (!level.empty()) {
+            if (m_block.levelCount == mostLevels)
+                throw std::invalid_argument("a block's points need more levels than a block may have");
             level = addLevel(level);
+        }
     }
 
     /// Coarse to fine.

@@ -54,7 +54,8 @@ struct ScanOptions {
 
     /// The width of the largest cells, which lie on a grid through the origin. In millimetres it must be a power of
     /// two, at most 4.096 m for a terrestrial scan and 268,435.456 m for LiDAR. A record reaches 262.143 m from its
-    /// cell's minimum, so the points of a wider cell must lie that near it.
+    /// cell's minimum, so the points of a wider cell must lie that near it. A block has at most 32 levels, and a cell
+    /// 2^n mm wide takes n of them to tell its positions apart, so fewer are left for copies of one position.
     double blockSize = 4.096;
     /// A cell with more points is split, so dense parts get smaller blocks. At most 524,287.
     std::size_t maxBlockPoints = 100'000;

@@ -434,6 +434,19 @@ TEST_F(Rebuild, RebuildsEachBlockOnTheMillimetreGridOfItsFile) {
     }
 }
 
+TEST(ScanBuilder, RefusesACellWiderThanItsRecordsReachOrDeeperThanABlocksLevels) {
+    const ScratchFolder folder;
+    const ScanOptions widest{.lidar = true, .blockSize = 268'435.456};
+    const VqBox scattered({0.5, 0.5, 0.5}, {65.5, 65.5, 65.5});
+    EXPECT_NO_THROW(buildScan(folder / "a.scan", withCopies(512, scattered, {50.123, 51.567, 52.891}), widest));
+    EXPECT_NO_THROW(buildScan(folder / "a.scan", withCopies(1, scattered, {262.143, 1, 1}), widest));
+    EXPECT_THROW(buildScan(folder / "a.scan", withCopies(1, scattered, {262.144, 1, 1}), widest),
+                 std::invalid_argument);
+    // Below a millimetre the copies are dealt out, eight to a node, in levels beyond the 28 of their position.
+    EXPECT_THROW(buildScan(folder / "a.scan", withCopies(4096, scattered, {50.123, 51.567, 52.891}), widest),
+                 std::invalid_argument);
+}
+
 TEST_F(Rebuild, RemovesWhatAnEarlierSessionFlagged) {
     buildAndOpen(true);
     deletePoints(isFirstOrLowInLast);
