@@ -150,13 +150,15 @@ decltype(auto) withConstant(bool value, Act&& act) {
     return value ? act(std::true_type{}) : act(std::false_type{});
 }
 
+/// The colour word of a point loaded from `record`, in a scan with or without `intensities`.
+std::uint32_t colorWordOf(const VoxelLeafNode& record, bool intensities) {
+    return intensities ? record.getColorWord()
+                       : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
+}
+
 /// What a terrestrial point that is added unset takes from its record, as `unpackNew` writes it, with the delete flag
 /// as its only filter. Returns the or of the records' position words, as `unpackRecords` notes them.
 std::uint64_t unpackNewTerrestrial(const std::byte* records, std::span<VoxelTerrestialPoint> points, bool intensities) {
-    const auto colorOf = [&](const VoxelLeafNode& record) {
-        return intensities ? record.getColorWord()
-                           : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
-    };
     std::uint64_t positionBits = 0;
     std::size_t index = 0;
 #if defined(__SSE2__)
@@ -197,7 +199,7 @@ std::uint64_t unpackNewTerrestrial(const std::byte* records, std::span<VoxelTerr
 #endif
     for (; index < points.size(); ++index) {
         const VoxelLeafNode record = recordAt(records, index);
-        points[index].unpackNew(record, colorOf(record), record.getDeleteFlag());
+        points[index].unpackNew(record, colorWordOf(record, intensities), record.getDeleteFlag());
         positionBits |= record.getPositionWord();
     }
     return positionBits;
@@ -211,10 +213,6 @@ std::uint64_t unpackNewTerrestrial(const std::byte* records, std::span<VoxelTerr
 template <LoadedPoint Point>
 bool unpackRecords(const std::byte* records, LoadedPoints<Point>& points, std::size_t first, std::size_t end,
                    bool hasIntensity, const LidarClassFlags& deletedClasses, std::size_t total) {
-    const auto colorWith = [](const VoxelLeafNode& record, bool intensities) {
-        return intensities ? record.getColorWord()
-                           : (record.getColorWord() & ~ColorWord::Intensity::mask) | substituteIntensity;
-    };
     const std::size_t kept = std::clamp(points.size(), first, end);
     makeRoom(points, end, total);
     points.resize(kept, Point()); // Any gap before `first` is blank, as it is read before it is written.
@@ -223,7 +221,7 @@ bool unpackRecords(const std::byte* records, LoadedPoints<Point>& points, std::s
     const std::span<Point> added = std::span(points).subspan(kept);
 
     const auto unpackAll = [&](auto anyClassDeleted, auto intensities) {
-        const auto colorOf = [&](const VoxelLeafNode& record) { return colorWith(record, intensities); };
+        const auto colorOf = [&](const VoxelLeafNode& record) { return colorWordOf(record, intensities); };
         const auto isFiltered = [&](const VoxelLeafNode& record) {
             const bool flagged = record.getDeleteFlag();
             if constexpr (anyClassDeleted) {
@@ -266,7 +264,7 @@ bool unpackRecords(const std::byte* records, LoadedPoints<Point>& points, std::s
         if (VoxelLeafNode::exceedsBits(positionBits, Point::coordinateBits))
             for (std::size_t index = kept; index < end; ++index) {
                 const VoxelLeafNode record = recordAt(records, index - first);
-                points[index].unpack(record, colorWith(record, hasIntensity));
+                points[index].unpack(record, colorWordOf(record, hasIntensity));
             }
     return anyFlagged;
 }
