@@ -105,7 +105,7 @@ VISTRANE_BENCHMARK(FlightMemory) {
     // flights long. Each side of the comparison covers one cycle.
     constexpr int flightsCompared = 4;
     constexpr double shareOfFlight = 0.4;
-    constexpr double bytesPerPoint = sizeof(VoxelTerrestialPoint) + sizeof(std::uint16_t); // with its segment id
+    constexpr double bytesPerPoint = sizeof(VoxelTerrestialPoint); // The scans have no segment ids, which take none.
 
     const Hills hills(pointsPerScan);
     // The builder's threads keep freed pages of their own, and earlier benchmarks leave some: neither is the engine's.

@@ -140,7 +140,8 @@ void measure(const std::string& kind, const support::ScanOptions& options, doubl
     bench::expectSpeedAtLeast("load them level by level / pread and unpack", byLevel, baseline, 0.85);
 
     release();
-    expectMemoryPerPoint(kind, scan, sizeof(BaselinePoint), options.lidar ? 0 : sizeof(std::uint16_t));
+    // Neither scan has segment ids, and the LiDAR one has no time stamps: nothing beside a point needs room.
+    expectMemoryPerPoint(kind, scan, sizeof(BaselinePoint), 0);
 }
 
 } // namespace
