@@ -162,37 +162,45 @@ std::uint64_t unpackNewTerrestrial(const std::byte* records, std::span<VoxelTerr
     std::uint64_t positionBits = 0;
     std::size_t index = 0;
 #if defined(__SSE2__)
-    // Two records at a time, their words side by side in the lanes. The fields go where `PackedTerrestrialPoint` puts
-    // them: the low 12 bits of x and y in word 0 (y from bit 18 to 12); of z in word 1 (from bit 36 to 0), with the
-    // normal (attribute bit 32 to 12) and the delete flag as the filter bit (63 to 26); the colour word as it is.
+    // Two records at a time, their words side by side in the lanes. Each field moves from its bit in the record, as
+    // `VoxelLeafNode` lays it out, to its bit in the point, as `PackedTerrestrialPoint` does; of each coordinate the
+    // low 12 bits stay, as `unpackNew` keeps them. Word 0 holds x and y, word 1 z, the normal and the filter bit (the
+    // delete flag), word 2 the colour.
+    constexpr int recordY = 18, recordZ = 36, recordNormal = 32, recordDeleted = 63;
+    constexpr int pointY = 12, pointNormal = 12, pointFiltered = 26;
+    constexpr std::int64_t coordinateBits = 0xFFF, normalBits = 0x3FFF;
+    constexpr std::size_t colorOffset = 2 * sizeof(std::uint32_t);
+    constexpr std::size_t pointSize = sizeof(VoxelTerrestialPoint);
+
     const auto mask = [](std::int64_t bits) { return _mm_set1_epi64x(bits); };
-    const auto field = [](__m128i words, int shift, __m128i bits) {
-        return _mm_and_si128(_mm_srli_epi64(words, shift), bits);
+    /// The bits of `words` from `from` on, moved to `to` and kept within `bits` there.
+    const auto moved = [&](__m128i words, int from, int to, std::int64_t bits) {
+        return _mm_and_si128(_mm_srli_epi64(words, from - to), mask(bits << to));
     };
-    const __m128i twelveBits = mask(0xFFF);
     const __m128i colorBits = mask(intensities ? 0xFFFFFFFF : 0xFFFFFFFF & ~ColorWord::Intensity::mask);
     const __m128i colorAdded = mask(intensities ? 0 : substituteIntensity);
     __m128i positions = _mm_setzero_si128();
     auto* out = reinterpret_cast<std::byte*>(points.data());
-    for (; index + 2 <= points.size(); index += 2, out += 2 * sizeof(VoxelTerrestialPoint)) {
+    for (; index + 2 <= points.size(); index += 2, out += 2 * pointSize) {
         const auto* pair = reinterpret_cast<const __m128i*>(records + index * recordSize);
         const __m128i first = _mm_loadu_si128(pair), second = _mm_loadu_si128(pair + 1);
         const __m128i position = _mm_unpacklo_epi64(first, second);
         const __m128i attributes = _mm_unpackhi_epi64(first, second);
         positions = _mm_or_si128(positions, position);
-        const __m128i word0 = _mm_or_si128(_mm_and_si128(position, twelveBits), field(position, 6, mask(0xFFF000)));
-        const __m128i word1 =
-            _mm_or_si128(_mm_or_si128(field(position, 36, twelveBits), field(attributes, 20, mask(0x3FFFll << 12))),
-                         field(position, 37, mask(1ll << 26)));
+        const __m128i word0 =
+            _mm_or_si128(moved(position, 0, 0, coordinateBits), moved(position, recordY, pointY, coordinateBits));
+        const __m128i word1 = _mm_or_si128(_mm_or_si128(moved(position, recordZ, 0, coordinateBits),
+                                                        moved(attributes, recordNormal, pointNormal, normalBits)),
+                                           moved(position, recordDeleted, pointFiltered, 1));
         const __m128i color = _mm_or_si128(_mm_and_si128(attributes, colorBits), colorAdded);
         const __m128i words = _mm_or_si128(word0, _mm_slli_epi64(word1, 32));
         const std::uint32_t colors[2] = {
             static_cast<std::uint32_t>(_mm_cvtsi128_si32(color)),
             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(color, color)))};
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), words);
-        std::memcpy(out + 8, &colors[0], sizeof colors[0]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi64(words, words));
-        std::memcpy(out + 20, &colors[1], sizeof colors[1]);
+        std::memcpy(out + colorOffset, &colors[0], sizeof colors[0]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + pointSize), _mm_unpackhi_epi64(words, words));
+        std::memcpy(out + pointSize + colorOffset, &colors[1], sizeof colors[1]);
     }
     positionBits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(positions)) |
                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(positions, positions)));
