@@ -26,9 +26,13 @@ void keepFirst(std::vector<T, Allocator>& values, std::size_t count) {
 } // namespace
 
 std::span<const std::uint16_t> VoxelContainer::noSegments() {
-    static std::array<std::uint16_t, VoxelInteriorNode::maximumIndex + std::size_t{1}> ids;
-    static const bool filled = (ids.fill(noSegment), true);
-    return std::span(ids).first(filled ? ids.size() : 0);
+    // Filled once, by whichever thread asks first; static storage, so that asking never allocates.
+    static const auto* const ids = [] {
+        static std::array<std::uint16_t, VoxelInteriorNode::maximumIndex + std::size_t{1}> each;
+        each.fill(noSegment);
+        return &each;
+    }();
+    return *ids;
 }
 
 VoxelContainer::VoxelContainer(VoxelTreeRunTime* tree) : m_tree(tree) {}
