@@ -785,6 +785,17 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              ASSERT_TRUE(deletion.addNode(*nothing(scene), Flag::Union));
              linkByHand(deletion, scene.tool(Kind::Unassigned, {}, 0));
          },
+         1},
+        {"a tree that the tool of unassigned points was linked into by hand, merged into a region",
+         [&](Scene& scene) {
+             OperationTree tree;
+             tree.addNode(*nothing(scene), Flag::Union);
+             tree.addNode(*nothing(scene), Flag::Union);
+             linkByHand(tree, scene.tool(Kind::Unassigned, {}, 0));
+             const std::size_t before = scene.region(2).getOperationTree()->getTools().size();
+             ASSERT_TRUE(scene.region(2).mergeSelectionNode(tree, Flag::Union));
+             EXPECT_EQ(scene.region(2).getOperationTree()->getTools().size(), before + 2);
+         },
          1}};
     for (const auto& [what, take, leftOut] : routes) {
         SCOPED_TRACE(what);
