@@ -28,6 +28,7 @@
 #include <iostream>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -783,6 +784,17 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              OperationTree& deletion = *scene.deletion().getImpOperationTree();
              ASSERT_TRUE(deletion.addNode(*nothing(scene), Flag::Union));
              linkByHand(deletion, scene.tool(Kind::Unassigned, {}, 0));
+         },
+         1},
+        {"a tree that the tool of unassigned points was linked into by hand, merged into a region",
+         [&](Scene& scene) {
+             OperationTree tree;
+             tree.addNode(*nothing(scene), Flag::Union);
+             tree.addNode(*nothing(scene), Flag::Union);
+             linkByHand(tree, scene.tool(Kind::Unassigned, {}, 0));
+             const std::size_t before = scene.region(2).getOperationTree()->getTools().size();
+             ASSERT_TRUE(scene.region(2).mergeSelectionNode(tree, Flag::Union));
+             EXPECT_EQ(scene.region(2).getOperationTree()->getTools().size(), before + 2);
          },
          1}};
     for (const auto& [what, take, leftOut] : routes) {
@@ -1900,6 +1912,185 @@ TEST(SavedEditing, TheToolOfUnassignedPointsIsRefusedWhereverItWouldBeSavedSoEve
         second.apply();
         EXPECT_EQ(differences(second.each(&PointState::region), regions), 0u);
     }
+}
+
+// Whatever public route a host takes to bring a selection that holds the tool of unassigned points into a region or
+// into deletion, the route refuses it or leaves the target as it was: a commit beside the region then, and a save and
+// a reopening, leave every point where it would be had the host not tried.
+TEST(SavedEditing, NoRouteBringsTheToolOfUnassignedPointsIntoASavedTree) {
+    using Answer = std::optional<bool>; // nothing for a route that has no answer
+    struct Route {
+        const char* what;
+        std::function<Answer(Scene&, OperationTree& selection)> take;
+    };
+    const auto assigned = [](const OperationTree& selection) {
+        OperationTree tree;
+        tree = selection;
+        return tree;
+    };
+    // An answer of true means that `given` was merged: a tree that gave nodes grew.
+    const auto mergedIf = [](const OperationTree& target, const OperationTree& given,
+                             const std::function<bool()>& merge) {
+        const std::size_t before = target.getTools().size();
+        const bool merged = merge();
+        EXPECT_TRUE(!merged || given.isEmpty() || target.getTools().size() > before);
+        return Answer();
+    };
+    const auto writableDeletion = [](Scene& scene) -> OperationTree& {
+        return *scene.deletion().getImpOperationTree();
+    };
+    const Route routes[] = {
+        {"assigned to a tree that then moves into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             scene.region(1).mergeSelectionNode(assigned(selection), Flag::Union);
+             return Answer();
+         }},
+        {"assigned to a tree that is then merged into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             const OperationTree tree = assigned(selection);
+             return mergedIf(*scene.region(1).getOperationTree(), tree,
+                             [&] { return scene.region(1).mergeSelectionNode(tree, Flag::Union); });
+         }},
+        {"swapped into a tree that then moves into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             OperationTree tree;
+             const bool swapped = tree.swapNodes(selection);
+             scene.region(1).mergeSelectionNode(std::move(tree), Flag::Union);
+             return Answer(swapped);
+         }},
+        {"shared by a tree that then moves into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             OperationTree tree;
+             const bool shared = tree.shareNodesOf(selection);
+             scene.region(1).mergeSelectionNode(std::move(tree), Flag::Union);
+             return Answer(shared);
+         }},
+        {"copied and moved into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.region(1).mergeSelectionNode(OperationTree(selection), Flag::Union));
+         }},
+        {"merged into a region",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.region(1).mergeSelectionNode(std::as_const(selection), Flag::Union));
+         }},
+        {"joined to a region by its value",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.regions().addSelectionNodeToLayer(1, selection, Flag::Union));
+         }},
+        {"assigned to the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             writableDeletion(scene) = selection;
+             return Answer();
+         }},
+        {"swapped with the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) { return Answer(writableDeletion(scene).swapNodes(selection)); }},
+        {"a copy swapped with the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             OperationTree copy(selection);
+             return Answer(copy.swapNodes(writableDeletion(scene)));
+         }},
+        {"shared by the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(writableDeletion(scene).shareNodesOf(selection));
+         }},
+        {"set as deletion",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.deletion().setImpOperationTree(selection));
+         }},
+        {"assigned to a tree that then moves into deletion",
+         [&](Scene& scene, OperationTree& selection) {
+             scene.deletion().mergeSelectionNode(assigned(selection), Flag::Union);
+             return Answer();
+         }},
+        {"assigned to a tree that is then merged into deletion",
+         [&](Scene& scene, OperationTree& selection) {
+             const OperationTree tree = assigned(selection);
+             return mergedIf(*scene.deletion().getImpOperationTree(), tree,
+                             [&] { return scene.deletion().mergeSelectionNode(tree, Flag::Subtraction); });
+         }},
+        {"copied and moved into deletion",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.deletion().mergeSelectionNode(OperationTree(selection), Flag::Subtraction));
+         }},
+        {"merged into deletion",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(scene.deletion().mergeSelectionNode(std::as_const(selection), Flag::Union));
+         }},
+        {"copied and moved into the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(writableDeletion(scene).mergeTree(OperationTree(selection), Flag::Subtraction));
+         }},
+        {"merged into the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(writableDeletion(scene).mergeTree(std::as_const(selection), Flag::Subtraction));
+         }},
+        {"merged into a leaf of the writable deletion tree",
+         [&](Scene& scene, OperationTree& selection) {
+             return Answer(writableDeletion(scene).mergeTreeToMostRightLeafNode(selection, Flag::Subtraction));
+         }},
+        {"its root merged into the writable deletion tree", [&](Scene& scene, OperationTree& selection) {
+             return Answer(writableDeletion(scene).mergeSubtree(*selection.getRootNode(), Flag::Subtraction));
+         }}};
+    // The temporary selection holds the tool, which lists the first scan, alone or as a group: a box less the tool.
+    const auto select = [](Scene& scene, bool asGroup) {
+        Tool others = scene.tool(Kind::Unassigned, {}, 0);
+        others->addTree(&scene.scan(0));
+        scene.temp().clear();
+        if (asGroup) {
+            const VqVector3d center = scene.project().getBoundingBox().getCenter();
+            const Tool box = scene.box(VqBox(center - VqVector3d(3, 3, 3), center + VqVector3d(3, 3, 3)));
+            others->setSelectionType(1);
+            others =
+                std::make_unique<MultiPointSelect>(&scene, 0, std::vector<alPointSelect*>{box.get(), others.get()});
+        }
+        scene.temp().addSelectionNode(*others, Flag::Union);
+        ASSERT_EQ(scene.temp().getImpOperationTree()->getTools().size(), 1u);
+    };
+    // A region and a deletion, the route, and a sphere deleted beside the region, locked or hidden; then the region of
+    // each point, and of each point after a save and a reopening.
+    const auto edit = [&](const Route* route, bool asGroup, bool locked) {
+        Scene first;
+        first.addTwoScans(400);
+        first.loadEverything();
+        first.addRegions(2);
+        const VqVector3d center = first.project().getBoundingBox().getCenter();
+        first.commit(*first.tool(Kind::Sphere, center - VqVector3d(1, 0, 0), 2.5), 1);
+        first.commit(*first.tool(Kind::Sphere, center + VqVector3d(2, 1, 0), 2), DELETION_LAYER);
+        select(first, asGroup);
+        if (route) {
+            EXPECT_NE(route->take(first, *first.temp().getImpOperationTree()), Answer(true));
+        }
+        std::invoke(locked ? &alLayer::setLayerLocked : &alLayer::setLayerVisible, first.region(1), locked);
+        first.commit(*first.tool(Kind::Sphere, center, 4), DELETION_LAYER);
+        first.region(1).resetStatus();
+        first.temp().clear();
+        first.apply();
+        std::size_t leftOut = 99;
+        CvqpPointCloudSegmentList element;
+        EXPECT_TRUE(first.editing().onSave(&element, &leftOut));
+        EXPECT_EQ(leftOut, 0u);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, support::toXml(element));
+        second.apply();
+        return std::pair(first.each(&PointState::region), second.each(&PointState::region));
+    };
+    for (const bool asGroup : {false, true})
+        for (const bool locked : {false, true}) {
+            const auto [untouched, reopened] = edit(nullptr, asGroup, locked);
+            ASSERT_EQ(reopened, untouched);
+            ASSERT_GT(std::ranges::count(untouched, deletedRegion), 0);
+            ASSERT_GT(std::ranges::count(untouched, 1), 0);
+            for (const Route& route : routes) {
+                SCOPED_TRACE(testing::Message() << route.what << (asGroup ? ", as a group" : "")
+                                                << (locked ? ", region locked" : ", region hidden"));
+                const auto [session, afterReopening] = edit(&route, asGroup, locked);
+                EXPECT_EQ(differences(session, untouched), 0u);
+                EXPECT_EQ(differences(afterReopening, untouched), 0u);
+            }
+        }
 }
 
 // The unassigned region spares and is spared as the others are, by the rules of a commit alone.

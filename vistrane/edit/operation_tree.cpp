@@ -526,7 +526,8 @@ OperationTree::OperationTree(OperationTree&& other) noexcept
 
 OperationTree& OperationTree::operator=(const OperationTree& other) {
     if (this != &other)
-        m_root = other.m_root ? other.m_root->cloneSubtree() : nullptr;
+        if (auto nodes = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->cloneSubtree(); }))
+            place(std::move(*nodes));
     return *this;
 }
 
@@ -580,44 +581,75 @@ bool OperationTree::admits(const EngineSpatialFilter& filter) const {
     return !tool || (isNeverSaved() ? tool->readsBackWhereSaved() : tool->readsBack());
 }
 
-// Only a tree that is never saved takes in a tool that is never saved, so only such a tree need be looked through.
-bool OperationTree::admitsNodesOf(const OperationTree& other) const {
+// Every tree that is saved took its nodes through here, so it holds no tool that is never saved, and only nodes from a
+// tree that is never saved, or from no tree, need be looked through: the managers' commits, which merge trees that are
+// saved, never walk the parts that they spare.
+bool OperationTree::admits(const OperationTreeNode* nodes, Saving from) const {
     const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
-    return isNeverSaved() || !other.isNeverSaved() || std::ranges::all_of(other.getTools(), isSaved);
+    return !nodes || isNeverSaved() || from == Saving::Saved || std::ranges::all_of(toolsBelow(nodes), isSaved);
+}
+
+std::optional<OperationTree::Admitted> OperationTree::admit(const EngineSpatialFilter& filter) const {
+    if (!admits(filter))
+        return std::nullopt;
+    return Admitted(std::make_unique<OperationTreeNode>(filter));
+}
+
+template <class Make>
+std::optional<OperationTree::Admitted> OperationTree::admit(const OperationTreeNode* source, Saving from,
+                                                            const Make& make) const {
+    if (!admits(source, from))
+        return std::nullopt;
+    return Admitted(source ? make() : nullptr);
+}
+
+void OperationTree::place(Admitted nodes) {
+    m_root = std::move(nodes.m_nodes);
 }
 
 bool OperationTree::setRootNode(const EngineSpatialFilter& filter) {
-    if (!admits(filter))
+    auto node = admit(filter);
+    if (!node)
         return false;
-    m_root = std::make_unique<OperationTreeNode>(filter);
+    place(std::move(*node));
     return true;
 }
 
 bool OperationTree::addNode(const EngineSpatialFilter& filter, OperationFlag flag) {
-    if (!admits(filter))
+    auto node = admit(filter);
+    if (!node)
         return false;
-    attach(std::make_unique<OperationTreeNode>(filter), flag);
+    attach(std::move(*node), flag);
     return true;
 }
 
-void OperationTree::shareNodesOf(const OperationTree& other) {
-    if (this != &other)
-        m_root = other.m_root ? other.m_root->copySharingParts() : nullptr;
+bool OperationTree::shareNodesOf(const OperationTree& other) {
+    if (this == &other)
+        return true;
+    auto nodes = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->copySharingParts(); });
+    if (!nodes)
+        return false;
+    place(std::move(*nodes));
+    return true;
+}
+
+bool OperationTree::swapNodes(OperationTree& other) {
+    if (!admits(other.m_root.get(), other.m_saving) || !other.admits(m_root.get(), m_saving))
+        return false;
+    m_root.swap(other.m_root);
+    return true;
 }
 
 bool OperationTree::mergeTree(const OperationTree& other, OperationFlag flag) {
-    if (!admitsNodesOf(other))
-        return false;
-    if (other.m_root)
-        mergeSubtree(*other.m_root, flag);
-    return true;
+    return !other.m_root || mergeSubtree(*other.m_root, other.m_saving, flag);
 }
 
 bool OperationTree::mergeTree(OperationTree&& other, OperationFlag flag) {
-    if (!admitsNodesOf(other))
+    auto nodes = admit(other.m_root.get(), other.m_saving, [&] { return std::move(other.m_root); });
+    if (!nodes)
         return false;
-    if (other.m_root)
-        attach(std::move(other.m_root), flag);
+    if (nodes->m_nodes)
+        attach(std::move(*nodes), flag);
     return true;
 }
 
@@ -673,22 +705,32 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     return part;
 }
 
+// A node from no tree may come from one that is never saved, so its subtree is looked through.
 bool OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag flag) {
-    const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
-    if (!isNeverSaved() && !std::ranges::all_of(toolsBelow(&node), isSaved))
+    return mergeSubtree(node, Saving::NeverSaved, flag);
+}
+
+bool OperationTree::mergeSubtree(const OperationTreeNode& node, Saving from, OperationFlag flag) {
+    auto nodes = admit(&node, from, [&] { return node.cloneSubtree(); });
+    if (!nodes)
         return false;
-    attach(node.cloneSubtree(), flag);
+    attach(std::move(*nodes), flag);
     return true;
 }
 
-void OperationTree::attach(OperationTreeNode::Pointer subtree, OperationFlag flag) {
-    m_root = m_root ? OperationTreeNode::join(std::move(m_root), flag, std::move(subtree)) : std::move(subtree);
+void OperationTree::attach(Admitted subtree, OperationFlag flag, OperationTreeNode::Pointer* at) {
+    OperationTreeNode::Pointer& target = at ? *at : m_root;
+    OperationTreeNode::Pointer& nodes = subtree.m_nodes;
+    target = target ? OperationTreeNode::join(std::move(target), flag, std::move(nodes)) : std::move(nodes);
 }
 
-void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag) {
+bool OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag) {
     constexpr int depthLimit = 5;
-    if (other.isEmpty() || !admitsNodesOf(other))
-        return;
+    if (other.isEmpty())
+        return true;
+    auto addition = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->cloneSubtree(); });
+    if (!addition)
+        return false;
 
     std::vector<std::pair<OperationTreeNode::Pointer*, int>> pending{{&m_root, 0}};
     while (!pending.empty()) {
@@ -697,15 +739,15 @@ void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
         if (!*place || depth == depthLimit)
             continue;
         if ((*place)->isLeaf()) {
-            auto addition = other.m_root->cloneSubtree();
-            *place = OperationTreeNode::join(std::move(*place), flag, std::move(addition));
-            return;
+            attach(std::move(*addition), flag, place);
+            return true;
         }
         (*place)->own();
         pending.emplace_back(&(*place)->m_right, depth + 1);
         pending.emplace_back(&(*place)->m_left, depth + 1);
     }
-    mergeTree(other, flag);
+    attach(std::move(*addition), flag);
+    return true;
 }
 
 void OperationTree::popNode() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Calvenor::Vistrane::Engine {
@@ -170,7 +171,14 @@ class OperationTree : public EngineSpatialFilter {
 public:
     using OperationFlag = OperationTreeNode::OperationFlag;
     /// Whether the tree may be saved. One that is never saved, as the temporary selection's, may also hold the tools
-    /// that are never saved (see `alPointSelect::isSaved`).
+    /// that are never saved (see `alPointSelect::isSaved`); a tree that is saved holds none, whatever route its nodes
+    /// took. Every node that enters a tree from elsewhere passes one gate, which a tree that is saved opens only to
+    /// tools that are saved. A tree keeps its kind for its life: nodes never carry the other kind in with them, so a
+    /// region or a deletion stays saved, and a route that would bring it such a tool answers false or, where it has no
+    /// answer (an assignment), leaves it as it was.
+    /// Only what a host links in by hand through the writable nodes (`OperationTreeNode::setLeftChild`, or a node's
+    /// assignment) passes no gate; the save leaves out such a tool and counts it (see
+    /// `SharedPartsOnSave::toolsLeftOut`).
     enum class Saving { Saved, NeverSaved };
 
     OperationTree();
@@ -183,7 +191,8 @@ public:
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
     /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved
-    /// and takes the nodes of one that is not may so come to hold a tool that is never saved, which a save leaves out.
+    /// stays as it was when `other` holds a tool that is never saved: read back without that tool, the copy would hold
+    /// other points, and keeping what it held keeps every point's answer the same after reopening.
     OperationTree& operator=(const OperationTree& other);
     ~OperationTree() override;
 
@@ -218,7 +227,7 @@ public:
     /// with the tree as it was, for a selection tool that does not read back.
     bool addNode(const EngineSpatialFilter& filter, OperationFlag flag);
     /// The same for a copy of a whole tree. An empty `other` changes nothing. False, with both trees as they were,
-    /// when this tree is saved and `other`, one that is never saved, holds a tool that is never saved.
+    /// when this tree is saved and `other` holds a tool that is never saved; true only when `other` was merged.
     bool mergeTree(const OperationTree& other, OperationFlag flag);
     /// The same for the nodes of `other`, which is left empty unless the merge is refused.
     bool mergeTree(OperationTree&& other, OperationFlag flag);
@@ -232,8 +241,8 @@ public:
     /// the saved state grows with the number of commits.
     OperationTree sharePartWithin(const alPointSelect& tool);
     /// Joins a copy of `other` to one leaf instead of the root: the leftmost of those less than five levels down.
-    /// Where there is no such leaf this is `mergeTree`. Nothing changes where `mergeTree` would answer false.
-    void mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag);
+    /// Where there is no such leaf this is `mergeTree`. False, with the tree as it was, where `mergeTree` would be.
+    bool mergeTreeToMostRightLeafNode(const OperationTree& other, OperationFlag flag);
     /// Undoes the last `addNode` or `mergeTree`: the root's left child becomes the root.
     void popNode();
     /// The root's right child becomes the root.
@@ -248,9 +257,12 @@ public:
     /// Replaces the nodes by a copy of those of `other` that refers to the parts that `other` shares, as `other` does,
     /// rather than copying them; the tree keeps its own id. Neither tree changes with the other, as no other tree
     /// changes with one that shares its parts, but an offset update places the tools of a shared part for both.
-    void shareNodesOf(const OperationTree& other);
-    /// Exchanges the nodes with `other`; each tree keeps its own id.
-    void swapNodes(OperationTree& other) noexcept { m_root.swap(other.m_root); }
+    /// False, with the tree as it was, where `mergeTree` would be.
+    bool shareNodesOf(const OperationTree& other);
+    /// Exchanges the nodes with `other`; each tree keeps its own id and kind. False, with both trees as they were, when
+    /// either is saved and the other holds a tool that is never saved. Two trees of one kind always exchange, and
+    /// allocate nothing to do so.
+    bool swapNodes(OperationTree& other);
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }
@@ -294,10 +306,28 @@ public:
 private:
     friend class SharedPartsOnSave;
 
+    /// Nodes that have passed the gate on their way in. Only `admit` makes one, and `place` and `attach`, which alone
+    /// put nodes from elsewhere into the tree, take nothing else, so that no node enters but through the gate.
+    class Admitted {
+        friend class OperationTree;
+        explicit Admitted(OperationTreeNode::Pointer nodes) : m_nodes(std::move(nodes)) {}
+        OperationTreeNode::Pointer m_nodes;
+    };
+
+    /// The gate for a new leaf of `filter`.
     bool admits(const EngineSpatialFilter& filter) const;
-    /// Whether the nodes of `other` may join this tree.
-    bool admitsNodesOf(const OperationTree& other) const;
-    void attach(OperationTreeNode::Pointer subtree, OperationFlag flag);
+    /// The gate for the nodes below `nodes`, which stand in a tree of kind `from`: a tree that is saved takes no tool
+    /// that is never saved. The nodes of a tree that is saved are taken as they are, since they passed the gate.
+    bool admits(const OperationTreeNode* nodes, Saving from) const;
+    std::optional<Admitted> admit(const EngineSpatialFilter& filter) const;
+    /// `make()`, which gives the nodes below `source` or a copy of them, once they are admitted; no nodes for no
+    /// source.
+    template <class Make>
+    std::optional<Admitted> admit(const OperationTreeNode* source, Saving from, const Make& make) const;
+    void place(Admitted nodes);
+    /// Joins the nodes to those at `at`, the root when null.
+    void attach(Admitted subtree, OperationFlag flag, OperationTreeNode::Pointer* at = nullptr);
+    bool mergeSubtree(const OperationTreeNode& node, Saving from, OperationFlag flag);
 
     OperationTreeNode::Pointer m_root;
     Saving m_saving = Saving::Saved;
