@@ -543,6 +543,46 @@ TEST_F(DeleteFlags, AJournalThatComesBackAfterItsPassEndedChangesNothing) {
     }
 }
 
+// Reached through a symbolic link, of the file or of its folder, or by the file's own path: one journal.
+TEST_F(DeleteFlags, AKilledPassIsPlayedBackWhicheverNameTheScanIsOpenedBy) {
+    const NoWorkerThreads forkable(1);
+    const std::filesystem::path linked = folder / "linked.scan";
+    const std::filesystem::path linkedFolder = folder / "linked-folder";
+    std::filesystem::create_symlink(path, linked);
+    std::filesystem::create_directory_symlink(folder.path(), linkedFolder);
+    const std::filesystem::path names[] = {path, linked, linkedFolder / path.filename()};
+    for (const auto& passName : names) {
+        for (const auto& openName : names) {
+            if (passName == openName)
+                continue;
+            std::set<bool> outcomes;
+            bool killed = true;
+            for (int step = 0; killed; ++step) {
+                SCOPED_TRACE(testing::Message() << "pass through " << passName << ", killed before write " << step
+                                                << ", opened through " << openName);
+                buildAndOpen(true);
+                scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+                ASSERT_EQ(scan->loadFromMedium(passName.wstring()), VqCode::Success);
+                deletePoints(isLow);
+                deleteBlock(1);
+                scan->setClassificationsDeleted({4});
+                killed = killedAtWrite(step, [&] {
+                    VqMemoryMapFile file(passName.wstring());
+                    file.createFileHandle() && scan->updatePersistentDeleteFlags(&file);
+                });
+                scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+                ASSERT_EQ(scan->loadFromMedium(openName.wstring()), VqCode::Success);
+                const std::string now = readFile(path);
+                ASSERT_TRUE(now == original || now == flaggedOfEveryKind());
+                outcomes.insert(now == original);
+                EXPECT_FALSE(hasJournal());
+                EXPECT_FALSE(std::filesystem::exists(linked.native() + ".flags-journal"));
+            }
+            EXPECT_EQ(outcomes.size(), 2u);
+        }
+    }
+}
+
 TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     const NoWorkerThreads forkable(1);
     deleteOfEveryKind();

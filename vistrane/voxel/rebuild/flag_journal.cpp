@@ -358,7 +358,11 @@ FlagJournal::~FlagJournal() {
 }
 
 std::wstring FlagJournal::pathFor(const std::wstring& scanPath) {
-    return scanPath + L".flags-journal";
+    std::error_code error;
+    const fs::path given = VqFileSystem::toNative(scanPath);
+    const fs::path absolute = fs::absolute(given, error);
+    const fs::path file = fs::weakly_canonical(error ? given : absolute, error);
+    return VqFileSystem::fromNative(error ? given : file) + L".flags-journal";
 }
 
 bool FlagJournal::begin() {

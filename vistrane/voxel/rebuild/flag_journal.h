@@ -34,12 +34,13 @@ struct FlagJournalHeader {
 /// Writes a change of delete flags into a scan file so that it is whole or not there at all, wherever the process
 /// stops, and holds back what the loaded blocks are to learn of it until it is whole.
 ///
-/// Before its first write into the scan, the journal makes a file beside it (`pathFor`) and, before each write, stores
-/// there and flushes what that write replaces and what it stores. `commit` flushes the scan, marks the journal done,
-/// flushes it and removes it: that is the moment the change is made. Any other end puts back what was written, the
-/// destructor too, so an exception cannot leave a part; the putting back needs no memory. If the process dies before
-/// the end, or the putting back fails as well, the file stays, and `playBack`, which opening a scan calls, puts the
-/// scan back then, but only onto the file, and the state of it, that the pass left.
+/// Before its first write into the scan, the journal makes a file beside the file that the scan's path leads to
+/// (`pathFor`) and, before each write, stores there and flushes what that write replaces and what it stores. `commit`
+/// flushes the scan, marks the journal done, flushes it and removes it: that is the moment the change is made. Any
+/// other end puts back what was written, the destructor too, so an exception cannot leave a part; the putting back
+/// needs no memory. If the process dies before the end, or the putting back fails as well, the file stays, and
+/// `playBack`, which opening a scan calls, puts the scan back then, but only onto the file, and the state of it, that
+/// the pass left.
 class FlagJournal {
 public:
     /// `file` is the scan's, open for writing, and outlives the journal. A journal that an earlier pass left beside it
@@ -73,7 +74,8 @@ public:
     /// False when a read or a write of that fails too: the file and the journal's file then stay for `playBack`.
     bool putBack();
 
-    /// The journal of the scan file `scanPath`: the same path with ".flags-journal" added.
+    /// The journal of the scan file `scanPath`: beside the file that the path leads to through symbolic links, with
+    /// ".flags-journal" added to its name, so that every name of the scan finds the same journal.
     static std::wstring pathFor(const std::wstring& scanPath);
     /// Puts back what a pass that did not end wrote into the scan at `scanPath`, and removes its journal. True also
     /// when there is no journal, when it was made before any write into the scan, when it is done, and when the scan
