@@ -477,32 +477,39 @@ TEST_F(DeleteFlags, AJournalDamagedBeforeItsLastEntryRefusesTheOpenAndStays) {
 
     int playedBack = 0;
     int refused = 0;
-    const auto expect = [&](const std::string& journalBytes, bool damaged) {
+    enum class Outcome { Refused, PlayedBack, Either };
+    // Whatever the damage, the open puts all of the pass back or changes nothing.
+    const auto expect = [&](const std::string& journalBytes, Outcome outcome) {
         writeFile(path, flaggedFile);
         writeFile(journalPath(), journalBytes);
-        open(damaged ? VqCode::FileContentUnusable : VqCode::Success);
-        if (damaged) {
+        scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+        const VqCode opened = scan->loadFromMedium(built.path);
+        if (opened != VqCode::Success) {
+            EXPECT_NE(outcome, Outcome::PlayedBack);
+            EXPECT_EQ(opened, VqCode::FileContentUnusable);
             EXPECT_TRUE(readFile(path) == flaggedFile);
             EXPECT_TRUE(readFile(journalPath()) == journalBytes);
             ++refused;
         } else {
+            EXPECT_NE(outcome, Outcome::Refused);
             EXPECT_TRUE(readFile(path) == original);
             EXPECT_FALSE(hasJournal());
             ++playedBack;
         }
     };
-    for (std::size_t cut = 48; cut < journal.size(); ++cut) {
+    for (std::size_t cut = 1; cut < journal.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
-        expect(journal.substr(0, cut), cut < lastEntry); // a kill cuts inside the last entry only
+        // A kill cuts inside the last entry only.
+        expect(journal.substr(0, cut), cut < lastEntry ? Outcome::Refused : Outcome::PlayedBack);
     }
-    for (std::size_t flipped = 48; flipped < lastEntry; ++flipped) {
+    for (std::size_t flipped = 0; flipped < journal.size(); ++flipped) {
         SCOPED_TRACE(testing::Message() << "byte " << flipped << " damaged");
         std::string damaged = journal;
         damaged[flipped] ^= '\x10';
-        expect(damaged, true);
+        expect(damaged, flipped < lastEntry ? Outcome::Refused : Outcome::Either);
     }
     // What a power cut may leave of the last append: zeros where it was to go.
-    expect(journal.substr(0, lastEntry) + std::string(journal.size() - lastEntry, '\0'), false);
+    expect(journal.substr(0, lastEntry) + std::string(journal.size() - lastEntry, '\0'), Outcome::PlayedBack);
     EXPECT_GT(playedBack, 20);
     EXPECT_GT(refused, 100);
 }
