@@ -3,6 +3,7 @@
 #include <vistrane/voxel/rebuild/flag_journal.h>
 
 #include <filesystem>
+#include <set>
 #include <variant>
 
 using namespace Calvenor::Vistrane::Engine;
@@ -69,6 +70,28 @@ struct DeleteFlags : DeletionTest {
 
     std::filesystem::path journalPath() const { return path.native() + ".flags-journal"; }
     bool hasJournal() const { return std::filesystem::exists(journalPath()); }
+
+    /// The number of steps that a pass of every kind takes, and what a kill leaves before one of them.
+    int writesOfAPass() {
+        deleteOfEveryKind();
+        int writes = 0;
+        const WriteHook counting([&] { return ++writes > 0; });
+        EXPECT_TRUE(updateFlags());
+        return writes;
+    }
+    std::pair<std::string, std::string> killedBefore(int step) {
+        deleteOfEveryKind();
+        EXPECT_TRUE(killedAtWrite(step, [&] { updateFlags(); }));
+        std::pair<std::string, std::string> left{readFile(journalPath()), readFile(path)};
+        std::filesystem::remove(journalPath());
+        return left;
+    }
+    // The last four steps of a pass are its commit's: the flush of the scan, the mark that the journal is done and
+    // its flush, and the journal's removal. The four before them are the last entry, the header that seals the ones
+    // before it, their flush, and the write that the entry tells of.
+    /// The journal and the scan once the scan holds all of the pass, before the commit.
+    std::pair<std::string, std::string> killedBeforeTheCommit() { return killedBefore(writesOfAPass() - 4); }
+    std::string journalBeforeTheLastEntry() { return killedBefore(writesOfAPass() - 8).first; }
 };
 
 TEST_F(DeleteFlags, ChangeOneBitOfEachDeletedPointAndComeOffAfterReopening) {
@@ -152,23 +175,37 @@ TEST_F(DeleteFlags, APassLeavesNoMorePointsLoadedThanItFound) {
 
 TEST_F(DeleteFlags, EachFailedWriteIsReportedAndCanBeMadeUpFor) {
     const Where isDeleted = [](const ScanPoint& point) { return blockOf(point) == 1 || point.lidarClass == 4; };
-    for (int step = 0;; ++step) {
+    const auto prepare = [&] {
         buildAndOpen(true);
         deleteBlock(1);
         scan->setClassificationsDeleted({4});
-        const auto failsAtStep = [&](auto pass) {
+    };
+    const auto writesOf = [](auto pass) {
+        int writes = 0;
+        const WriteHook counting([&] { return ++writes > 0; });
+        EXPECT_TRUE(pass());
+        return writes;
+    };
+    prepare();
+    const int updateWrites = writesOf([&] { return updateFlags(); });
+    const int clearWrites = writesOf([&] { return clearFlags(); });
+    for (int step = 0;; ++step) {
+        prepare();
+        // Whether the failure happened. Once the journal is marked done the change is made, and the removal of the
+        // journal, the last step, may fail: the journal left changes nothing.
+        const auto failsAtStep = [&](auto pass, int writes) {
             const FailingWrite failure(step);
             const bool succeeded = pass();
-            EXPECT_NE(succeeded, failure.happened()) << "write " << step;
-            return failure.happened();
+            EXPECT_EQ(succeeded, !failure.happened() || step == writes - 1) << "write " << step;
+            return std::pair(failure.happened(), succeeded);
         };
 
-        const bool updateFailed = failsAtStep([&] { return updateFlags(); });
-        EXPECT_EQ(scan->isClassificationDeleted(4), updateFailed);
+        const auto [updateFailed, updated] = failsAtStep([&] { return updateFlags(); }, updateWrites);
+        EXPECT_EQ(scan->isClassificationDeleted(4), !updated);
         ASSERT_TRUE(updateFlags());
         EXPECT_EQ(stored(), flagged(isDeleted));
 
-        const bool clearFailed = failsAtStep([&] { return clearFlags(); });
+        const bool clearFailed = failsAtStep([&] { return clearFlags(); }, clearWrites).first;
         ASSERT_TRUE(clearFlags());
         EXPECT_TRUE(readFile(path) == original);
         if (!updateFailed && !clearFailed) {
@@ -306,6 +343,10 @@ TEST_F(DeleteFlags, APassKilledAtAnyWriteIsWholeOrNotThereOnceTheScanIsOpenedAga
             ASSERT_TRUE(clearing ? clearFlags() : updateFlags());
         }
         // With a write that fails, what was written is put back, and a kill meanwhile must not leave a part either.
+        // The pass is done once the journal is marked so: a failed removal comes after that, and a failed flush of the
+        // mark may have stored it, until the mark is taken back.
+        const int markFlush = writes - 2;
+        const int removal = writes - 1;
         for (int failing = -1; failing < writes; ++failing) {
             std::set<bool> outcomes;
             int step = failing + 1;
@@ -320,56 +361,233 @@ TEST_F(DeleteFlags, APassKilledAtAnyWriteIsWholeOrNotThereOnceTheScanIsOpenedAga
                 const std::string before = clearing ? flaggedOfEveryKind() : original;
                 const std::string after = clearing ? original : flaggedOfEveryKind();
                 ASSERT_TRUE(now == before || now == after);
-                EXPECT_TRUE(failing < 0 || now == before);
+                EXPECT_TRUE(failing < 0 || failing == markFlush || now == (failing == removal ? after : before));
                 EXPECT_FALSE(hasJournal());
                 outcomes.insert(now == after);
             }
-            EXPECT_EQ(outcomes.size(), failing < 0 ? 2 : 1);
+            EXPECT_EQ(outcomes.size(), failing < 0 || failing == markFlush ? 2 : 1);
         }
     }
 }
 
-TEST_F(DeleteFlags, AJournalThatDoesNotFitTheScanIsRemovedAndTheScanLeftAlone) {
+TEST_F(DeleteFlags, AJournalThatDoesNotFitTheScanIsKeptAndItsOpenRefused) {
     const NoWorkerThreads forkable(1);
-    // Killed before the removal of its journal, the last write: the file holds the whole pass.
-    const auto killedBeforeTheEnd = [&] {
-        deleteOfEveryKind();
+    const auto [journal, flaggedFile] = killedBeforeTheCommit();
+    ASSERT_FALSE(journal.empty());
+
+    const auto expectRefused = [&](const std::string& scanBytes, const std::string& journalBytes) {
+        writeFile(journalPath(), journalBytes);
+        open(VqCode::FileContentUnusable);
+        EXPECT_TRUE(scan->getVoxelContainerList().empty());
+        EXPECT_TRUE(readFile(path) == scanBytes);
+        EXPECT_TRUE(readFile(journalPath()) == journalBytes);
+    };
+    const auto withScan = [&](const std::string& scanBytes, const std::string& journalBytes) {
+        writeFile(path, scanBytes);
+        expectRefused(scanBytes, journalBytes);
+    };
+    std::string otherColour = flaggedFile;
+    otherColour[built.blocks[0].leafOffset + 8] ^= 1; // where the pass wrote
+    withScan(otherColour, journal);
+    std::string otherFlag = flaggedFile;
+    otherFlag[built.blocks[0].leafOffset + 7] ^= '\x80'; // one flag of what the pass stored is not the pass's
+    withScan(otherFlag, journal);
+    withScan(flaggedFile + "x", journal);   // another size
+    for (const std::size_t torn : {10, 47}) // a header is written whole, in one sector
+        withScan(original, journal.substr(0, torn));
+    std::string damagedHeader = journal;
+    damagedHeader[20] ^= 1;
+    withScan(flaggedFile, damagedHeader);
+    {
+        // The same bytes in another file, such as a copy put in the scan's place.
+        const std::filesystem::path copy = folder / "copy.scan";
+        writeFile(copy, flaggedFile);
+        std::filesystem::rename(copy, path);
+        expectRefused(flaggedFile, journal);
+    }
+    std::filesystem::remove(journalPath());
+    buildAndOpen(false);
+    withScan(readFile(path), journal); // another scan
+
+    // Made but not yet stored when the process stopped: no write into the scan was made.
+    for (const std::string& made : {std::string(), std::string(48, '\0')}) {
+        writeFile(journalPath(), made);
+        const std::string before = readFile(path);
+        open();
+        EXPECT_TRUE(readFile(path) == before);
+        EXPECT_FALSE(hasJournal());
+    }
+}
+
+// A copy put back over a scan whose pass did not end holds what the journal describes in no way that a pass leaves.
+TEST_F(DeleteFlags, AJournalIsPlayedBackOnlyOntoTheStateThatItsPassLeft) {
+    const NoWorkerThreads forkable(1);
+    enum class PutBack { InPlace, AsNewFile };
+    for (const PutBack how : {PutBack::InPlace, PutBack::AsNewFile}) {
+        for (const bool restoresOlder : {true, false}) {
+            // A first pass deletes the low points; a copy of the scan is kept from before it and from after it.
+            buildAndOpen(true);
+            deletePoints(isLow);
+            ASSERT_TRUE(updateFlags());
+            const std::string withFirst = readFile(path);
+            int refused = 0;
+            bool killed = true;
+            for (int step = 0; killed; ++step) {
+                SCOPED_TRACE(testing::Message() << (how == PutBack::InPlace ? "in place, " : "as a new file, ")
+                                                << (restoresOlder ? "the copy before the first pass" : "its copy after")
+                                                << " put back over a second pass killed before write " << step);
+                // The second pass runs over the first one's flags, or over the clean scan, and deletes more.
+                writeFile(path, restoresOlder ? withFirst : original);
+                open();
+                if (!restoresOlder)
+                    deletePoints(isLow);
+                deleteBlock(1);
+                scan->setClassificationsDeleted({4});
+                killed = killedAtWrite(step, [&] { updateFlags(); });
+
+                const std::string& copy = restoresOlder ? original : withFirst;
+                if (how == PutBack::InPlace) {
+                    writeFile(path, copy);
+                } else {
+                    writeFile(folder / "copy.scan", copy);
+                    std::filesystem::rename(folder / "copy.scan", path);
+                }
+                scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+                const VqCode opened = scan->loadFromMedium(built.path);
+                EXPECT_TRUE(readFile(path) == copy);
+                if (opened != VqCode::Success) {
+                    EXPECT_EQ(opened, VqCode::FileContentUnusable);
+                    EXPECT_TRUE(hasJournal());
+                    ++refused;
+                    std::filesystem::remove(journalPath()); // as a host does that keeps the copy
+                }
+            }
+            EXPECT_GT(refused, 8);
+        }
+    }
+}
+
+TEST_F(DeleteFlags, AJournalDamagedBeforeItsLastEntryRefusesTheOpenAndStays) {
+    const NoWorkerThreads forkable(1);
+    const std::size_t lastEntry = journalBeforeTheLastEntry().size();
+    // A cut inside the last entry is what a kill leaves before the write that the entry tells of.
+    const auto [journal, flaggedFile] = killedBefore(writesOfAPass() - 5);
+    ASSERT_GT(journal.size(), lastEntry);
+    ASSERT_GT(lastEntry, 48u);
+
+    int playedBack = 0;
+    int refused = 0;
+    enum class Outcome { Refused, PlayedBack, Either };
+    // Whatever the damage, the open puts all of the pass back or changes nothing.
+    const auto expect = [&](const std::string& journalBytes, Outcome outcome) {
+        writeFile(path, flaggedFile);
+        writeFile(journalPath(), journalBytes);
+        scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+        const VqCode opened = scan->loadFromMedium(built.path);
+        if (opened != VqCode::Success) {
+            EXPECT_NE(outcome, Outcome::PlayedBack);
+            EXPECT_EQ(opened, VqCode::FileContentUnusable);
+            EXPECT_TRUE(readFile(path) == flaggedFile);
+            EXPECT_TRUE(readFile(journalPath()) == journalBytes);
+            ++refused;
+        } else {
+            EXPECT_NE(outcome, Outcome::Refused);
+            EXPECT_TRUE(readFile(path) == original);
+            EXPECT_FALSE(hasJournal());
+            ++playedBack;
+        }
+    };
+    for (std::size_t cut = 1; cut < journal.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        // A kill cuts inside the last entry only.
+        expect(journal.substr(0, cut), cut < lastEntry ? Outcome::Refused : Outcome::PlayedBack);
+    }
+    for (std::size_t flipped = 0; flipped < journal.size(); ++flipped) {
+        SCOPED_TRACE(testing::Message() << "byte " << flipped << " damaged");
+        std::string damaged = journal;
+        damaged[flipped] ^= '\x10';
+        expect(damaged, flipped < lastEntry ? Outcome::Refused : Outcome::Either);
+    }
+    // What a power cut may leave of the last append: zeros where it was to go.
+    expect(journal.substr(0, lastEntry) + std::string(journal.size() - lastEntry, '\0'), Outcome::PlayedBack);
+    EXPECT_GT(playedBack, 20);
+    EXPECT_GT(refused, 100);
+}
+
+// The removal of a journal may be lost to a power cut; the pass answered true all the same.
+TEST_F(DeleteFlags, AJournalThatComesBackAfterItsPassEndedChangesNothing) {
+    for (const bool clearing : {false, true}) {
+        SCOPED_TRACE(clearing ? "clear" : "update");
+        const auto prepare = [&] {
+            deleteOfEveryKind();
+            if (clearing) {
+                ASSERT_TRUE(updateFlags());
+            }
+        };
+        prepare();
         int writes = 0;
         {
             const WriteHook counting([&] { return ++writes > 0; });
-            EXPECT_TRUE(updateFlags());
+            ASSERT_TRUE(clearing ? clearFlags() : updateFlags());
         }
-        deleteOfEveryKind();
-        EXPECT_TRUE(killedAtWrite(writes - 1, [&] { updateFlags(); }));
-        return readFile(journalPath());
-    };
-    const std::string journal = killedBeforeTheEnd();
-    const std::string flaggedFile = readFile(path);
-    ASSERT_FALSE(journal.empty());
-
-    const auto expectLeftAlone = [&](const std::string& scanBytes, const std::string& journalBytes) {
-        writeFile(path, scanBytes);
-        writeFile(journalPath(), journalBytes);
+        prepare();
+        std::string removed;
+        {
+            const WriteHook keeping([&, seen = 0]() mutable {
+                if (++seen == writes) // the removal of the journal, the last step
+                    removed = readFile(journalPath());
+                return true;
+            });
+            ASSERT_TRUE(clearing ? clearFlags() : updateFlags());
+        }
+        ASSERT_FALSE(removed.empty());
+        const std::string after = readFile(path);
+        EXPECT_TRUE(after == (clearing ? original : flaggedOfEveryKind()));
+        writeFile(journalPath(), removed);
         open();
-        EXPECT_TRUE(readFile(path) == scanBytes);
+        EXPECT_TRUE(readFile(path) == after);
         EXPECT_FALSE(hasJournal());
-    };
-    std::string otherContents = flaggedFile;
-    otherContents[built.blocks[0].leafOffset + 8] ^= 1; // a colour, where the pass wrote
-    expectLeftAlone(otherContents, journal);
-    for (const std::size_t torn : {0, 10, 23})
-        expectLeftAlone(original, journal.substr(0, torn));
-    expectLeftAlone(original + "x", journal); // another size
-    {
-        buildAndOpen(false);
-        expectLeftAlone(readFile(path), journal); // another scan
     }
+}
 
-    // A kill while an entry is appended leaves it torn, and the others are played back.
-    const std::string again = killedBeforeTheEnd();
-    writeFile(journalPath(), again + std::string(30, '\x5a'));
-    open();
-    EXPECT_TRUE(readFile(path) == original);
+// Reached through a symbolic link, of the file or of its folder, or by the file's own path: one journal.
+TEST_F(DeleteFlags, AKilledPassIsPlayedBackWhicheverNameTheScanIsOpenedBy) {
+    const NoWorkerThreads forkable(1);
+    const std::filesystem::path linked = folder / "linked.scan";
+    const std::filesystem::path linkedFolder = folder / "linked-folder";
+    std::filesystem::create_symlink(path, linked);
+    std::filesystem::create_directory_symlink(folder.path(), linkedFolder);
+    const std::filesystem::path names[] = {path, linked, linkedFolder / path.filename()};
+    for (const auto& passName : names) {
+        for (const auto& openName : names) {
+            if (passName == openName)
+                continue;
+            std::set<bool> outcomes;
+            bool killed = true;
+            for (int step = 0; killed; ++step) {
+                SCOPED_TRACE(testing::Message() << "pass through " << passName << ", killed before write " << step
+                                                << ", opened through " << openName);
+                buildAndOpen(true);
+                scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+                ASSERT_EQ(scan->loadFromMedium(passName.wstring()), VqCode::Success);
+                deletePoints(isLow);
+                deleteBlock(1);
+                scan->setClassificationsDeleted({4});
+                killed = killedAtWrite(step, [&] {
+                    VqMemoryMapFile file(passName.wstring());
+                    file.createFileHandle() && scan->updatePersistentDeleteFlags(&file);
+                });
+                scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+                ASSERT_EQ(scan->loadFromMedium(openName.wstring()), VqCode::Success);
+                const std::string now = readFile(path);
+                ASSERT_TRUE(now == original || now == flaggedOfEveryKind());
+                outcomes.insert(now == original);
+                EXPECT_FALSE(hasJournal());
+                EXPECT_FALSE(std::filesystem::exists(linked.native() + ".flags-journal"));
+            }
+            EXPECT_EQ(outcomes.size(), 2u);
+        }
+    }
 }
 
 TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
@@ -391,7 +609,9 @@ TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     }
     EXPECT_TRUE(hasJournal());
 
-    // Nor does a rebuild take the flags of such a pass for deletions, in a session that deleted nothing.
+    // Nor does a rebuild take the flags of such a pass for deletions, in a session that deleted nothing. The scan
+    // is built anew, with another id: the journal left is not its own.
+    std::filesystem::remove(journalPath());
     deleteOfEveryKind();
     VoxelTreeRunTime other(nullptr);
     ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);

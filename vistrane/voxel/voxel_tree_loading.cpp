@@ -78,8 +78,9 @@ struct VoxelTreeRunTime::OpenedFile {
 VqCode VoxelTreeRunTime::loadFromMedium(const std::wstring& path) try {
     if (!VqFileSystem::exists(path))
         return VqCode::Failure;
-    if (!FlagJournal::playBackOrThrow(path)) // What a flag pass that did not end wrote would show a part of a deletion.
-        return VqCode::FileNotAccessible;
+    // What a flag pass that did not end wrote would show a part of a deletion.
+    if (const VqCode journal = FlagJournal::playBackOrRefuse(path); journal != VqCode::Success)
+        return journal;
     OpenedFile opened;
     opened.path = path;
     opened.otherInfo = m_otherInfo;

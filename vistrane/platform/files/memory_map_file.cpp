@@ -76,6 +76,13 @@ bool VqMemoryMapFile::closeFileHandle() {
     return ::close(std::exchange(m_descriptor, -1)) == 0 && allowed;
 }
 
+std::optional<VqMemoryMapFile::Identity> VqMemoryMapFile::identity() const {
+    struct stat status {};
+    if (!isOpen() || ::fstat(m_descriptor, &status) != 0)
+        return std::nullopt;
+    return Identity{.device = status.st_dev, .inode = status.st_ino};
+}
+
 std::uint64_t VqMemoryMapFile::size() const {
     struct stat status {};
     return isOpen() && ::fstat(m_descriptor, &status) == 0 ? status.st_size : 0;

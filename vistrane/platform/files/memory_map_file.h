@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,14 @@ public:
     const std::wstring& getFileName() const { return m_fileName; }
     /// The present size in bytes; 0 when the file is not open.
     std::uint64_t size() const;
+    /// Which file of the system is open: its device and inode, the same under every name and link that leads to it.
+    /// Nothing when the file is not open.
+    struct Identity {
+        std::uint64_t device;
+        std::uint64_t inode;
+        bool operator==(const Identity&) const = default;
+    };
+    std::optional<Identity> identity() const;
 
     /// Whether a read, or the open itself, has failed since the file was last opened. A reader that answers false for
     /// data that is short as well as for a failed read leaves it to this to tell the two apart.

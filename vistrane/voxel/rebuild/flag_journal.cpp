@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <ranges>
 
@@ -26,23 +27,21 @@ namespace fs = std::filesystem;
 
 // The journal's file:
 //
-//     header   [magic:8]["scan size":u64]["CRC of the scan's header":u32]["CRC of the 20 bytes before":u32]
+//     header   [magic:8][device:u64][inode:u64]["scan size":u64]["CRC of the scan's header":u32]["sealed entries":u32]
+//              [state:u32]["CRC of the 44 bytes before":u32]
 //     entry*   [kind:u32]["CRC of the region, delete flags cleared":u32][offset:u64][count:u64][payload]["CRC":u32]
 //
-// A flags entry tells of `count` records at `offset`, with a payload of one bit a record, the delete flag each had
-// before, bit i % 8 of byte i / 8. A bytes entry tells of `count` bytes, with a payload of the bytes before and then
-// those after. An entry's last CRC is that of all its bytes before it. Entries are written one by one, each flushed
-// before the write it tells of: only the last can be torn, and its write was never made.
+// A flags entry tells of `count` records at `offset`, with a payload of one bit a record for the delete flag each had
+// before, bit i % 8 of byte i / 8, and then as many for the flag that the write gives it. A bytes entry tells of
+// `count` bytes, with a payload of the bytes before and then those after. An entry's last CRC is that of all its bytes
+// before it. Entries are written one by one, each flushed before the write it tells of, with a header that seals those
+// before it: only the last can be torn, and its write was never made. The header is rewritten in place, and is smaller
+// than a sector, which storage writes whole.
 
-constexpr std::array<char, 8> journalMagic{'C', 'V', 'F', 'L', 'A', 'G', 'J', '1'};
+constexpr std::array<char, 8> journalMagic{'C', 'V', 'F', 'L', 'A', 'G', 'J', '2'};
+static_assert(sizeof(FlagJournalHeader) == 48 && std::is_trivially_copyable_v<FlagJournalHeader>);
 
-struct JournalHeader {
-    std::array<char, 8> magic;
-    std::uint64_t scanSize;
-    std::uint32_t scanHeaderCrc;
-    std::uint32_t crc;
-};
-static_assert(sizeof(JournalHeader) == 24 && std::is_trivially_copyable_v<JournalHeader>);
+enum JournalState : std::uint32_t { Open = 0, Done = 1 };
 
 enum class EntryKind : std::uint32_t { Flags = 1, Bytes = 2 };
 
@@ -56,6 +55,9 @@ static_assert(sizeof(EntryHead) == 24 && std::is_trivially_copyable_v<EntryHead>
 
 constexpr std::size_t crcSize = sizeof(std::uint32_t);
 constexpr std::uint64_t bitsPerByte = 8;
+/// Storage writes a sector whole or not at all, and a kill cuts a write only between pages, which are whole sectors: a
+/// sector of the scan that a write covers holds what was there before it, or what it stored, never some of each.
+constexpr std::uint64_t sectorSize = 512;
 
 std::uint32_t crcOf(const void* bytes, std::size_t count) {
     Foundation::VqChecksum checksum;
@@ -72,8 +74,29 @@ std::uint32_t crcWithoutFlags(std::span<const VoxelLeafNode> records) {
     return checksum.value();
 }
 
+std::uint32_t headerCrc(const FlagJournalHeader& header) {
+    return crcOf(&header, offsetof(FlagJournalHeader, crc));
+}
+
+/// Which byte of a stored record holds its delete flag.
+std::size_t deleteFlagByte() {
+    static const std::size_t byte = [] {
+        VoxelLeafNode clear{};
+        VoxelLeafNode flagged{};
+        flagged.setDeleteFlag(true);
+        const auto* a = reinterpret_cast<const unsigned char*>(&clear);
+        const auto* b = reinterpret_cast<const unsigned char*>(&flagged);
+        return static_cast<std::size_t>(std::mismatch(a, a + sizeof clear, b).first - a);
+    }();
+    return byte;
+}
+
+std::uint64_t bitsSize(std::uint64_t count) {
+    return (count + bitsPerByte - 1) / bitsPerByte;
+}
+
 std::uint64_t payloadSize(const EntryHead& head) {
-    return head.kind == EntryKind::Flags ? (head.count + bitsPerByte - 1) / bitsPerByte : 2 * head.count;
+    return head.kind == EntryKind::Flags ? 2 * bitsSize(head.count) : 2 * head.count;
 }
 
 std::vector<std::byte> encodeEntry(const EntryHead& head, std::span<const std::byte> payload) {
@@ -85,15 +108,27 @@ std::vector<std::byte> encodeEntry(const EntryHead& head, std::span<const std::b
     return entry;
 }
 
-/// What identifies the contents of a scan file that a flag pass never changes.
-std::optional<JournalHeader> identityOf(const VqMemoryMapFile& scan) {
+/// Which file the scan is, and what of it a flag pass never changes, in an open journal's header without entries.
+std::optional<FlagJournalHeader> headerFor(const VqMemoryMapFile& scan) {
     const auto header = std::make_unique<OctreeFileHeader>();
-    if (!ScanFile::readHeader(scan, *header))
+    const auto identity = scan.identity();
+    if (!identity || !ScanFile::readHeader(scan, *header))
         return std::nullopt;
-    JournalHeader identity{
-        .magic = journalMagic, .scanSize = scan.size(), .scanHeaderCrc = crcOf(header.get(), sizeof *header), .crc = 0};
-    identity.crc = crcOf(&identity, offsetof(JournalHeader, crc));
-    return identity;
+    FlagJournalHeader journal{.magic = journalMagic,
+                              .device = identity->device,
+                              .inode = identity->inode,
+                              .scanSize = scan.size(),
+                              .scanHeaderCrc = crcOf(header.get(), sizeof *header),
+                              .sealedEntries = 0,
+                              .state = Open,
+                              .crc = 0};
+    journal.crc = headerCrc(journal);
+    return journal;
+}
+
+bool describeSameFile(const FlagJournalHeader& stored, const FlagJournalHeader& now) {
+    return stored.device == now.device && stored.inode == now.inode && stored.scanSize == now.scanSize &&
+           stored.scanHeaderCrc == now.scanHeaderCrc;
 }
 
 fs::path folderOf(const fs::path& file) {
@@ -116,7 +151,9 @@ bool unlinkJournal(const fs::path& path, const fs::path& folder) {
         return false;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return false;
-    flushFolder(folder); // Should this fail, the journal that comes back after a power cut describes the file too.
+    // Should this fail, the journal that comes back after a power cut is done, or tells of the scan as it now is:
+    // playing it back changes nothing.
+    flushFolder(folder);
     return true;
 }
 
@@ -125,40 +162,89 @@ struct Entry {
     EntryHead head;
     std::span<const std::byte> payload;
 
-    bool wasFlagged(std::uint64_t index) const {
-        return (std::to_integer<unsigned>(payload[index / bitsPerByte]) >> (index % bitsPerByte) & 1u) != 0;
+    /// A record's delete flag before the write, or after it.
+    bool wasFlagged(std::uint64_t index, bool after) const {
+        const std::uint64_t byte = (after ? bitsSize(head.count) : 0) + index / bitsPerByte;
+        return (std::to_integer<unsigned>(payload[byte]) >> (index % bitsPerByte) & 1u) != 0;
     }
     std::uint64_t regionSize() const {
         return head.kind == EntryKind::Flags ? head.count * sizeof(VoxelLeafNode) : head.count;
     }
 };
 
-/// The entries up to the first that is torn or that no writer makes.
-std::vector<Entry> entriesOf(std::span<const std::byte> bytes) {
-    std::vector<Entry> entries;
-    while (bytes.size() >= sizeof(EntryHead) + crcSize) {
-        Entry entry{};
-        std::memcpy(&entry.head, bytes.data(), sizeof entry.head);
-        const bool isKnown = entry.head.kind == EntryKind::Flags || entry.head.kind == EntryKind::Bytes;
-        const std::uint64_t room = bytes.size() - sizeof entry.head - crcSize;
-        if (!isKnown || entry.head.count > room * bitsPerByte || payloadSize(entry.head) > room)
-            break;
-        const std::size_t covered = sizeof entry.head + payloadSize(entry.head);
-        std::uint32_t crc = 0;
-        std::memcpy(&crc, bytes.data() + covered, crcSize);
-        if (crc != crcOf(bytes.data(), covered))
-            break;
-        entry.payload = bytes.subspan(sizeof entry.head, payloadSize(entry.head));
-        entries.push_back(entry);
-        bytes = bytes.subspan(covered + crcSize);
-    }
-    return entries;
+enum class Reading { Whole, Torn, Damaged };
+
+/// Reads the entry that `bytes` begin with. Torn when it is what an append that was stopped leaves: fewer bytes than
+/// it tells of, its bytes up to the end of the file with a checksum that does not hold, or zeros to the end.
+Reading readEntry(std::span<const std::byte> bytes, Entry& entry, std::size_t& size) {
+    if (bytes.size() < sizeof entry.head + crcSize)
+        return Reading::Torn;
+    std::memcpy(&entry.head, bytes.data(), sizeof entry.head);
+    if (entry.head.kind != EntryKind::Flags && entry.head.kind != EntryKind::Bytes)
+        return std::ranges::all_of(bytes, [](std::byte byte) { return byte == std::byte{0}; }) ? Reading::Torn
+                                                                                               : Reading::Damaged;
+    const std::uint64_t room = bytes.size() - sizeof entry.head - crcSize;
+    const bool isFlags = entry.head.kind == EntryKind::Flags;
+    if ((isFlags ? entry.head.count / bitsPerByte : entry.head.count) > room || payloadSize(entry.head) > room)
+        return Reading::Torn;
+    const std::size_t covered = sizeof entry.head + payloadSize(entry.head);
+    std::uint32_t crc = 0;
+    std::memcpy(&crc, bytes.data() + covered, crcSize);
+    if (crc != crcOf(bytes.data(), covered))
+        return covered + crcSize == bytes.size() ? Reading::Torn : Reading::Damaged;
+    entry.payload = bytes.subspan(sizeof entry.head, payloadSize(entry.head));
+    size = covered + crcSize;
+    return Reading::Whole;
 }
 
-/// What the scan holds where an entry wrote.
+/// The entries, up to one that a kill or a power cut tore. False when one of them is damaged, or a sealed one missing.
+bool readEntries(std::span<const std::byte> bytes, std::uint32_t sealed, std::vector<Entry>& entries) {
+    while (!bytes.empty()) {
+        Entry entry{};
+        std::size_t size = 0;
+        const Reading reading = readEntry(bytes, entry, size);
+        if (reading == Reading::Damaged)
+            return false;
+        if (reading == Reading::Torn)
+            break;
+        entries.push_back(entry);
+        bytes = bytes.subspan(size);
+    }
+    return entries.size() >= sealed;
+}
+
+/// What the scan holds where an entry wrote, and how that stands to the write.
 struct Region {
     std::vector<std::byte> bytes;
-    bool isAsBefore = true;
+    bool hasBefore = false; ///< a part holds what was there before the write, and not what the write stored
+    bool hasAfter = false;  ///< a part holds what the write stored, and not what was there before
+};
+
+/// Follows, unit by unit in the order of their offsets, whether each sector of a region is as before a write or as
+/// after it.
+class SectorTally {
+public:
+    /// False when the unit at `offset` is neither, or its sector now holds some of each.
+    bool add(std::uint64_t offset, bool isAsBefore, bool isAsAfter) {
+        if (!isAsBefore && !isAsAfter)
+            return false;
+        if (const std::uint64_t sector = offset / sectorSize; sector != m_sector) {
+            m_sector = sector;
+            m_sectorBefore = m_sectorAfter = false;
+        }
+        m_sectorBefore |= !isAsAfter;
+        m_sectorAfter |= !isAsBefore;
+        m_region.hasBefore |= !isAsAfter;
+        m_region.hasAfter |= !isAsBefore;
+        return !(m_sectorBefore && m_sectorAfter);
+    }
+    explicit SectorTally(Region& region) : m_region(region) {}
+
+private:
+    Region& m_region;
+    std::uint64_t m_sector = std::numeric_limits<std::uint64_t>::max();
+    bool m_sectorBefore = false;
+    bool m_sectorAfter = false;
 };
 
 VoxelLeafNode recordAt(const Region& region, std::uint64_t index) {
@@ -167,32 +253,37 @@ VoxelLeafNode recordAt(const Region& region, std::uint64_t index) {
     return record;
 }
 
-/// Whether the scan holds, where the entry wrote, what was there before or after the write, or a mixture of the two
-/// that a torn write leaves. Empty when that cannot be read.
-std::optional<bool> describes(const VqMemoryMapFile& scan, const Entry& entry, Region& region) {
+enum class Fit { Fits, Foreign, Unreadable };
+
+/// Whether the scan holds, in each sector where the entry wrote, what was there before the write or what the write
+/// stored, as a torn write leaves it, all bytes and flags compared.
+Fit describes(const VqMemoryMapFile& scan, const Entry& entry, Region& region) {
     if (entry.head.offset > scan.size() || entry.regionSize() > scan.size() - entry.head.offset)
-        return false;
+        return Fit::Foreign;
     region.bytes.resize(entry.regionSize());
     if (!scan.readAt(entry.head.offset, region.bytes.data(), region.bytes.size()))
-        return std::nullopt;
+        return Fit::Unreadable;
+    SectorTally tally(region);
     if (entry.head.kind == EntryKind::Bytes) {
         const auto before = entry.payload.first(entry.head.count);
         const auto after = entry.payload.subspan(entry.head.count);
-        for (std::size_t index = 0; index < region.bytes.size(); ++index) {
-            if (region.bytes[index] != before[index] && region.bytes[index] != after[index])
-                return false;
-            region.isAsBefore &= region.bytes[index] == before[index];
-        }
-        return true;
+        for (std::size_t index = 0; index < region.bytes.size(); ++index)
+            if (!tally.add(entry.head.offset + index, region.bytes[index] == before[index],
+                           region.bytes[index] == after[index]))
+                return Fit::Foreign;
+        return Fit::Fits;
     }
     Foundation::VqChecksum checksum;
     for (std::uint64_t index = 0; index < entry.head.count; ++index) {
         VoxelLeafNode record = recordAt(region, index);
-        region.isAsBefore &= record.getDeleteFlag() == entry.wasFlagged(index);
+        const bool flagged = record.getDeleteFlag();
+        if (!tally.add(entry.head.offset + index * sizeof record + deleteFlagByte(),
+                       flagged == entry.wasFlagged(index, false), flagged == entry.wasFlagged(index, true)))
+            return Fit::Foreign;
         record.setDeleteFlag(false);
         checksum.writeBytes(&record, sizeof record);
     }
-    return checksum.value() == entry.head.regionCrc;
+    return checksum.value() == entry.head.regionCrc ? Fit::Fits : Fit::Foreign;
 }
 
 /// Gives the region what it held before the entry's write.
@@ -203,48 +294,58 @@ void putBefore(const Entry& entry, Region& region) {
     }
     for (std::uint64_t index = 0; index < entry.head.count; ++index) {
         VoxelLeafNode record = recordAt(region, index);
-        record.setDeleteFlag(entry.wasFlagged(index));
+        record.setDeleteFlag(entry.wasFlagged(index, false));
         std::memcpy(region.bytes.data() + index * sizeof record, &record, sizeof record);
     }
 }
 
-enum class Verdict { Fits, Foreign, Unreadable };
+/// What to do with a journal: put the scan back; remove the journal, which asks for no change; or keep it and refuse,
+/// as it is damaged, tells of another file or state, or cannot be read.
+enum class Verdict { PutBack, Remove, Foreign, Damaged, Unreadable };
 
 /// Reads the journal and the scan, and fills `regions` with the scan's bytes where each entry wrote.
 Verdict judge(const std::wstring& journalPath, const std::wstring& scanPath, std::vector<std::byte>& journalBytes,
-              std::vector<Entry>& entries, std::vector<Region>& regions) {
+              std::vector<Entry>& entries, std::vector<Region>& regions, FlagJournalHeader& header) {
     VqMemoryMapFile journal(journalPath);
     if (!journal.createFileHandleOnlyRead())
         return Verdict::Unreadable;
     journalBytes.resize(journal.size());
     if (!journal.readAt(0, journalBytes.data(), journalBytes.size()))
         return Verdict::Unreadable;
-    JournalHeader header{};
+    // Made, but not yet stored whole: that is flushed before any write into the scan.
+    if (std::ranges::all_of(journalBytes, [](std::byte byte) { return byte == std::byte{0}; }))
+        return Verdict::Remove;
     if (journalBytes.size() < sizeof header)
-        return Verdict::Foreign; // torn before any write into the scan
+        return Verdict::Damaged;
     std::memcpy(&header, journalBytes.data(), sizeof header);
-    if (header.magic != journalMagic || header.crc != crcOf(&header, offsetof(JournalHeader, crc)))
-        return Verdict::Foreign;
+    if (header.magic != journalMagic || header.crc != headerCrc(header) ||
+        (header.state != Open && header.state != Done))
+        return Verdict::Damaged;
+    // A pass that is done asks for no change, unless it was put back in part after its mark failed to be stored.
+    const bool isDone = header.state == Done;
 
     VqMemoryMapFile scan(scanPath);
     if (!scan.createFileHandleOnlyRead())
         return Verdict::Unreadable;
-    const auto identity = identityOf(scan);
-    if (!identity)
-        return scan.size() < sizeof(OctreeFileHeader) ? Verdict::Foreign : Verdict::Unreadable;
-    if (std::memcmp(&*identity, &header, sizeof header) != 0)
-        return Verdict::Foreign;
+    const auto now = headerFor(scan);
+    if (!now && (!scan.identity() || scan.size() >= sizeof(OctreeFileHeader)))
+        return Verdict::Unreadable;
+    if (!now || !describeSameFile(header, *now))
+        return isDone ? Verdict::Remove : Verdict::Foreign;
+    if (!readEntries(std::span(journalBytes).subspan(sizeof header), header.sealedEntries, entries))
+        return isDone ? Verdict::Remove : Verdict::Damaged;
 
-    entries = entriesOf(std::span(journalBytes).subspan(sizeof header));
     regions.resize(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        const auto fits = describes(scan, entries[index], regions[index]);
-        if (!fits)
+        const Fit fit = describes(scan, entries[index], regions[index]);
+        if (fit == Fit::Unreadable)
             return Verdict::Unreadable;
-        if (!*fits)
-            return Verdict::Foreign;
+        if (fit == Fit::Foreign)
+            return isDone ? Verdict::Remove : Verdict::Foreign;
     }
-    return Verdict::Fits;
+    const bool isAllBefore = std::ranges::none_of(regions, &Region::hasAfter);
+    const bool isAllAfter = std::ranges::none_of(regions, &Region::hasBefore);
+    return isAllBefore || (isDone && isAllAfter) ? Verdict::Remove : Verdict::PutBack;
 }
 
 } // namespace
@@ -257,40 +358,65 @@ FlagJournal::~FlagJournal() {
 }
 
 std::wstring FlagJournal::pathFor(const std::wstring& scanPath) {
-    return scanPath + L".flags-journal";
+    std::error_code error;
+    const fs::path given = VqFileSystem::toNative(scanPath);
+    const fs::path absolute = fs::absolute(given, error);
+    const fs::path file = fs::weakly_canonical(error ? given : absolute, error);
+    return VqFileSystem::fromNative(error ? given : file) + L".flags-journal";
 }
 
 bool FlagJournal::begin() {
     const std::wstring path = pathFor(m_file.getFileName());
     m_native = VqFileSystem::toNative(path);
     m_folder = folderOf(m_native);
-    const auto identity = identityOf(m_file);
+    const auto header = headerFor(m_file);
     m_journal = std::make_unique<VqMemoryMapFile>(path);
-    if (!identity || !m_journal->createFileHandle(true))
+    if (!header || !m_journal->createFileHandle(true))
         return false;
+    m_header = *header;
     // Marked first, so that an open in another process leaves it alone from now on.
     m_mark = Foundation::InUseMark(::open(m_native.c_str(), O_RDONLY | O_CLOEXEC), m_native);
-    if (m_mark.lostToRemoval() || !m_journal->resize(0) || !m_journal->writeAt(0, &*identity, sizeof *identity))
+    if (m_mark.lostToRemoval() || !m_journal->resize(0) || !storeHeader())
         return false;
-    m_journalSize = sizeof *identity;
+    m_journalSize = sizeof m_header;
     return m_journal->flush() && flushFolder(m_folder);
 }
 
+bool FlagJournal::storeHeader() {
+    m_header.crc = headerCrc(m_header);
+    return m_journal->writeAt(0, &m_header, sizeof m_header);
+}
+
+bool FlagJournal::storeState(std::uint32_t state) {
+    m_header.state = state;
+    return storeHeader() && m_journal->flush();
+}
+
 bool FlagJournal::note(std::span<const std::byte> entry) {
-    if (!m_ready || m_ended || (!m_journal && !begin()))
+    if (!m_ready || m_ended || (!m_journal && !begin()) || m_entryCount == std::numeric_limits<std::uint32_t>::max())
         return false;
-    if (!m_journal->writeAt(m_journalSize, entry.data(), entry.size()) || !m_journal->flush())
+    if (!m_journal->writeAt(m_journalSize, entry.data(), entry.size()))
+        return false;
+    // Those before this one were flushed with their own: from now on, one of them missing is damage, not a tear.
+    m_header.sealedEntries = m_entryCount;
+    if ((m_entryCount > 0 && !storeHeader()) || !m_journal->flush())
         return false;
     m_journalSize += entry.size();
+    ++m_entryCount;
     return true;
 }
 
 bool FlagJournal::writeFlags(std::uint64_t offset, std::span<const VoxelLeafNode> records,
                              const std::vector<bool>& flaggedBefore) {
-    std::vector<std::byte> bits((records.size() + bitsPerByte - 1) / bitsPerByte);
-    for (std::size_t index = 0; index < records.size(); ++index)
+    const std::size_t bitBytes = bitsSize(records.size());
+    std::vector<std::byte> bits(2 * bitBytes);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const std::byte bit = std::byte{1} << (index % bitsPerByte);
         if (flaggedBefore[index])
-            bits[index / bitsPerByte] |= std::byte{1} << (index % bitsPerByte);
+            bits[index / bitsPerByte] |= bit;
+        if (records[index].getDeleteFlag())
+            bits[bitBytes + index / bitsPerByte] |= bit;
+    }
     const EntryHead head{
         .kind = EntryKind::Flags, .regionCrc = crcWithoutFlags(records), .offset = offset, .count = records.size()};
     m_scratch.resize(std::max(m_scratch.size(), records.size()));
@@ -318,10 +444,14 @@ bool FlagJournal::writeBytes(std::uint64_t offset, const void* bytes, std::size_
 bool FlagJournal::commit() {
     if (m_ended)
         return false;
-    if (m_journal && (!m_file.flush() || !removeFile())) {
+    // Done once the mark is stored: a journal that stays, as its removal failed or was lost to a power cut, changes
+    // nothing.
+    if (m_journal && (!m_file.flush() || !storeState(Done))) {
         putBack();
         return false;
     }
+    if (m_journal)
+        removeFile();
     m_ended = true;
     m_mark.release();
     for (const auto& step : m_steps)
@@ -336,7 +466,8 @@ bool FlagJournal::putBack() {
     m_steps.clear();
     if (wasEnded)
         return false;
-    bool restored = true;
+    // A mark of done that may have been stored is taken back first, or the journal would not put back the rest.
+    bool restored = !m_journal || m_header.state == Open || storeState(Open);
     for (const Written& written : std::views::reverse(m_written))
         restored = restore(written) && restored;
     m_written.clear();
@@ -361,7 +492,7 @@ bool FlagJournal::removeFile() {
     return unlinkJournal(m_native, m_folder);
 }
 
-bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
+VqCode FlagJournal::playBackOrRefuse(const std::wstring& scanPath) {
     const std::wstring journalPath = pathFor(scanPath);
     const fs::path native = VqFileSystem::toNative(journalPath);
     const fs::path folder = folderOf(native);
@@ -369,36 +500,47 @@ bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
     // meanwhile.
     const Descriptor lock(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (lock.get() < 0)
-        return errno == ENOENT;
+        return errno == ENOENT ? VqCode::Success : VqCode::FileNotAccessible;
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        return false;
+        return VqCode::FileNotAccessible;
 
     std::vector<std::byte> journalBytes;
     std::vector<Entry> entries;
     std::vector<Region> regions;
-    const Verdict verdict = judge(journalPath, scanPath, journalBytes, entries, regions);
-    if (verdict == Verdict::Unreadable)
-        return false;
-    if (verdict == Verdict::Foreign) {
+    FlagJournalHeader header{};
+    switch (judge(journalPath, scanPath, journalBytes, entries, regions, header)) {
+    case Verdict::Unreadable:
+        return VqCode::FileNotAccessible;
+    case Verdict::Foreign:
+    case Verdict::Damaged:
+        return VqCode::FileContentUnusable;
+    case Verdict::Remove:
         unlinkJournal(native, folder);
-        return true;
+        return VqCode::Success;
+    case Verdict::PutBack:
+        break;
     }
 
-    if (std::ranges::any_of(regions, [](const Region& region) { return !region.isAsBefore; })) {
-        VqMemoryMapFile scan(scanPath);
-        if (!scan.createFileHandle())
-            return false;
-        for (std::size_t index = entries.size(); index-- > 0;) {
-            putBefore(entries[index], regions[index]);
-            if (!scan.writeAt(entries[index].head.offset, regions[index].bytes.data(), regions[index].bytes.size()))
-                return false;
-        }
-        if (!scan.flush())
-            return false;
+    VqMemoryMapFile scan(scanPath);
+    if (!scan.createFileHandle() ||
+        scan.identity() != VqMemoryMapFile::Identity{.device = header.device, .inode = header.inode})
+        return VqCode::FileNotAccessible;
+    for (std::size_t index = entries.size(); index-- > 0;) {
+        if (!regions[index].hasAfter)
+            continue;
+        putBefore(entries[index], regions[index]);
+        if (!scan.writeAt(entries[index].head.offset, regions[index].bytes.data(), regions[index].bytes.size()))
+            return VqCode::FileNotAccessible;
     }
-    unlinkJournal(native,
-                  folder); // Should it stay, it tells of what the scan now holds, and playing it back changes nothing.
-    return true;
+    if (!scan.flush())
+        return VqCode::FileNotAccessible;
+    // Should it stay, it tells of what the scan now holds, and playing it back changes nothing.
+    unlinkJournal(native, folder);
+    return VqCode::Success;
+}
+
+bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
+    return playBackOrRefuse(scanPath) == VqCode::Success;
 }
 
 bool FlagJournal::playBack(const std::wstring& scanPath) try {

@@ -256,8 +256,9 @@ bool VoxelTreeRunTime::loadOctreeLeafSaveData(VqMemoryMapFile& file, std::vector
 
 InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& allPointsRemoved, bool keepBackup) try {
     removeWhatKilledRebuildsLeft(m_fileName);
-    if (!FlagJournal::playBack(m_fileName)) // Flags of a pass that did not end would be taken for deletions.
-        return VqCode::FileNotAccessible;
+    // Flags of a pass that did not end would be taken for deletions.
+    if (const VqCode journal = FlagJournal::playBackOrRefuse(m_fileName); journal != VqCode::Success)
+        return journal;
     const auto isKnownIntact = [](const VoxelContainer* block) {
         return block->isKnownUnflagged() && block->hasNothingToFlag();
     };
