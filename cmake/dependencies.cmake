@@ -1,7 +1,6 @@
 # What the library links. scripts/packages.txt names the Debian packages that provide it.
 
 find_package(Threads REQUIRED)
-find_package(TBB REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL GLX)
 find_package(GLEW REQUIRED)
 find_package(Freetype REQUIRED)

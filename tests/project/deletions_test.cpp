@@ -6,6 +6,7 @@
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/platform/threads/parallel.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -264,6 +266,63 @@ TEST(RebuiltScans, AnswerWhereNoThreadCanBeMade) {
         EXPECT_TRUE(makesNoThread());
     const auto stored = scene.stored(scan);
     EXPECT_TRUE(stored == asMultiset(scene.points) || stored == scene.without(doomed));
+}
+
+// Where the system refuses threads, each call still answers, and leaves the file old or new and whole and nothing in
+// the temporary folder: where the pool has yet to make its threads, and where it has room for a few and no more. Each
+// call runs in a child process whose address space may grow by so much, on a scene set up on one thread, so that the
+// child makes the pool's threads itself. Under the sanitizers, whose own allocators fail under such caps, the calls run
+// uncapped.
+TEST(RebuiltScans, AnswerWhereTheSystemRefusesThreads) {
+    enum class Call { RebuildAfterASelectionPass, FlagPassAfterASelectionPassOnOneThread, SelectionPassWithNoPool };
+    const VqBox doomed{{-1, -1, -1}, {2, 5, 5}};
+    constexpr auto caps = std::to_array<std::size_t>({0, 1, 2, 4, 8, 12, 16, 20, 24, 32, 40, 48, 56, 64});
+    for (const std::size_t extraMegabytes : canCapThreads ? std::span(caps) : std::span(caps).first(1))
+        for (const Call call : {Call::RebuildAfterASelectionPass, Call::FlagPassAfterASelectionPassOnOneThread,
+                                Call::SelectionPassWithNoPool}) {
+            SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + " with " + std::to_string(extraMegabytes) +
+                         " MB to spare");
+            const OwnTemporaryFolder temp;
+            std::optional<OnThisThreadOnly> noPoolYet(std::in_place);
+            DeletionScene scene({40, 30, 30}, 0.1);
+            const VoxelTreeRunTime& scan = scene.add();
+            if (call != Call::FlagPassAfterASelectionPassOnOneThread)
+                scene.host.loadEverything(); // so that the selection pass has points to go through
+            // The flag pass's review of the points is then the first loop to want the pool.
+            auto tool = scene.select(doomed);
+            scene.host.editing().addSelectionNode(tool.get(), TreeOperation::Union, DELETION_LAYER, nullptr);
+            if (call == Call::FlagPassAfterASelectionPassOnOneThread)
+                scene.applyEdits();
+            const auto original = scene.stored(scan);
+            const auto entries = temp.entries();
+            noPoolYet.reset();
+
+            const auto answers = [&] {
+                switch (call) {
+                case Call::RebuildAfterASelectionPass:
+                    scene.applyEdits();
+                    scene.project.shrinkDeletedPoints(false, nullptr);
+                    break;
+                case Call::FlagPassAfterASelectionPassOnOneThread:
+                    scene.project.updatePersistentDeleteFlags();
+                    break;
+                case Call::SelectionPassWithNoPool:
+                    scene.applyEdits();
+                    break;
+                }
+                return true;
+            };
+            if constexpr (canCapThreads)
+                EXPECT_TRUE(runsWithin(std::size_t{extraMegabytes} << 20, answers)) << "the call ended the process";
+            else
+                EXPECT_TRUE(answers());
+            const auto stored = scene.stored(scan);
+            const auto changed = call == Call::RebuildAfterASelectionPass               ? scene.without(doomed)
+                                 : call == Call::FlagPassAfterASelectionPassOnOneThread ? scene.flaggedIn(doomed)
+                                                                                        : original;
+            EXPECT_TRUE(stored == original || stored == changed);
+            EXPECT_EQ(temp.entries(), entries) << "the call left files behind";
+        }
 }
 
 TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {

@@ -1,3 +1,4 @@
+#include <support/failing_allocation.h>
 #include <tests/project/fixtures.h>
 #include <vistrane/platform/filters/select_filter.h>
 
@@ -41,6 +42,19 @@ TEST(WorkerThreads, RunFromStartOnAndARefusedStartKeepsAPendingStop) {
     worker.Join();
     EXPECT_FALSE(worker.sawStop);
     EXPECT_EQ(worker.passes, 2);
+}
+
+TEST(WorkerThreads, AnswerFalseWhereThereIsNoMemoryForTheThreadAndStartLaterOn) {
+    GatedWorker worker;
+    {
+        const support::FailingAllocation noRoomForItsTask(0);
+        EXPECT_FALSE(worker.Start());
+        EXPECT_TRUE(noRoomForItsTask.hasFailed());
+    }
+    EXPECT_FALSE(worker.IsRunning());
+    ASSERT_TRUE(worker.Start());
+    worker.Join();
+    EXPECT_EQ(worker.passes, 1);
 }
 
 TEST(WorkerThreads, RunExactlyOnePassForEachStartThatSucceeds) {

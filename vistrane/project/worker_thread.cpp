@@ -1,5 +1,6 @@
 #include <vistrane/project/worker_thread.h>
 
+#include <new>
 #include <system_error>
 
 namespace Calvenor::Vistrane::Engine {
@@ -26,12 +27,17 @@ bool WorkerThread::Start() {
 
     const bool wasStopped = m_stop.exchange(false);
     m_running = true;
-    try {
-        m_thread = std::thread(Run, this);
-    } catch (const std::system_error&) {
+    const auto refused = [&] {
         m_stop = wasStopped;
         m_running = false;
         return false;
+    };
+    try {
+        m_thread = std::thread(Run, this);
+    } catch (const std::system_error&) { // the system gives no thread
+        return refused();
+    } catch (const std::bad_alloc&) { // nor is there memory for what the thread is handed
+        return refused();
     }
     return true;
 }

@@ -12,7 +12,9 @@ namespace Calvenor::Vistrane::Foundation {
 /// A range of at most `grain` items is not split further. Every parallel loop of the library goes through here.
 ///
 /// Loops may nest and may run under a lock: a thread that waits for a loop takes on no work from outside it.
-/// An exception from `body` reaches the caller, and pieces not yet begun may then be left out.
+/// An exception from `body` reaches the caller, and pieces not yet begun may then be left out. Threads are made only on
+/// the calling thread, where a thread that the system refuses is caught: the loop then runs on the threads there are,
+/// the calling one at least. No refusal ends the process or reaches the caller.
 void parallelFor(std::size_t count, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body);
 
 /// The same for items that are each worth a task, such as blocks: calls `body(index)`.
@@ -25,8 +27,7 @@ void parallelForEach(std::size_t count, Body&& body) {
 }
 
 /// While it lives, the parallel loops that this thread starts run on it alone, and so do the loops nested in them. No
-/// thread is made for them then: a pool that made one on the way would end the process where the system refused it,
-/// as it may once memory has run out, since the refusal is thrown on a thread of the pool. Objects may nest.
+/// thread is made or woken for them then. Objects may nest.
 class OnThisThreadOnly {
 public:
     OnThisThreadOnly();
@@ -38,7 +39,7 @@ private:
     bool m_wasAlone;
 };
 
-/// While it lives, the process's parallel loops use at most this many threads.
+/// While it lives, the process's parallel loops use at most this many threads; with several alive, the fewest holds.
 class ParallelismLimit {
 public:
     explicit ParallelismLimit(std::size_t threads);
