@@ -29,6 +29,7 @@
 #include <limits>
 #include <numbers>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace edit_test {
@@ -103,6 +104,35 @@ void expectSame(const std::vector<std::vector<int>>& actual, const std::vector<s
 void addTheScansOf(Scene& from, Scene& to) {
     for (const VoxelTreeRunTime* scan : from.project().getAllScans())
         to.addScan(toUtf8(scan->getFileName()));
+}
+
+/// The shape of a tree: how many tools it lists and how many nodes it is made of, each node that many places refer to
+/// once, and each node that stands between a place and what it refers to as one more.
+std::pair<std::size_t, std::size_t> shapeOf(const OperationTree& tree) {
+    std::unordered_set<const OperationTreeNode*> nodes;
+    std::vector<const OperationTreeNode*> pending{tree.getRootNode()};
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !nodes.insert(node).second)
+            continue;
+        if (node->getSharedPart()) {
+            pending.push_back(node->getSharedPart());
+        } else {
+            pending.push_back(node->getLeftChild());
+            pending.push_back(node->getRightChild());
+        }
+    }
+    return {tree.getTools().size(), nodes.size()};
+}
+
+/// The shapes of the trees of the regions and of deletion.
+std::vector<std::pair<std::size_t, std::size_t>> shapes(Scene& scene) {
+    std::vector<std::pair<std::size_t, std::size_t>> all;
+    for (int value = 1; value <= scene.regions().getNumUserRegions(); ++value)
+        all.push_back(shapeOf(*scene.region(value).getOperationTree()));
+    all.push_back(shapeOf(*std::as_const(scene.deletion()).getImpOperationTree()));
+    return all;
 }
 
 /// Loads `xml`, saved from `first`, into a second scene of the same scans, and expects it to hold what `first` held
@@ -2152,7 +2182,8 @@ std::size_t sweepBackOverStrokes(Scene& scene, Kind kind, int strokes, bool hidd
 }
 
 // A commit that spares a hidden region refers to the part of it that an earlier commit shared as a whole, never to a
-// node inside it, which the save would write again in full for each commit.
+// node inside it, which the save would write again in full for each commit. The reopened state is the one saved, in
+// its shape as in its answers.
 TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
     constexpr int strokes = 40;
     for (const Kind kind : {Kind::Lasso, Kind::Rectangle}) {
@@ -2168,6 +2199,11 @@ TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepE
                                                                   scene.region(2).getOperationTree()};
             expectSame(heldByEach(regions, scene.points()), expected);
             expectSameAfterReloading(scene, save(scene), expected);
+            Scene second;
+            addTheScansOf(scene, second);
+            second.loadEverything();
+            load(second, save(scene));
+            EXPECT_EQ(shapes(second), shapes(scene));
         }
         std::cout << "saved after " << strokes << " strokes swept back: " << sizes[true]
                   << " bytes over a hidden region, " << sizes[false] << " over a shown one\n";

@@ -363,8 +363,15 @@ private:
     OperationTreeNode::Pointer referTo(std::int32_t number);
     bool holdsNoCycle() const;
 
+    /// A place that refers to a part by its number, and the node that the load gave for it.
+    struct Place {
+        OperationTreeNode::Shared place;
+        OperationTreeNode* standing;
+        std::int32_t number;
+    };
+
     std::unordered_map<std::int32_t, OperationTreeNode::Shared> m_parts;
-    std::vector<std::pair<OperationTreeNode::Shared, std::int32_t>> m_places;
+    std::vector<Place> m_places;
     bool m_numberedTwice = false;
 };
 
