@@ -2098,6 +2098,16 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         const PointDeletionManager copied(snapshot);
         scene.deletion() = copied;
     });
+    // So does a copy of a tree, made by copying or by assigning, that the deletion region is set.
+    expectTheSameStateAfterEachCommit("setting the deletion region a copy of its tree", [](Scene& scene) {
+        const OperationTree copy(*std::as_const(scene.deletion()).getImpOperationTree());
+        ASSERT_TRUE(scene.deletion().setImpOperationTree(OperationTree(copy)));
+    });
+    expectTheSameStateAfterEachCommit("assigning the deletion region a copy of its tree", [](Scene& scene) {
+        OperationTree copy;
+        copy = *std::as_const(scene.deletion()).getImpOperationTree();
+        *scene.deletion().getImpOperationTree() = copy;
+    });
 
     // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
     // copy given every point.
@@ -2120,6 +2130,36 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     EXPECT_NE(live[0], holding[0]);
     for (int value = 2; value <= 4; ++value)
         EXPECT_EQ(live[value - 1], holding[value - 1]) << value;
+}
+
+// A host that merges one region into another every eighth commit: the merge copies what is the merged region's own
+// and refers to what it shares, so that hiding regions costs a merge no more than a commit.
+TEST(SavedEditing, ARegionMergedIntoAnotherKeepsWhatItSharesShared) {
+    constexpr int commits = 48;
+    const auto mergeEveryEighth = [](Scene& scene) {
+        return [&scene, commit = 0]() mutable {
+            if (++commit % 8 == 0)
+                ASSERT_TRUE(scene.region(3).mergeSelectionNode(*scene.region(1).getOperationTree(), Flag::Union));
+        };
+    };
+    Scene shown, hidden;
+    openTwoScansIn({&shown, &hidden});
+    const std::size_t shownSize =
+        commitAmongHiddenRegions(shown, commits, false, nullptr, nullptr, mergeEveryEighth(shown)).back();
+    const std::size_t hiddenSize =
+        commitAmongHiddenRegions(hidden, commits, true, nullptr, nullptr, mergeEveryEighth(hidden)).back();
+    std::cout << "saved after " << commits << " commits merging region 1 into region 3: " << hiddenSize
+              << " bytes hiding regions, " << shownSize << " without\n";
+    EXPECT_LE(hiddenSize, 2 * shownSize);
+    for (int value = 1; value <= 4; ++value)
+        hidden.region(value).setLayerVisible(true);
+    const auto held = holdings(hidden);
+    expectSameAfterReloading(hidden, save(hidden), held);
+    Scene second;
+    addTheScansOf(hidden, second);
+    second.loadEverything();
+    load(second, save(hidden));
+    EXPECT_EQ(shapes(second), shapes(hidden));
 }
 
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.

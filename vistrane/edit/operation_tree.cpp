@@ -514,7 +514,7 @@ OperationTree::OperationTree() = default;
 OperationTree::OperationTree(Saving saving) : m_saving(saving) {}
 
 OperationTree::OperationTree(const OperationTree& other)
-    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr),
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->copySharingParts() : nullptr),
       m_saving(other.m_saving) {}
 
 OperationTree::OperationTree(const OperationTree& other, SharingParts)
@@ -526,7 +526,7 @@ OperationTree::OperationTree(OperationTree&& other) noexcept
 
 OperationTree& OperationTree::operator=(const OperationTree& other) {
     if (this != &other)
-        m_root = other.m_root ? other.m_root->cloneSubtree() : nullptr;
+        m_root = other.m_root ? other.m_root->copySharingParts() : nullptr;
     return *this;
 }
 
@@ -677,7 +677,7 @@ bool OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag fl
     const auto isSaved = [](const alPointSelect* tool) { return tool->isSaved(); };
     if (!isNeverSaved() && !std::ranges::all_of(toolsBelow(&node), isSaved))
         return false;
-    attach(node.cloneSubtree(), flag);
+    attach(node.copySharingParts(), flag);
     return true;
 }
 
@@ -697,7 +697,7 @@ void OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
         if (!*place || depth == depthLimit)
             continue;
         if ((*place)->isLeaf()) {
-            auto addition = other.m_root->cloneSubtree();
+            auto addition = other.m_root->copySharingParts();
             *place = OperationTreeNode::join(std::move(*place), flag, std::move(addition));
             return;
         }

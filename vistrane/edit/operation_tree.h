@@ -175,14 +175,16 @@ public:
 
     OperationTree();
     explicit OperationTree(Saving saving);
-    /// A deep copy with the same id, saved or not as `other` is.
+    /// A copy with the same id, saved or not as `other` is. It copies the nodes that are `other`'s own and refers to
+    /// the parts that `other` shares, as `other` does (see `shareNodesOf`), so that it is no larger than `other`.
     OperationTree(const OperationTree& other);
     struct SharingParts {};
-    /// The same, but the copy refers to the parts that `other` shares, as `other` does (see `shareNodesOf`).
+    /// The same.
     OperationTree(const OperationTree& other, SharingParts);
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
-    /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved
+    /// Copies the nodes as the copy constructor does; the tree keeps its own id, and is saved or not as it was. A tree
+    /// that is saved
     /// and takes the nodes of one that is not may so come to hold a tool that is never saved, which a save leaves out.
     OperationTree& operator=(const OperationTree& other);
     ~OperationTree() override;
@@ -222,8 +224,9 @@ public:
     bool mergeTree(const OperationTree& other, OperationFlag flag);
     /// The same for the nodes of `other`, which is left empty unless the merge is refused.
     bool mergeTree(OperationTree&& other, OperationFlag flag);
-    /// The same for a copy of the subtree below `node`, which is taken as it is. False, with the tree as it was, when
-    /// this tree is saved and the subtree holds a tool that is never saved.
+    /// The same for a copy of the subtree below `node`, which is taken as it is: the nodes that are the subtree's own
+    /// are copied, and the copy refers to the parts that the subtree shares. False, with the tree as it was, when this
+    /// tree is saved and the subtree holds a tool that is never saved.
     bool mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
