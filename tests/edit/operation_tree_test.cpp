@@ -145,6 +145,77 @@ TEST(OperationTree, CopiesShareNothingAndMayComeFromWithin) {
     EXPECT_EQ(describe(copy.getOperationTree()->getRootNode()), "((a+b)+c)");
 }
 
+// A tree that took its own copy of what it shared, through its writable root, changes that copy in place, at every
+// place that refers to a part, until another tree comes to refer to it: from then on a change copies first again, and
+// the other tree keeps its answers whatever route it took.
+TEST(OperationTree, ATreeChangesItsOwnCopyOfWhatItSharedAloneWhicheverTreeComesToReferToIt) {
+    Scene scene;
+    const Tool tool = scene.tool(Kind::Sphere, {}, 1);
+    const auto withC = [] {
+        OperationTree other;
+        other.addNode(Fixed(Outside, 'c'), Flag::Union);
+        return other;
+    };
+    const std::pair<const char*, std::function<OperationTree(OperationTree&)>> routes[] = {
+        {"a copy", [](OperationTree& tree) { return OperationTree(tree); }},
+        {"an assignment",
+         [](OperationTree& tree) {
+             OperationTree other;
+             other = tree;
+             return other;
+         }},
+        {"nodes shared",
+         [](OperationTree& tree) {
+             OperationTree other;
+             other.shareNodesOf(tree);
+             return other;
+         }},
+        {"a merge",
+         [&](OperationTree& tree) {
+             OperationTree other = withC();
+             other.mergeTree(tree, Flag::Union);
+             return other;
+         }},
+        {"a merge to a leaf",
+         [&](OperationTree& tree) {
+             OperationTree other = withC();
+             other.mergeTreeToMostRightLeafNode(tree, Flag::Union);
+             return other;
+         }},
+        {"a part shared within a tool", [&](OperationTree& tree) { return tree.sharePartWithin(*tool); }},
+    };
+    for (const auto& [what, referTo] : routes) {
+        SCOPED_TRACE(what);
+        OperationTree tree;
+        tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+        tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+        const OperationTree first = tree.sharePartWithin(*tool);
+        ASSERT_TRUE(tree.getRootNode()->getSharedPart());
+        EXPECT_NE(tree.getRootNode()->getSharedPart(), first.getRootNode()->getSharedPart());
+        tree.getRootNode()->setOperationFlag(Flag::Intersection);
+        EXPECT_EQ(describe(first.getRootNode()), "(a+b)");
+        const OperationTree other = referTo(tree);
+        const std::string before = describe(other.getRootNode());
+        tree.getRootNode()->setOperationFlag(Flag::Subtraction);
+        EXPECT_EQ(describe(tree.getRootNode()), "(a-b)");
+        EXPECT_EQ(describe(other.getRootNode()), before);
+        EXPECT_EQ(describe(first.getRootNode()), "(a+b)");
+    }
+    // Places of one tree that referred to one part refer to one copy, which a change through either changes.
+    OperationTree tree;
+    tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+    tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+    OperationTree twice;
+    const OperationTree part = tree.sharePartWithin(*tool);
+    twice.mergeTree(part, Flag::Union);
+    twice.mergeTree(part, Flag::Intersection);
+    twice.getRootNode()->getLeftChild()->setOperationFlag(Flag::Subtraction);
+    EXPECT_EQ(describe(twice.getRootNode()), "((a-b)*(a-b))");
+    EXPECT_EQ(twice.getRootNode()->getLeftChild()->getSharedPart(),
+              twice.getRootNode()->getRightChild()->getSharedPart());
+    EXPECT_EQ(describe(tree.getRootNode()), "(a+b)");
+}
+
 TEST(OperationTree, FlattensIntoToolsThatSelectTheSamePoints) {
     Scene scene;
     scene.addTwoScans(200);

@@ -107,21 +107,19 @@ void addTheScansOf(Scene& from, Scene& to) {
 }
 
 /// The shape of a tree: how many tools it lists and how many nodes it is made of, each node that many places refer to
-/// once, and each node that stands between a place and what it refers to as one more.
+/// once. A node that stands for a part counts as part of what it refers to.
 std::pair<std::size_t, std::size_t> shapeOf(const OperationTree& tree) {
     std::unordered_set<const OperationTreeNode*> nodes;
     std::vector<const OperationTreeNode*> pending{tree.getRootNode()};
     while (!pending.empty()) {
         const OperationTreeNode* node = pending.back();
         pending.pop_back();
+        while (node && node->getSharedPart())
+            node = node->getSharedPart();
         if (!node || !nodes.insert(node).second)
             continue;
-        if (node->getSharedPart()) {
-            pending.push_back(node->getSharedPart());
-        } else {
-            pending.push_back(node->getLeftChild());
-            pending.push_back(node->getRightChild());
-        }
+        pending.push_back(node->getLeftChild());
+        pending.push_back(node->getRightChild());
     }
     return {tree.getTools().size(), nodes.size()};
 }
@@ -2138,8 +2136,9 @@ TEST(SavedEditing, ARegionMergedIntoAnotherKeepsWhatItSharesShared) {
     constexpr int commits = 48;
     const auto mergeEveryEighth = [](Scene& scene) {
         return [&scene, commit = 0]() mutable {
-            if (++commit % 8 == 0)
+            if (++commit % 8 == 0) {
                 ASSERT_TRUE(scene.region(3).mergeSelectionNode(*scene.region(1).getOperationTree(), Flag::Union));
+            }
         };
     };
     Scene shown, hidden;
@@ -2160,6 +2159,71 @@ TEST(SavedEditing, ARegionMergedIntoAnotherKeepsWhatItSharesShared) {
     second.loadEverything();
     load(second, save(hidden));
     EXPECT_EQ(shapes(second), shapes(hidden));
+}
+
+/// Walks the tree through the writable accessors, as a host that may change any node would, and gives the number of
+/// nodes that the walk passed.
+std::size_t walkToChange(OperationTree& tree) {
+    std::size_t passed = 0;
+    std::vector<OperationTreeNode*> pending{tree.getRootNode()};
+    while (!pending.empty()) {
+        OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        ++passed;
+        pending.push_back(node->getLeftChild());
+        pending.push_back(node->getRightChild());
+    }
+    return passed;
+}
+
+/// The size of the deletion region saved alone, each part that it shares written once.
+std::size_t savedAlone(const PointDeletionManager& deletion) {
+    CvqpDeleteRegionManager element;
+    deletion.onSave(&element);
+    return support::toXml(element).size();
+}
+
+// A host that walks the deletion region's tree through the writable accessors after each commit: the tree takes its
+// own copy of what it shared, each shared part once however many places of it refer to the part, so that the copy is
+// no larger than what it shared.
+TEST(SavedEditing, AWalkThroughTheWritableAccessorsCopiesEachSharedPartOnce) {
+    constexpr int commits = 28;
+    Scene plain, walked;
+    openTwoScansIn({&plain, &walked});
+    const auto deleteBesideTheHidden = [](Scene& scene, const std::function<void()>& then) {
+        return [&scene, then, commit = 0]() mutable {
+            const double angle = 2 * std::numbers::pi * (commit++ % 5) / 5;
+            scene.commit(*scene.tool(Kind::Sphere, {4 + 2.4 * std::cos(angle), 4 + 2.4 * std::sin(angle), 1}, 0.9),
+                         DELETION_LAYER);
+            then();
+        };
+    };
+    commitAmongHiddenRegions(plain, commits, true, nullptr, nullptr, deleteBesideTheHidden(plain, [] {}));
+    std::size_t passed = 0;
+    commitAmongHiddenRegions(walked, commits, true, nullptr, nullptr, deleteBesideTheHidden(walked, [&] {
+                                 const std::size_t before = save(walked).size();
+                                 const std::size_t alone = savedAlone(walked.deletion());
+                                 passed += walkToChange(*walked.deletion().getImpOperationTree());
+                                 EXPECT_LE(savedAlone(walked.deletion()), alone + alone / 20);
+                                 EXPECT_LE(save(walked).size(), before + alone);
+                             }));
+    const std::string xml = save(walked);
+    std::cout << "saved after " << commits << " commits and deletions: " << xml.size()
+              << " bytes walking the writable tree, " << save(plain).size() << " without; the walks passed " << passed
+              << " nodes\n";
+    for (Scene* scene : {&plain, &walked})
+        for (int value = 1; value <= 4; ++value)
+            scene->region(value).setLayerVisible(true);
+    const auto held = holdings(plain);
+    expectSame(holdings(walked), held);
+    expectSameAfterReloading(walked, xml, held);
+    Scene second;
+    addTheScansOf(walked, second);
+    second.loadEverything();
+    load(second, xml);
+    EXPECT_EQ(shapes(second), shapes(walked));
 }
 
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
@@ -2507,7 +2571,6 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     ASSERT_TRUE(standIn->getSharedPart());
     ASSERT_EQ(standIn->getOperationFlag(), Flag::Union);
     standIn->setOperationFlag(Flag::Intersection);
-    EXPECT_FALSE(standIn->getSharedPart());
     EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
     EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
 }

@@ -32,7 +32,9 @@ class PartsFollowingASystem;
 /// A node may instead stand for a subtree that the trees of one editing state share (`getSharedPart`): a commit beside
 /// a hidden or locked region refers to that region's part rather than copy it, so that regions that spare each other
 /// in turn do not nest copies of copies. Such a node answers every question as the subtree does, and the forms that
-/// change it give it first a part of its own, so that no other tree changes with it.
+/// change it give it first a part of its own, so that no other tree changes with it. A part that only the places of
+/// one tree refer to, the copy that a tree took of what it shared (see `OperationTree::getRootNode`), is changed in
+/// place instead, for every place of that tree that refers to it.
 class OperationTreeNode {
 public:
     using OperationFlag = TreeOperation;
@@ -108,7 +110,8 @@ private:
     /// A copy that shares nothing with this subtree; parts shared within it are shared within the copy, and with the
     /// earlier copies that `copies` has recorded, when given.
     using PartCopies = std::unordered_map<const OperationTreeNode*, std::pair<Shared, Shared>>;
-    Pointer cloneSubtree(PartCopies* copies = nullptr) const;
+    /// With `forOneTree`, the copies of the parts are parts of one tree (see `m_oneTree`).
+    Pointer cloneSubtree(PartCopies* copies = nullptr, bool forOneTree = false) const;
     /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
     Pointer copySharingParts() const;
     /// A copy of this subtree in which each node, from the top down, is what `placeOf(source, copyNode)` makes of it;
@@ -127,8 +130,16 @@ private:
     }
     /// What keeps the shown node alive: null for a node of its own.
     const Shared* owner() const;
-    /// This node, with a copy of the top of the shared part that it stood for, whose children it now shares.
+    /// The node to change for this one: the part of one tree that it stands for, or else this node, with a copy of the
+    /// top of the shared part that it stood for, whose children it now shares.
     OperationTreeNode& own();
+    /// This node, with a copy of the top of the part that it stood for, whatever part that is.
+    OperationTreeNode& ownTop();
+    /// Lets trees other than the one that holds `top` refer to it: the parts of one tree that it holds or stands for
+    /// are shared parts as any others from then on. Call before any other tree refers to a node that `top` reaches.
+    static void shareBeyondOneTree(const OperationTreeNode& top);
+    /// The same for the parts that `place` stands for.
+    static void shareWhatStandsBeyondOneTree(const OperationTreeNode& place);
     /// Takes over the children of a shared part that nothing else holds, so that destroying it needs no recursion.
     void takeSolePart();
     /// Takes the child out: the node's own, or one that stands for the shared part's.
@@ -138,6 +149,12 @@ private:
     Pointer m_left;
     Pointer m_right;
     OperationFlag m_flag;
+    /// Whether this node is a shared part that only places of one tree refer to, which that tree changes in place:
+    /// its own copy of what it shared. Any route that lets another tree refer to the part, or to a node inside it,
+    /// first makes it a shared part as any other (see `shareBeyondOneTree`); no part of one tree is reached from
+    /// another part, and no node refers to a node inside one. It tells who refers to the node, not what it means,
+    /// and so may change through a copy that only reads the tree.
+    mutable bool m_oneTree = false;
     Shared m_shared;
 };
 
@@ -257,7 +274,11 @@ public:
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }
-    OperationTreeNode* getRootNode() { return m_root.get(); }
+    /// The root, to change. The tree first takes its own copy of the parts that it shares with other trees, in one
+    /// walk that copies each part once, however many places refer to it, so that the copy is no larger than what it
+    /// shared, and so that changing a node through the writable accessors changes this tree alone. A part that many
+    /// places of this tree refer to stays one: a change through any of them holds for all.
+    OperationTreeNode* getRootNode();
     /// What the last `addNode` or `mergeTree` added; null for an empty tree.
     const OperationTreeNode* getBackNode() const;
 
@@ -266,8 +287,8 @@ public:
     /// Those of them that are selection tools. A listing only looks, through a writable tree too: it copies nothing and
     /// leaves the parts that the tree shares with others shared.
     std::vector<const alPointSelect*> getTools() const;
-    /// The same, to change: the tree first takes a copy of the parts that it shared, which other trees keep as they
-    /// were, so that changing a tool changes this tree alone.
+    /// The same, to change: the tree first takes a copy of the parts that it shared, as `getRootNode` does, which other
+    /// trees keep as they were, so that changing a tool changes this tree alone.
     std::vector<alPointSelect*> getToolsToChange();
 
     /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
@@ -297,6 +318,8 @@ public:
 private:
     friend class SharedPartsOnSave;
 
+    /// See `getRootNode`.
+    void takeOwnCopyOfSharedParts();
     bool admits(const EngineSpatialFilter& filter) const;
     /// Whether the nodes of `other` may join this tree.
     bool admitsNodesOf(const OperationTree& other) const;
