@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <pthread.h>
 
@@ -143,6 +144,37 @@ TEST(OperationTree, CopiesShareNothingAndMayComeFromWithin) {
     EXPECT_EQ(describe(tree.getRootNode()), "(a+b)");
     EXPECT_EQ(describe(PointDeletionManager(deletion).getImpOperationTree()->getRootNode()), "((a+b)+c)");
     EXPECT_EQ(describe(copy.getOperationTree()->getRootNode()), "((a+b)+c)");
+}
+
+// Every copy and merge of a tree refers to the parts that the tree shares, as the tree does, rather than copy them.
+TEST(OperationTree, CopiesAndMergesReferToThePartsThatTheTreeShares) {
+    Scene scene;
+    const Tool tool = scene.tool(Kind::Sphere, {}, 1);
+    OperationTree tree;
+    tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+    tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+    const OperationTree shared = tree.sharePartWithin(*tool);
+    const OperationTreeNode* part = shared.getRootNode()->getSharedPart();
+    ASSERT_TRUE(part);
+    const auto partOf = [](const OperationTreeNode* node) {
+        while (node && node->getSharedPart())
+            node = node->getSharedPart();
+        return node;
+    };
+    OperationTree assigned, merged, mergedToLeaf, subtree;
+    assigned = shared;
+    merged.addNode(Fixed(Outside, 'c'), Flag::Union);
+    merged.mergeTree(shared, Flag::Union);
+    mergedToLeaf.addNode(Fixed(Outside, 'c'), Flag::Union);
+    mergedToLeaf.mergeTreeToMostRightLeafNode(shared, Flag::Union);
+    subtree.mergeSubtree(*shared.getRootNode(), Flag::Union);
+    const OperationTree copied(shared);
+    EXPECT_EQ(partOf(copied.getRootNode()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(assigned).getRootNode()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(merged).getRootNode()->getRightChild()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(mergedToLeaf).getRootNode()->getRightChild()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(subtree).getRootNode()), partOf(part));
+    EXPECT_EQ(describe(std::as_const(mergedToLeaf).getRootNode()), "(c+(a+b))");
 }
 
 // A tree that took its own copy of what it shared, through its writable root, changes that copy in place, at every
