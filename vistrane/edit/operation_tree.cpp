@@ -676,8 +676,9 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
         if (child->m_shared) {
             Node::shareWhatStandsBeyondOneTree(*child);
             owner = child->owner();
-        } else
+        } else {
             place = const_cast<Node::Pointer*>(&child);
+        }
         node = &child->shown();
     };
     if (!node->isLeaf()) {
