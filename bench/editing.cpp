@@ -4,6 +4,7 @@
 #include <support/saved_state.h>
 #include <vistrane/edit/layer.h>
 #include <vistrane/edit/region_algebra.h>
+#include <vistrane/edit/region_manager.h>
 #include <vistrane/edit/selection_manager.h>
 #include <vistrane/edit/tools/multi_point_select.h>
 #include <vistrane/edit/tools/screen_select.h>
@@ -224,37 +225,58 @@ VISTRANE_BENCHMARK(GroupTool) {
     bench::expectCostAtMost("a group of three tools / its tools asked in a loop, for each point", engine, loop, 1.15);
 }
 
+namespace {
+
+/// Saved size after spheres committed at twelve places in turn to four regions, with one region hidden or shown before
+/// each commit when `toggling`, and region 1 merged into region 3 after every eighth commit when `merging`.
+double savedSizeAfterCommitsAmongRegions(int commits, bool toggling, bool merging) {
+    constexpr int regionCount = 4, placeCount = 12;
+    support::Host host;
+    VoxelTreeRunTime& scan = host.addScan(1000, support::landscape(width));
+    alPointSelectionManager& editing = host.editing();
+    PointRegionManager& regions = *editing.getPointRegionManager();
+    for (int value = 1; value <= regionCount; ++value) {
+        auto* region = new alLayer;
+        region->setLayerIndex(value);
+        regions.addLayer(region);
+    }
+    for (int commit = 0; commit < commits; ++commit) {
+        if (toggling) {
+            alLayer& region = *regions.getLayerByValue(1 + (commit * 3 + commit / regionCount) % regionCount);
+            region.setLayerVisible(!region.getLayerVisible());
+        }
+        const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
+        const VqVector3d place(width / 2 + width / 8 * std::cos(angle), width / 2 + width / 8 * std::sin(angle), 0);
+        alSphereSelect sphere(&host, 0, {{place, width / 14}});
+        sphere.addTree(&scan);
+        editing.addSelectionNode(&sphere, OperationTreeNode::OperationFlag::Union, 1 + commit % regionCount, nullptr);
+        if (merging && (commit + 1) % 8 == 0)
+            bench::require(
+                regions.getLayerByValue(3)->mergeSelectionNode(*regions.getLayerByValue(1)->getOperationTree(),
+                                                               OperationTreeNode::OperationFlag::Union),
+                "region 1 merges into region 3");
+    }
+    CvqpPointCloudSegmentList element;
+    editing.onSave(&element);
+    return static_cast<double>(support::toXml(element).size());
+}
+
+} // namespace
+
 VISTRANE_BENCHMARK(CommitsAmongHiddenRegions) {
-    constexpr int commits = 40, regionCount = 4, placeCount = 12;
-    const auto savedSizeAfterCommits = [](bool toggling) {
-        support::Host host;
-        VoxelTreeRunTime& scan = host.addScan(1000, support::landscape(width));
-        alPointSelectionManager& editing = host.editing();
-        for (int value = 1; value <= regionCount; ++value) {
-            auto* region = new alLayer;
-            region->setLayerIndex(value);
-            editing.getPointRegionManager()->addLayer(region);
-        }
-        for (int commit = 0; commit < commits; ++commit) {
-            if (toggling) {
-                alLayer& region = *editing.getPointRegionManager()->getLayerByValue(
-                    1 + (commit * 3 + commit / regionCount) % regionCount);
-                region.setLayerVisible(!region.getLayerVisible());
-            }
-            const double angle = 2 * std::numbers::pi * (commit % placeCount) / placeCount;
-            const VqVector3d place(width / 2 + width / 8 * std::cos(angle), width / 2 + width / 8 * std::sin(angle), 0);
-            alSphereSelect sphere(&host, 0, {{place, width / 14}});
-            sphere.addTree(&scan);
-            editing.addSelectionNode(&sphere, OperationTreeNode::OperationFlag::Union, 1 + commit % regionCount,
-                                     nullptr);
-        }
-        CvqpPointCloudSegmentList element;
-        editing.onSave(&element);
-        return static_cast<double>(support::toXml(element).size());
-    };
-    const double hiding = savedSizeAfterCommits(true), plain = savedSizeAfterCommits(false);
+    const double hiding = savedSizeAfterCommitsAmongRegions(40, true, false);
+    const double plain = savedSizeAfterCommitsAmongRegions(40, false, false);
     bench::expectCostAtMost("saved after 40 commits with a region hidden or shown before each / with none hidden",
                             hiding, plain, 3.0, "bytes");
+}
+
+VISTRANE_BENCHMARK(RegionMergedIntoAnotherAmongHiddenRegions) {
+    const double hiding = savedSizeAfterCommitsAmongRegions(64, true, true);
+    const double plain = savedSizeAfterCommitsAmongRegions(64, false, true);
+    bench::expectCostAtMost(
+        "saved after 64 commits merging region 1 into region 3 every eighth, with a region hidden or "
+        "shown before each / with none hidden",
+        hiding, plain, 2.0, "bytes");
 }
 
 VISTRANE_BENCHMARK(StrokesSweptBackOverAHiddenRegion) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <pthread.h>
 
@@ -143,6 +144,108 @@ TEST(OperationTree, CopiesShareNothingAndMayComeFromWithin) {
     EXPECT_EQ(describe(tree.getRootNode()), "(a+b)");
     EXPECT_EQ(describe(PointDeletionManager(deletion).getImpOperationTree()->getRootNode()), "((a+b)+c)");
     EXPECT_EQ(describe(copy.getOperationTree()->getRootNode()), "((a+b)+c)");
+}
+
+// Every copy and merge of a tree refers to the parts that the tree shares, as the tree does, rather than copy them.
+TEST(OperationTree, CopiesAndMergesReferToThePartsThatTheTreeShares) {
+    Scene scene;
+    const Tool tool = scene.tool(Kind::Sphere, {}, 1);
+    OperationTree tree;
+    tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+    tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+    const OperationTree shared = tree.sharePartWithin(*tool);
+    const OperationTreeNode* part = shared.getRootNode()->getSharedPart();
+    ASSERT_TRUE(part);
+    const auto partOf = [](const OperationTreeNode* node) {
+        while (node && node->getSharedPart())
+            node = node->getSharedPart();
+        return node;
+    };
+    OperationTree assigned, merged, mergedToLeaf, subtree;
+    assigned = shared;
+    merged.addNode(Fixed(Outside, 'c'), Flag::Union);
+    merged.mergeTree(shared, Flag::Union);
+    mergedToLeaf.addNode(Fixed(Outside, 'c'), Flag::Union);
+    mergedToLeaf.mergeTreeToMostRightLeafNode(shared, Flag::Union);
+    subtree.mergeSubtree(*shared.getRootNode(), Flag::Union);
+    const OperationTree copied(shared);
+    EXPECT_EQ(partOf(copied.getRootNode()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(assigned).getRootNode()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(merged).getRootNode()->getRightChild()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(mergedToLeaf).getRootNode()->getRightChild()), partOf(part));
+    EXPECT_EQ(partOf(std::as_const(subtree).getRootNode()), partOf(part));
+    EXPECT_EQ(describe(std::as_const(mergedToLeaf).getRootNode()), "(c+(a+b))");
+}
+
+// A tree that took its own copy of what it shared, through its writable root, changes that copy in place, at every
+// place that refers to a part, until another tree comes to refer to it: from then on a change copies first again, and
+// the other tree keeps its answers whatever route it took.
+TEST(OperationTree, ATreeChangesItsOwnCopyOfWhatItSharedAloneWhicheverTreeComesToReferToIt) {
+    Scene scene;
+    const Tool tool = scene.tool(Kind::Sphere, {}, 1);
+    const auto withC = [] {
+        OperationTree other;
+        other.addNode(Fixed(Outside, 'c'), Flag::Union);
+        return other;
+    };
+    const std::pair<const char*, std::function<OperationTree(OperationTree&)>> routes[] = {
+        {"a copy", [](OperationTree& tree) { return OperationTree(tree); }},
+        {"an assignment",
+         [](OperationTree& tree) {
+             OperationTree other;
+             other = tree;
+             return other;
+         }},
+        {"nodes shared",
+         [](OperationTree& tree) {
+             OperationTree other;
+             other.shareNodesOf(tree);
+             return other;
+         }},
+        {"a merge",
+         [&](OperationTree& tree) {
+             OperationTree other = withC();
+             other.mergeTree(tree, Flag::Union);
+             return other;
+         }},
+        {"a merge to a leaf",
+         [&](OperationTree& tree) {
+             OperationTree other = withC();
+             other.mergeTreeToMostRightLeafNode(tree, Flag::Union);
+             return other;
+         }},
+        {"a part shared within a tool", [&](OperationTree& tree) { return tree.sharePartWithin(*tool); }},
+    };
+    for (const auto& [what, referTo] : routes) {
+        SCOPED_TRACE(what);
+        OperationTree tree;
+        tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+        tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+        const OperationTree first = tree.sharePartWithin(*tool);
+        ASSERT_TRUE(tree.getRootNode()->getSharedPart());
+        EXPECT_NE(tree.getRootNode()->getSharedPart(), first.getRootNode()->getSharedPart());
+        tree.getRootNode()->setOperationFlag(Flag::Intersection);
+        EXPECT_EQ(describe(first.getRootNode()), "(a+b)");
+        const OperationTree other = referTo(tree);
+        const std::string before = describe(other.getRootNode());
+        tree.getRootNode()->setOperationFlag(Flag::Subtraction);
+        EXPECT_EQ(describe(tree.getRootNode()), "(a-b)");
+        EXPECT_EQ(describe(other.getRootNode()), before);
+        EXPECT_EQ(describe(first.getRootNode()), "(a+b)");
+    }
+    // Places of one tree that referred to one part refer to one copy, which a change through either changes.
+    OperationTree tree;
+    tree.addNode(Fixed(Inside, 'a'), Flag::Union);
+    tree.addNode(Fixed(Outside, 'b'), Flag::Union);
+    OperationTree twice;
+    const OperationTree part = tree.sharePartWithin(*tool);
+    twice.mergeTree(part, Flag::Union);
+    twice.mergeTree(part, Flag::Intersection);
+    twice.getRootNode()->getLeftChild()->setOperationFlag(Flag::Subtraction);
+    EXPECT_EQ(describe(twice.getRootNode()), "((a-b)*(a-b))");
+    EXPECT_EQ(twice.getRootNode()->getLeftChild()->getSharedPart(),
+              twice.getRootNode()->getRightChild()->getSharedPart());
+    EXPECT_EQ(describe(tree.getRootNode()), "(a+b)");
 }
 
 TEST(OperationTree, FlattensIntoToolsThatSelectTheSamePoints) {

@@ -30,6 +30,7 @@
 #include <numbers>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace edit_test {
@@ -104,6 +105,33 @@ void expectSame(const std::vector<std::vector<int>>& actual, const std::vector<s
 void addTheScansOf(Scene& from, Scene& to) {
     for (const VoxelTreeRunTime* scan : from.project().getAllScans())
         to.addScan(toUtf8(scan->getFileName()));
+}
+
+/// The shape of a tree: how many tools it lists and how many nodes it is made of, each node that many places refer to
+/// once. A node that stands for a part counts as part of what it refers to.
+std::pair<std::size_t, std::size_t> shapeOf(const OperationTree& tree) {
+    std::unordered_set<const OperationTreeNode*> nodes;
+    std::vector<const OperationTreeNode*> pending{tree.getRootNode()};
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        while (node && node->getSharedPart())
+            node = node->getSharedPart();
+        if (!node || !nodes.insert(node).second)
+            continue;
+        pending.push_back(node->getLeftChild());
+        pending.push_back(node->getRightChild());
+    }
+    return {tree.getTools().size(), nodes.size()};
+}
+
+/// The shapes of the trees of the regions and of deletion.
+std::vector<std::pair<std::size_t, std::size_t>> shapes(Scene& scene) {
+    std::vector<std::pair<std::size_t, std::size_t>> all;
+    for (int value = 1; value <= scene.regions().getNumUserRegions(); ++value)
+        all.push_back(shapeOf(*scene.region(value).getOperationTree()));
+    all.push_back(shapeOf(*std::as_const(scene.deletion()).getImpOperationTree()));
+    return all;
 }
 
 /// Loads `xml`, saved from `first`, into a second scene of the same scans, and expects it to hold what `first` held
@@ -2259,6 +2287,16 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
         const PointDeletionManager copied(snapshot);
         scene.deletion() = copied;
     });
+    // So does a copy of a tree, made by copying or by assigning, that the deletion region is set.
+    expectTheSameStateAfterEachCommit("setting the deletion region a copy of its tree", [](Scene& scene) {
+        const OperationTree copy(*std::as_const(scene.deletion()).getImpOperationTree());
+        ASSERT_TRUE(scene.deletion().setImpOperationTree(OperationTree(copy)));
+    });
+    expectTheSameStateAfterEachCommit("assigning the deletion region a copy of its tree", [](Scene& scene) {
+        OperationTree copy;
+        copy = *std::as_const(scene.deletion()).getImpOperationTree();
+        *scene.deletion().getImpOperationTree() = copy;
+    });
 
     // A copy shares nothing that a change of either side reaches: a commit beside a hidden region, and a region of the
     // copy given every point.
@@ -2281,6 +2319,102 @@ TEST(SavedEditing, ACopyOfTheRegionsKeepsWhatTheyShareAndIsIndependentOfThem) {
     EXPECT_NE(live[0], holding[0]);
     for (int value = 2; value <= 4; ++value)
         EXPECT_EQ(live[value - 1], holding[value - 1]) << value;
+}
+
+// A host that merges one region into another every eighth commit: the merge copies what is the merged region's own
+// and refers to what it shares, so that hiding regions costs a merge no more than a commit.
+TEST(SavedEditing, ARegionMergedIntoAnotherKeepsWhatItSharesShared) {
+    constexpr int commits = 48;
+    const auto mergeEveryEighth = [](Scene& scene) {
+        return [&scene, commit = 0]() mutable {
+            if (++commit % 8 == 0) {
+                ASSERT_TRUE(scene.region(3).mergeSelectionNode(*scene.region(1).getOperationTree(), Flag::Union));
+            }
+        };
+    };
+    Scene shown, hidden;
+    openTwoScansIn({&shown, &hidden});
+    const std::size_t shownSize =
+        commitAmongHiddenRegions(shown, commits, false, nullptr, nullptr, mergeEveryEighth(shown)).back();
+    const std::size_t hiddenSize =
+        commitAmongHiddenRegions(hidden, commits, true, nullptr, nullptr, mergeEveryEighth(hidden)).back();
+    std::cout << "saved after " << commits << " commits merging region 1 into region 3: " << hiddenSize
+              << " bytes hiding regions, " << shownSize << " without\n";
+    EXPECT_LE(hiddenSize, 2 * shownSize);
+    for (int value = 1; value <= 4; ++value)
+        hidden.region(value).setLayerVisible(true);
+    const auto held = holdings(hidden);
+    expectSameAfterReloading(hidden, save(hidden), held);
+    Scene second;
+    addTheScansOf(hidden, second);
+    second.loadEverything();
+    load(second, save(hidden));
+    EXPECT_EQ(shapes(second), shapes(hidden));
+}
+
+/// Walks the tree through the writable accessors, as a host that may change any node would, and gives the number of
+/// nodes that the walk passed.
+std::size_t walkToChange(OperationTree& tree) {
+    std::size_t passed = 0;
+    std::vector<OperationTreeNode*> pending{tree.getRootNode()};
+    while (!pending.empty()) {
+        OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        ++passed;
+        pending.push_back(node->getLeftChild());
+        pending.push_back(node->getRightChild());
+    }
+    return passed;
+}
+
+/// The size of the deletion region saved alone, each part that it shares written once.
+std::size_t savedAlone(const PointDeletionManager& deletion) {
+    CvqpDeleteRegionManager element;
+    deletion.onSave(&element);
+    return support::toXml(element).size();
+}
+
+// A host that walks the deletion region's tree through the writable accessors after each commit: the tree takes its
+// own copy of what it shared, each shared part once however many places of it refer to the part, so that the copy is
+// no larger than what it shared.
+TEST(SavedEditing, AWalkThroughTheWritableAccessorsCopiesEachSharedPartOnce) {
+    constexpr int commits = 28;
+    Scene plain, walked;
+    openTwoScansIn({&plain, &walked});
+    const auto deleteBesideTheHidden = [](Scene& scene, const std::function<void()>& then) {
+        return [&scene, then, commit = 0]() mutable {
+            const double angle = 2 * std::numbers::pi * (commit++ % 5) / 5;
+            scene.commit(*scene.tool(Kind::Sphere, {4 + 2.4 * std::cos(angle), 4 + 2.4 * std::sin(angle), 1}, 0.9),
+                         DELETION_LAYER);
+            then();
+        };
+    };
+    commitAmongHiddenRegions(plain, commits, true, nullptr, nullptr, deleteBesideTheHidden(plain, [] {}));
+    std::size_t passed = 0;
+    commitAmongHiddenRegions(walked, commits, true, nullptr, nullptr, deleteBesideTheHidden(walked, [&] {
+                                 const std::size_t before = save(walked).size();
+                                 const std::size_t alone = savedAlone(walked.deletion());
+                                 passed += walkToChange(*walked.deletion().getImpOperationTree());
+                                 EXPECT_LE(savedAlone(walked.deletion()), alone + alone / 20);
+                                 EXPECT_LE(save(walked).size(), before + alone);
+                             }));
+    const std::string xml = save(walked);
+    std::cout << "saved after " << commits << " commits and deletions: " << xml.size()
+              << " bytes walking the writable tree, " << save(plain).size() << " without; the walks passed " << passed
+              << " nodes\n";
+    for (Scene* scene : {&plain, &walked})
+        for (int value = 1; value <= 4; ++value)
+            scene->region(value).setLayerVisible(true);
+    const auto held = holdings(plain);
+    expectSame(holdings(walked), held);
+    expectSameAfterReloading(walked, xml, held);
+    Scene second;
+    addTheScansOf(walked, second);
+    second.loadEverything();
+    load(second, xml);
+    EXPECT_EQ(shapes(second), shapes(walked));
 }
 
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
@@ -2343,7 +2477,8 @@ std::size_t sweepBackOverStrokes(Scene& scene, Kind kind, int strokes, bool hidd
 }
 
 // A commit that spares a hidden region refers to the part of it that an earlier commit shared as a whole, never to a
-// node inside it, which the save would write again in full for each commit.
+// node inside it, which the save would write again in full for each commit. The reopened state is the one saved, in
+// its shape as in its answers.
 TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
     constexpr int strokes = 40;
     for (const Kind kind : {Kind::Lasso, Kind::Rectangle}) {
@@ -2359,6 +2494,11 @@ TEST(SavedEditing, StrokesSweptBackOverAHiddenRegionGrowTheStateLinearlyAndKeepE
                                                                   scene.region(2).getOperationTree()};
             expectSame(heldByEach(regions, scene.points()), expected);
             expectSameAfterReloading(scene, save(scene), expected);
+            Scene second;
+            addTheScansOf(scene, second);
+            second.loadEverything();
+            load(second, save(scene));
+            EXPECT_EQ(shapes(second), shapes(scene));
         }
         std::cout << "saved after " << strokes << " strokes swept back: " << sizes[true]
                   << " bytes over a hidden region, " << sizes[false] << " over a shown one\n";
@@ -2622,7 +2762,6 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     ASSERT_TRUE(standIn->getSharedPart());
     ASSERT_EQ(standIn->getOperationFlag(), Flag::Union);
     standIn->setOperationFlag(Flag::Intersection);
-    EXPECT_FALSE(standIn->getSharedPart());
     EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
     EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
 }

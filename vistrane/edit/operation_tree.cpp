@@ -328,7 +328,15 @@ const OperationTreeNode::Shared* OperationTreeNode::owner() const {
 }
 
 OperationTreeNode& OperationTreeNode::own() {
+    OperationTreeNode* node = this;
+    while (node->m_shared && node->m_shared->m_oneTree)
+        node = node->m_shared.get();
+    return node->ownTop();
+}
+
+OperationTreeNode& OperationTreeNode::ownTop() {
     if (const Shared* kept = owner()) {
+        shareWhatStandsBeyondOneTree(*this); // the children come to refer to nodes inside the part
         const Shared part = *kept;
         const OperationTreeNode& top = shown();
         // Whatever allocates comes first, so that running out of memory leaves the node standing for the part.
@@ -341,6 +349,29 @@ OperationTreeNode& OperationTreeNode::own() {
         m_shared.reset();
     }
     return *this;
+}
+
+void OperationTreeNode::shareBeyondOneTree(const OperationTreeNode& top) {
+    std::vector<const OperationTreeNode*> pending{&top};
+    while (!pending.empty()) {
+        const OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        node->m_oneTree = false;
+        if (node->m_shared) {
+            if (node->m_shared->m_oneTree)
+                pending.push_back(node->m_shared.get());
+            continue; // any other part is shared already, and so is all that it reaches
+        }
+        for (const OperationTreeNode* child : {node->m_left.get(), node->m_right.get()})
+            if (child)
+                pending.push_back(child);
+    }
+}
+
+void OperationTreeNode::shareWhatStandsBeyondOneTree(const OperationTreeNode& place) {
+    for (const OperationTreeNode* part = place.m_shared.get(); part; part = part->m_shared.get())
+        if (part->m_oneTree)
+            shareBeyondOneTree(*part);
 }
 
 OperationTreeNode::Pointer OperationTreeNode::standIn(const Shared& owner, const OperationTreeNode* node) {
@@ -360,6 +391,7 @@ OperationTreeNode::Pointer OperationTreeNode::standIn(Shared part) {
 
 OperationTreeNode::Pointer OperationTreeNode::takeChild(Pointer node, bool left) {
     if (const Shared* kept = node->owner()) {
+        shareWhatStandsBeyondOneTree(*node); // the child comes to refer to a node inside the part
         const OperationTreeNode* child = (left ? node->shown().m_left : node->shown().m_right).get();
         return child ? standIn(*kept, child) : nullptr;
     }
@@ -375,13 +407,15 @@ alPointSelect* OperationTreeNode::getTool() {
 }
 
 void OperationTreeNode::setLeftChild(OperationTreeNode* child) {
-    std::ignore = own().m_left.release();
-    m_left.reset(child);
+    OperationTreeNode& changed = own();
+    std::ignore = changed.m_left.release();
+    changed.m_left.reset(child);
 }
 
 void OperationTreeNode::setRightChild(OperationTreeNode* child) {
-    std::ignore = own().m_right.release();
-    m_right.reset(child);
+    OperationTreeNode& changed = own();
+    std::ignore = changed.m_right.release();
+    changed.m_right.reset(child);
 }
 
 bool OperationTreeNode::intersect(const EngineSpatialFilter* filter) const {
@@ -428,7 +462,7 @@ OperationTreeNode::Pointer OperationTreeNode::copySubtree(const PlaceOf& placeOf
     return root;
 }
 
-OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) const {
+OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies, bool forOneTree) const {
     PartCopies ownCopies;
     PartCopies& copiedParts = copies ? *copies : ownCopies;
     // A shared part is copied once, where it is first met, and shared by every place of the copy that refers to it.
@@ -440,6 +474,7 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) c
         if (!copied) {
             original = *source.owner(); // so that no later part takes its address while the copies are made
             copied = Shared(copyNode(part));
+            copied->m_oneTree = forOneTree;
         }
         return standIn(copied);
     });
@@ -447,7 +482,10 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies) c
 
 OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
     return copySubtree([](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
-        return source.m_shared ? standIn(*source.owner()) : copyNode(source);
+        if (!source.m_shared)
+            return copyNode(source);
+        shareWhatStandsBeyondOneTree(source);
+        return standIn(*source.owner());
     });
 }
 
@@ -514,7 +552,7 @@ OperationTree::OperationTree() = default;
 OperationTree::OperationTree(Saving saving) : m_saving(saving) {}
 
 OperationTree::OperationTree(const OperationTree& other)
-    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->cloneSubtree() : nullptr),
+    : EngineSpatialFilter(other), m_root(other.m_root ? other.m_root->copySharingParts() : nullptr),
       m_saving(other.m_saving) {}
 
 OperationTree::OperationTree(const OperationTree& other, SharingParts)
@@ -526,7 +564,7 @@ OperationTree::OperationTree(OperationTree&& other) noexcept
 
 OperationTree& OperationTree::operator=(const OperationTree& other) {
     if (this != &other)
-        if (auto nodes = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->cloneSubtree(); }))
+        if (auto nodes = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->copySharingParts(); }))
             place(std::move(*nodes));
     return *this;
 }
@@ -665,11 +703,14 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     Node::Pointer* place = &m_root;
     const Node::Shared* owner = m_root->owner();
     const Node* node = &m_root->shown();
+    Node::shareWhatStandsBeyondOneTree(*m_root);
     const auto goTo = [&](const Node::Pointer& child) {
-        if (child->m_shared)
+        if (child->m_shared) {
+            Node::shareWhatStandsBeyondOneTree(*child);
             owner = child->owner();
-        else
+        } else {
             place = const_cast<Node::Pointer*>(&child);
+        }
         node = &child->shown();
     };
     if (!node->isLeaf()) {
@@ -695,6 +736,7 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
     } else {
         // The part becomes shared where it stands. Both nodes that stand for it are made before it leaves its place,
         // and the shared pointer takes it whole or not at all, so that running out of memory leaves the tree as it was.
+        Node::shareBeyondOneTree(**place);
         Node::Pointer standing = Node::standIn(nullptr);
         part.m_root = Node::standIn(nullptr);
         Node::Shared shared(std::move(*place));
@@ -711,7 +753,7 @@ bool OperationTree::mergeSubtree(const OperationTreeNode& node, OperationFlag fl
 }
 
 bool OperationTree::mergeSubtree(const OperationTreeNode& node, Saving from, OperationFlag flag) {
-    auto nodes = admit(&node, from, [&] { return node.cloneSubtree(); });
+    auto nodes = admit(&node, from, [&] { return node.copySharingParts(); });
     if (!nodes)
         return false;
     attach(std::move(*nodes), flag);
@@ -728,7 +770,7 @@ bool OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
     constexpr int depthLimit = 5;
     if (other.isEmpty())
         return true;
-    auto addition = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->cloneSubtree(); });
+    auto addition = admit(other.m_root.get(), other.m_saving, [&] { return other.m_root->copySharingParts(); });
     if (!addition)
         return false;
 
@@ -742,7 +784,7 @@ bool OperationTree::mergeTreeToMostRightLeafNode(const OperationTree& other, Ope
             attach(std::move(*addition), flag, place);
             return true;
         }
-        (*place)->own();
+        (*place)->ownTop();
         pending.emplace_back(&(*place)->m_right, depth + 1);
         pending.emplace_back(&(*place)->m_left, depth + 1);
     }
@@ -765,9 +807,9 @@ void OperationTree::popLeftNode() {
 void OperationTree::ownTopsToPop(bool forPopCommit) {
     if (!m_root || !m_root->isJoin())
         return;
-    m_root->own();
+    m_root->ownTop();
     if (forPopCommit && m_root->m_flag == Flag::Subtraction && m_root->m_left->isJoin())
-        m_root->m_left->own();
+        m_root->m_left->ownTop();
 }
 
 void OperationTree::popCommit() {
@@ -795,9 +837,35 @@ std::vector<const alPointSelect*> OperationTree::getTools() const {
 }
 
 std::vector<alPointSelect*> OperationTree::getToolsToChange() {
-    if (m_root && hasSharedPart(*m_root))
-        m_root = m_root->cloneSubtree();
+    takeOwnCopyOfSharedParts();
     return toolsToChange(m_root.get());
+}
+
+OperationTreeNode* OperationTree::getRootNode() {
+    takeOwnCopyOfSharedParts();
+    return m_root.get();
+}
+
+// Each place of the tree's own nodes that refers to a part shared beyond this tree comes to refer to a copy, which the
+// copies of the other places of that part, and those of the parts that refer to it, share. Each place keeps its
+// meaning at every step, so that running out of memory part way leaves the tree's meaning as it was.
+void OperationTree::takeOwnCopyOfSharedParts() {
+    OperationTreeNode::PartCopies copies;
+    std::vector<OperationTreeNode*> pending;
+    if (m_root)
+        pending.push_back(m_root.get());
+    while (!pending.empty()) {
+        OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_shared) {
+            if (!node->m_shared->m_oneTree)
+                node->m_shared = node->cloneSubtree(&copies, true)->m_shared;
+            continue;
+        }
+        for (OperationTreeNode* child : {node->m_left.get(), node->m_right.get()})
+            if (child)
+                pending.push_back(child);
+    }
 }
 
 void OperationTree::getAllRelatedScans(std::vector<VoxelTreeRunTime*>& scans) const {

@@ -33,7 +33,9 @@ class PartsFollowingASystem;
 /// A node may instead stand for a subtree that the trees of one editing state share (`getSharedPart`): a commit beside
 /// a hidden or locked region refers to that region's part rather than copy it, so that regions that spare each other
 /// in turn do not nest copies of copies. Such a node answers every question as the subtree does, and the forms that
-/// change it give it first a part of its own, so that no other tree changes with it.
+/// change it give it first a part of its own, so that no other tree changes with it. A part that only the places of
+/// one tree refer to, the copy that a tree took of what it shared (see `OperationTree::getRootNode`), is changed in
+/// place instead, for every place of that tree that refers to it.
 class OperationTreeNode {
 public:
     using OperationFlag = TreeOperation;
@@ -109,7 +111,8 @@ private:
     /// A copy that shares nothing with this subtree; parts shared within it are shared within the copy, and with the
     /// earlier copies that `copies` has recorded, when given.
     using PartCopies = std::unordered_map<const OperationTreeNode*, std::pair<Shared, Shared>>;
-    Pointer cloneSubtree(PartCopies* copies = nullptr) const;
+    /// With `forOneTree`, the copies of the parts are parts of one tree (see `m_oneTree`).
+    Pointer cloneSubtree(PartCopies* copies = nullptr, bool forOneTree = false) const;
     /// A copy of the nodes of this subtree that are its own, whose places refer to the parts that it shares.
     Pointer copySharingParts() const;
     /// A copy of this subtree in which each node, from the top down, is what `placeOf(source, copyNode)` makes of it;
@@ -128,8 +131,16 @@ private:
     }
     /// What keeps the shown node alive: null for a node of its own.
     const Shared* owner() const;
-    /// This node, with a copy of the top of the shared part that it stood for, whose children it now shares.
+    /// The node to change for this one: the part of one tree that it stands for, or else this node, with a copy of the
+    /// top of the shared part that it stood for, whose children it now shares.
     OperationTreeNode& own();
+    /// This node, with a copy of the top of the part that it stood for, whatever part that is.
+    OperationTreeNode& ownTop();
+    /// Lets trees other than the one that holds `top` refer to it: the parts of one tree that it holds or stands for
+    /// are shared parts as any others from then on. Call before any other tree refers to a node that `top` reaches.
+    static void shareBeyondOneTree(const OperationTreeNode& top);
+    /// The same for the parts that `place` stands for.
+    static void shareWhatStandsBeyondOneTree(const OperationTreeNode& place);
     /// Takes over the children of a shared part that nothing else holds, so that destroying it needs no recursion.
     void takeSolePart();
     /// Takes the child out: the node's own, or one that stands for the shared part's.
@@ -139,6 +150,12 @@ private:
     Pointer m_left;
     Pointer m_right;
     OperationFlag m_flag;
+    /// Whether this node is a shared part that only places of one tree refer to, which that tree changes in place:
+    /// its own copy of what it shared. Any route that lets another tree refer to the part, or to a node inside it,
+    /// first makes it a shared part as any other (see `shareBeyondOneTree`); no part of one tree is reached from
+    /// another part, and no node refers to a node inside one. It tells who refers to the node, not what it means,
+    /// and so may change through a copy that only reads the tree.
+    mutable bool m_oneTree = false;
     Shared m_shared;
 };
 
@@ -183,16 +200,17 @@ public:
 
     OperationTree();
     explicit OperationTree(Saving saving);
-    /// A deep copy with the same id, saved or not as `other` is.
+    /// A copy with the same id, saved or not as `other` is. It copies the nodes that are `other`'s own and refers to
+    /// the parts that `other` shares, as `other` does (see `shareNodesOf`), so that it is no larger than `other`.
     OperationTree(const OperationTree& other);
     struct SharingParts {};
-    /// The same, but the copy refers to the parts that `other` shares, as `other` does (see `shareNodesOf`).
+    /// The same.
     OperationTree(const OperationTree& other, SharingParts);
     /// Takes the nodes of `other`, which is left empty, and its id.
     OperationTree(OperationTree&& other) noexcept;
-    /// Copies the nodes as they are; the tree keeps its own id, and is saved or not as it was. A tree that is saved
-    /// stays as it was when `other` holds a tool that is never saved: read back without that tool, the copy would hold
-    /// other points, and keeping what it held keeps every point's answer the same after reopening.
+    /// Copies the nodes as the copy constructor does; the tree keeps its own id, and is saved or not as it was. A tree
+    /// that is saved stays as it was when `other` holds a tool that is never saved: read back without that tool, the
+    /// copy would hold other points, and keeping what it held keeps every point's answer the same after reopening.
     OperationTree& operator=(const OperationTree& other);
     ~OperationTree() override;
 
@@ -231,8 +249,9 @@ public:
     bool mergeTree(const OperationTree& other, OperationFlag flag);
     /// The same for the nodes of `other`, which is left empty unless the merge is refused.
     bool mergeTree(OperationTree&& other, OperationFlag flag);
-    /// The same for a copy of the subtree below `node`, which is taken as it is. False, with the tree as it was, when
-    /// this tree is saved and the subtree holds a tool that is never saved.
+    /// The same for a copy of the subtree below `node`, which is taken as it is: the nodes that are the subtree's own
+    /// are copied, and the copy refers to the parts that the subtree shares. False, with the tree as it was, when this
+    /// tree is saved and the subtree holds a tool that is never saved.
     bool mergeSubtree(const OperationTreeNode& node, OperationFlag flag);
     /// A tree that stands for a part of this one which, within `tool`, holds the same points as the whole; empty when
     /// the tree certainly holds none there. The part is shared, not copied: this tree keeps its meaning, and the answer
@@ -266,7 +285,11 @@ public:
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }
-    OperationTreeNode* getRootNode() { return m_root.get(); }
+    /// The root, to change. The tree first takes its own copy of the parts that it shares with other trees, in one
+    /// walk that copies each part once, however many places refer to it, so that the copy is no larger than what it
+    /// shared, and so that changing a node through the writable accessors changes this tree alone. A part that many
+    /// places of this tree refer to stays one: a change through any of them holds for all.
+    OperationTreeNode* getRootNode();
     /// What the last `addNode` or `mergeTree` added; null for an empty tree.
     const OperationTreeNode* getBackNode() const;
 
@@ -275,8 +298,8 @@ public:
     /// Those of them that are selection tools. A listing only looks, through a writable tree too: it copies nothing and
     /// leaves the parts that the tree shares with others shared.
     std::vector<const alPointSelect*> getTools() const;
-    /// The same, to change: the tree first takes a copy of the parts that it shared, which other trees keep as they
-    /// were, so that changing a tool changes this tree alone.
+    /// The same, to change: the tree first takes a copy of the parts that it shared, as `getRootNode` does, which other
+    /// trees keep as they were, so that changing a tool changes this tree alone.
     std::vector<alPointSelect*> getToolsToChange();
 
     /// Appends the scans that the tools list and `scans` does not hold yet, the newest tool's first.
@@ -306,6 +329,8 @@ public:
 private:
     friend class SharedPartsOnSave;
 
+    /// See `getRootNode`.
+    void takeOwnCopyOfSharedParts();
     /// Nodes that have passed the gate on their way in. Only `admit` makes one, and `place` and `attach`, which alone
     /// put nodes from elsewhere into the tree, take nothing else, so that no node enters but through the gate.
     class Admitted {
@@ -393,8 +418,15 @@ private:
     OperationTreeNode::Pointer referTo(std::int32_t number);
     bool holdsNoCycle() const;
 
+    /// A place that refers to a part by its number, and the node that the load gave for it.
+    struct Place {
+        OperationTreeNode::Shared place;
+        OperationTreeNode* standing;
+        std::int32_t number;
+    };
+
     std::unordered_map<std::int32_t, OperationTreeNode::Shared> m_parts;
-    std::vector<std::pair<OperationTreeNode::Shared, std::int32_t>> m_places;
+    std::vector<Place> m_places;
     bool m_numberedTwice = false;
 };
 

@@ -216,7 +216,7 @@ OperationTree PointDeletionManager::load(VqEngineState* state, const OperationTr
 }
 
 void PointDeletionManager::takeLoaded(OperationTree& loaded) {
-    if (const OperationTreeNode* root = loaded.getRootNode(); root && !isComplete(*root)) {
+    if (const OperationTreeNode* root = std::as_const(loaded).getRootNode(); root && !isComplete(*root)) {
         OperationTree certain = certainPartOf(*root);
         loaded.swapNodes(certain);
     }

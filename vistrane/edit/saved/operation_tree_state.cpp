@@ -112,23 +112,32 @@ OperationTreeNode::Pointer SharedPartsOnLoad::define(std::int32_t number, Operat
 // for stays alive here, so that `resolve` never links a node that is gone.
 OperationTreeNode::Pointer SharedPartsOnLoad::referTo(std::int32_t number) {
     auto place = std::make_shared<OperationTreeNode>(OperationTreeNode::OperationFlag::None);
-    m_places.emplace_back(place, number);
-    return OperationTreeNode::standIn(std::move(place));
+    auto standing = OperationTreeNode::standIn(place);
+    m_places.push_back({std::move(place), standing.get(), number});
+    return standing;
 }
 
+// Each node that the load kept for a place then refers to the part itself, as the saved tree did: no node stands
+// between a place and its part, so that walks that meet a part at many places know it for one.
 bool SharedPartsOnLoad::resolve() {
     bool resolved = !m_numberedTwice;
-    for (const auto& [place, number] : m_places) {
-        const auto part = m_parts.find(number);
+    for (const Place& place : m_places) {
+        const auto part = m_parts.find(place.number);
         resolved &= part != m_parts.end();
         if (part != m_parts.end())
-            place->m_shared = part->second;
+            place.place->m_shared = part->second;
     }
-    if (resolved && holdsNoCycle())
-        return true;
-    for (const auto& [place, number] : m_places)
-        place->m_shared.reset();
-    return false;
+    if (!resolved || !holdsNoCycle()) {
+        for (const Place& place : m_places)
+            place.place->m_shared.reset();
+        return false;
+    }
+    // The node that stands for a place is the only other holder of it, and holds it while the load kept the node.
+    for (Place& place : m_places)
+        if (place.place.use_count() > 1)
+            place.standing->m_shared = place.place->m_shared;
+    m_places.clear();
+    return true;
 }
 
 // Parts made while loading refer only to parts made before them; a cycle needs a place that refers to a later one.
