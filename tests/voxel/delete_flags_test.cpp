@@ -408,6 +408,94 @@ TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     EXPECT_FALSE(hasJournal());
 }
 
+// A pass in another process starts at each read of this one, and runs to its end, or is killed in the middle. Every
+// pass that answered true holds, and nothing else, as if the passes had run one after the other.
+TEST_F(DeleteFlags, APassHoldsTheScanAgainstPassesInOtherProcessesFromItsFirstReadToItsEnd) {
+    const NoWorkerThreads forkable(1);
+    const auto isHigh = [](const ScanPoint& point) { return point.position.z > 1.0; };
+    enum class Pass { Update, Clear, Rebuild };
+    for (const Pass pass : {Pass::Update, Pass::Clear, Pass::Rebuild}) {
+        for (const int stopAt : {-1, 6}) {
+            int startAt = 0;
+            for (bool started = true; started; ++startAt) {
+                SCOPED_TRACE(testing::Message()
+                             << "pass " << static_cast<int>(pass) << ", the other "
+                             << (stopAt < 0 ? "ends" : "is killed") << ", starts at read " << startAt);
+                buildAndOpen(false);
+                deletePoints(isLow);
+                bool lowHidden = false;
+                bool highHidden = false;
+                if (pass == Pass::Clear) {
+                    ASSERT_TRUE(updateFlags());
+                    lowHidden = true;
+                }
+                OtherProcess other(
+                    [&] {
+                        deletePoints(isHigh);
+                        return updateFlags();
+                    },
+                    stopAt);
+                started = false;
+                bool answered = false;
+                {
+                    const ReadHook hook([&, seen = 0]() mutable {
+                        if (seen++ == startAt) {
+                            other.go();
+                            started = true;
+                        }
+                        return true;
+                    });
+                    bool allRemoved = false;
+                    answered = pass == Pass::Update  ? updateFlags()
+                               : pass == Pass::Clear ? clearFlags()
+                                                     : scan->removeDeletedPoints(allRemoved, false) == VqCode::Success;
+                }
+                // The other pass can end only before this one holds the scan, and so comes first.
+                highHidden = other.answer().value_or(false);
+                if (answered) {
+                    lowHidden = pass != Pass::Clear;
+                    highHidden = highHidden && pass != Pass::Clear;
+                }
+                const bool removed = answered && pass == Pass::Rebuild;
+                other.kill();
+                open();
+                const Where hidden = [&](const ScanPoint& point) {
+                    return (lowHidden && isLow(point)) || (highHidden && isHigh(point));
+                };
+                if (removed) {
+                    Points shown = StoredScan(path).points;
+                    std::erase_if(shown, &ScanPoint::deleted);
+                    EXPECT_EQ(asMultiset(shown), without(hidden));
+                } else {
+                    EXPECT_EQ(stored(), flagged(hidden));
+                }
+                EXPECT_FALSE(hasJournal());
+            }
+            EXPECT_GT(startAt, 5);
+        }
+    }
+}
+
+// A host opens the scan's file for a pass, and meanwhile another session rebuilds the scan: what the pass wrote into
+// the old file would be lost with it.
+TEST_F(DeleteFlags, APassIntoAFileThatWasReplacedSinceItWasOpenedIsRefused) {
+    buildAndOpen(false);
+    deletePoints(isLow);
+    VqMemoryMapFile opened(built.path);
+    ASSERT_TRUE(opened.createFileHandle());
+    {
+        VoxelTreeRunTime other(nullptr);
+        ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+        other.setRegionFlagInvalid();
+        other.getVoxelContainerAt(0)->setRegionIndex(deletedRegion);
+        bool allRemoved = false;
+        ASSERT_EQ(other.removeDeletedPoints(allRemoved, false), VqCode::Success);
+    }
+    const std::string rebuilt = readFile(path);
+    EXPECT_FALSE(scan->updatePersistentDeleteFlags(&opened));
+    EXPECT_TRUE(readFile(path) == rebuilt);
+}
+
 TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {
     buildAndOpen(false);
     deletePoints(isFirstOrLowInLast);

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Calvenor::Vistrane::Engine {
@@ -249,7 +250,7 @@ Verdict judge(const std::wstring& journalPath, const std::wstring& scanPath, std
 
 } // namespace
 
-FlagJournal::FlagJournal(VqMemoryMapFile& file) : m_file(file), m_ready(playBack(file.getFileName())) {}
+FlagJournal::FlagJournal(VqMemoryMapFile& file) : m_file(file), m_ready(holdScan(file)) {}
 
 FlagJournal::~FlagJournal() {
     if (!m_ended)
@@ -324,6 +325,7 @@ bool FlagJournal::commit() {
     }
     m_ended = true;
     m_mark.release();
+    m_file.unlock();
     for (const auto& step : m_steps)
         step();
     m_steps.clear();
@@ -343,6 +345,7 @@ bool FlagJournal::putBack() {
     // The journal's file stays for the next open when the scan is not as it was.
     restored = restored && (!m_journal || (m_file.flush() && removeFile()));
     m_mark.release();
+    m_file.unlock();
     return restored;
 }
 
@@ -361,7 +364,21 @@ bool FlagJournal::removeFile() {
     return unlinkJournal(m_native, m_folder);
 }
 
+bool FlagJournal::holdScan(VqMemoryMapFile& file) {
+    // Checked once held: a scan replaced before that, by a rebuild, must not take writes meant for the new one.
+    return file.lockAgainstOthers() && file.isStillNamed() && playBackHeld(file.getFileName());
+}
+
 bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
+    struct stat journal {};
+    if (::lstat(VqFileSystem::toNative(pathFor(scanPath)).c_str(), &journal) != 0 && errno == ENOENT)
+        return true;
+    // A journal beside a scan that another holds is that pass's, which is still running.
+    VqMemoryMapFile scan(scanPath);
+    return scan.createFileHandleOnlyRead() && scan.lockAgainstOthers() && playBackHeld(scanPath);
+}
+
+bool FlagJournal::playBackHeld(const std::wstring& scanPath) {
     const std::wstring journalPath = pathFor(scanPath);
     const fs::path native = VqFileSystem::toNative(journalPath);
     const fs::path folder = folderOf(native);

@@ -24,17 +24,20 @@ namespace Calvenor::Vistrane::Engine {
 /// is made. Any other end puts back what was written, the destructor too, so an exception cannot leave a part; the
 /// putting back needs no memory. If the process dies before the end, or the putting back fails as well, the file
 /// stays, and `playBack`, which opening a scan calls, puts the scan back then.
+///
+/// From its construction to its end the journal holds the scan (`holdScan`), so that no other pass, in this process or
+/// another, reads flags that this one is about to change, or writes into the scan meanwhile.
 class FlagJournal {
 public:
-    /// `file` is the scan's, open for writing, and outlives the journal. A journal that an earlier pass left beside it
-    /// is played back first; see `isReady`.
+    /// `file` is the scan's, open for writing, and outlives the journal. It is held, and a journal that an earlier
+    /// pass left beside it is played back first; see `isReady`.
     explicit FlagJournal(VqMemoryMapFile& file);
     ~FlagJournal();
     FlagJournal(const FlagJournal&) = delete;
     FlagJournal& operator=(const FlagJournal&) = delete;
 
-    /// False when an earlier pass's journal could not be played back: then nothing may be changed, and every write
-    /// answers false.
+    /// False when the scan is held by another, or an earlier pass's journal could not be played back: then nothing may
+    /// be changed, and every write answers false.
     bool isReady() const { return m_ready; }
     VqMemoryMapFile& file() const { return m_file; }
 
@@ -56,6 +59,11 @@ public:
     /// False when a read or a write of that fails too: the file and the journal's file then stay for `playBack`.
     bool putBack();
 
+    /// Holds the open scan `file` against flag passes, in this process and in others, until it is closed or a journal
+    /// on it ends, and plays back first what a pass that did not end wrote into it. False when another holds it, when
+    /// its name no longer leads to it, or when `playBack` answers false: then nothing may be written into it.
+    static bool holdScan(VqMemoryMapFile& file);
+
     /// The journal of the scan file `scanPath`: the same path with ".flags-journal" added.
     static std::wstring pathFor(const std::wstring& scanPath);
     /// Puts back what a pass that did not end wrote into the scan at `scanPath`, and removes its journal. True also
@@ -69,6 +77,9 @@ public:
     static bool playBackOrThrow(const std::wstring& scanPath);
 
 private:
+    /// As `playBackOrThrow`, for a caller that holds the scan.
+    static bool playBackHeld(const std::wstring& scanPath);
+
     struct Written {
         std::uint64_t offset;
         std::vector<std::byte> bytesBefore; // for `writeBytes`
