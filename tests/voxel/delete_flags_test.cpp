@@ -408,6 +408,89 @@ TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     EXPECT_FALSE(hasJournal());
 }
 
+// Each other write into the scan changes its size, its header, or bytes where the pass wrote, so that the journal would
+// no longer fit it: each plays the journal back first.
+TEST_F(DeleteFlags, EveryOtherWriteIntoTheScanPlaysBackAPassThatDidNotEnd) {
+    const NoWorkerThreads forkable(1);
+    constexpr unsigned short addedClass = 77;
+    ScanInfo info;
+    info.texts[1] = L"kept";
+    const unsigned char image[] = {9, 8, 7, 6};
+    const auto changedColor = [](auto& point) {
+        auto color = point.getRGBA();
+        color.x = color.y = color.z = 3;
+        point.setRGBA(color);
+    };
+    // Each writes through a scan that was opened before the pass, and checks the scan once it is opened again.
+    const struct {
+        const char* name;
+        std::function<bool(VoxelTreeRunTime&)> write;
+        std::function<void(Points&)> changes;
+        std::function<void()> expectWritten;
+    } routes[] = {
+        {"scan information",
+         [&](VoxelTreeRunTime& other) { return other.writeScanInfo(built.path, info); },
+         {},
+         [&] {
+             ScanInfo read;
+             EXPECT_EQ(scan->getScanInfo(built.path, read), VqCode::Success);
+             EXPECT_EQ(read, info);
+         }},
+        {"preview image",
+         [&](VoxelTreeRunTime& other) { return other.writePreviewImage(built.path, sizeof image, image); },
+         {},
+         [&] {
+             std::uint32_t size = 0;
+             const unsigned char* read = scan->getPreviewImage(built.path, size);
+             EXPECT_THAT(std::vector(read, read + size), ElementsAreArray(image));
+         }},
+        {"class list",
+         [&](VoxelTreeRunTime& other) {
+             return other.addLidarClassification(addedClass) && other.writeLidarClassificationList();
+         },
+         {},
+         [&] {
+             const std::string bytes = readFile(path);
+             const BuiltChunk& otherInfo = built.chunks.at(11);
+             const std::size_t list = otherInfo.offset + otherInfo.size - lidarClassCount;
+             EXPECT_EQ(bytes[list + addedClass], 1);
+             EXPECT_EQ(bytes[list + 4], original[list + 4]);
+         }},
+        {"loaded points",
+         [&](VoxelTreeRunTime& other) {
+             VoxelContainer& first = *other.getVoxelContainerAt(0);
+             first.visitPoints([&](auto loaded) { changedColor(loaded[3]); });
+             return first.writeToDisk();
+         },
+         [&](Points& expected) {
+             expected[built.blocks[0].pointIndices[3]].color = {3, 3, 3};
+         },
+         [] {}},
+    };
+    for (const auto& route : routes) {
+        int step = 0;
+        for (bool killed = true; killed; ++step) {
+            SCOPED_TRACE(testing::Message() << route.name << ", pass killed before write " << step);
+            deleteOfEveryKind();
+            VoxelTreeRunTime other(nullptr);
+            ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+            ASSERT_TRUE(other.getVoxelContainerAt(0)->loadLevel(finestLevel, nullptr, true));
+            killed = killedAtWrite(step, [&] { updateFlags(); });
+            if (!killed)
+                break;
+            ASSERT_TRUE(route.write(other));
+            EXPECT_FALSE(hasJournal());
+            open();
+            Points expected = points;
+            if (route.changes)
+                route.changes(expected);
+            EXPECT_EQ(stored(), asMultiset(expected));
+            route.expectWritten();
+        }
+        EXPECT_GT(step, 12);
+    }
+}
+
 // A pass in another process starts at each read of this one, and runs to its end, or is killed in the middle. Every
 // pass that answered true holds, and nothing else, as if the passes had run one after the other.
 TEST_F(DeleteFlags, APassHoldsTheScanAgainstPassesInOtherProcessesFromItsFirstReadToItsEnd) {

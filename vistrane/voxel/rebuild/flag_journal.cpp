@@ -369,6 +369,13 @@ bool FlagJournal::holdScan(VqMemoryMapFile& file) {
     return file.lockAgainstOthers() && file.isStillNamed() && playBackHeld(file.getFileName());
 }
 
+bool FlagJournal::openScanForWriting(VqMemoryMapFile& file) {
+    if (file.createFileHandle() && holdScan(file))
+        return true;
+    file.closeFileHandle();
+    return false;
+}
+
 bool FlagJournal::playBackOrThrow(const std::wstring& scanPath) {
     struct stat journal {};
     if (::lstat(VqFileSystem::toNative(pathFor(scanPath)).c_str(), &journal) != 0 && errno == ENOENT)

@@ -59,10 +59,15 @@ public:
     /// False when a read or a write of that fails too: the file and the journal's file then stay for `playBack`.
     bool putBack();
 
-    /// Holds the open scan `file` against flag passes, in this process and in others, until it is closed or a journal
-    /// on it ends, and plays back first what a pass that did not end wrote into it. False when another holds it, when
-    /// its name no longer leads to it, or when `playBack` answers false: then nothing may be written into it.
+    /// Holds the open scan `file` against flag passes and the writes of `openScanForWriting`, in this process and in
+    /// others, until it is closed or a journal on it ends, and plays back first what a pass that did not end wrote into
+    /// it. False when another holds it, when its name no longer leads to it, or when `playBack` answers false: then
+    /// nothing may be written into it.
     static bool holdScan(VqMemoryMapFile& file);
+    /// Opens the scan file `file` names for a write that is no flag pass, and holds it (`holdScan`): every write into a
+    /// scan other than a flag pass's, or a rebuild's, which replaces the file, opens it so. False, with the file
+    /// closed, when it does not open or cannot be held.
+    static bool openScanForWriting(VqMemoryMapFile& file);
 
     /// The journal of the scan file `scanPath`: the same path with ".flags-journal" added.
     static std::wstring pathFor(const std::wstring& scanPath);
