@@ -579,6 +579,32 @@ TEST_F(DeleteFlags, APassIntoAFileThatWasReplacedSinceItWasOpenedIsRefused) {
     EXPECT_TRUE(readFile(path) == rebuilt);
 }
 
+// A file that takes the journal's name while the pass runs is not the pass's to remove, whichever way the pass ends.
+TEST_F(DeleteFlags, APassRemovesNoJournalButItsOwn) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a write fails" : "the pass ends");
+        buildAndOpen(false);
+        deletePoints(isLow);
+        const std::filesystem::path stranger = folder / "stranger";
+        int writes = 0;
+        bool answered = false;
+        {
+            const WriteHook hook([&] {
+                const int write = writes++;
+                if (write == 5) { // the first into the scan
+                    writeFile(stranger, "another pass's");
+                    std::filesystem::rename(stranger, journalPath());
+                }
+                return !failing || write != 7;
+            });
+            answered = updateFlags();
+        }
+        EXPECT_EQ(answered, !failing);
+        EXPECT_EQ(stored(), flagged(failing ? Where([](const ScanPoint&) { return false; }) : Where(isLow)));
+        EXPECT_EQ(hasJournal() ? readFile(journalPath()) : "", "another pass's");
+    }
+}
+
 TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {
     buildAndOpen(false);
     deletePoints(isFirstOrLowInLast);

@@ -270,8 +270,14 @@ bool FlagJournal::begin() {
     if (!identity || !m_journal->createFileHandle(true))
         return false;
     // Marked first, so that an open in another process leaves it alone from now on.
-    m_mark = Foundation::InUseMark(::open(m_native.c_str(), O_RDONLY | O_CLOEXEC), m_native);
-    if (m_mark.lostToRemoval() || !m_journal->resize(0) || !m_journal->writeAt(0, &*identity, sizeof *identity))
+    const int marked = ::open(m_native.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat made {};
+    const bool isKnown = marked >= 0 && ::fstat(marked, &made) == 0;
+    m_mark = Foundation::InUseMark(marked, m_native);
+    if (!isKnown || m_mark.lostToRemoval())
+        return false;
+    m_made.emplace(made.st_dev, made.st_ino);
+    if (!m_journal->resize(0) || !m_journal->writeAt(0, &*identity, sizeof *identity))
         return false;
     m_journalSize = sizeof *identity;
     return m_journal->flush() && flushFolder(m_folder);
@@ -361,7 +367,10 @@ bool FlagJournal::restore(const Written& written) {
 }
 
 bool FlagJournal::removeFile() {
-    return unlinkJournal(m_native, m_folder);
+    struct stat named {};
+    if (!m_made || ::lstat(m_native.c_str(), &named) != 0)
+        return !m_made || errno == ENOENT;
+    return std::pair(named.st_dev, named.st_ino) != *m_made || unlinkJournal(m_native, m_folder);
 }
 
 bool FlagJournal::holdScan(VqMemoryMapFile& file) {

@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -97,7 +101,8 @@ private:
     /// tells of.
     bool note(std::span<const std::byte> entry);
     bool restore(const Written& written);
-    /// Removes the journal's file; true when it is not there. Allocates nothing.
+    /// Removes the journal's file; true when it is not there. A file that has taken its name, which this journal does
+    /// not hold, stays. Allocates nothing.
     bool removeFile();
 
     VqMemoryMapFile& m_file;
@@ -107,6 +112,8 @@ private:
     std::filesystem::path m_folder; ///< and its folder
     std::unique_ptr<VqMemoryMapFile> m_journal;
     Foundation::InUseMark m_mark;
+    /// The journal's file as the system knows it, once this journal holds it: the only file it removes.
+    std::optional<std::pair<dev_t, ino_t>> m_made;
     std::uint64_t m_journalSize = 0;
     std::vector<Written> m_written;
     /// Room for the largest run of records written, so that putting them back needs no memory.
