@@ -224,6 +224,33 @@ TEST_F(Files, AMarkIsLostWhenAnotherHoldsItOrARemovalTookWhatItNames) {
     }
 }
 
+// Through a link too, as both opens reach the same file; and a replaced or removed file is no longer named.
+TEST_F(Files, ALockHoldsAgainstEveryOtherOpenOfTheFileUntilItIsLiftedOrClosed) {
+    writeFile(folder / "a", "0123456789");
+    fs::create_symlink(folder / "a", folder / "link");
+    VqMemoryMapFile holder(wide("a"));
+    VqMemoryMapFile other(wide("link"));
+    EXPECT_FALSE(holder.lockAgainstOthers());
+    ASSERT_TRUE(holder.createFileHandle() && other.createFileHandleOnlyRead());
+    ASSERT_TRUE(holder.lockAgainstOthers());
+    EXPECT_TRUE(holder.lockAgainstOthers()); // held already
+    EXPECT_FALSE(other.lockAgainstOthers());
+    holder.unlock();
+    ASSERT_TRUE(other.lockAgainstOthers());
+    EXPECT_FALSE(holder.lockAgainstOthers());
+    other.closeFileHandle();
+    EXPECT_TRUE(holder.lockAgainstOthers());
+
+    EXPECT_TRUE(holder.isStillNamed());
+    writeFile(folder / "b", "new");
+    fs::rename(folder / "b", folder / "a");
+    EXPECT_FALSE(holder.isStillNamed());
+    ASSERT_TRUE(other.createFileHandleOnlyRead());
+    EXPECT_TRUE(other.isStillNamed());
+    fs::remove(folder / "a");
+    EXPECT_FALSE(other.isStillNamed());
+}
+
 /// Makes `folder` the system's temporary folder while it lives.
 class SystemTemporaryFolder {
 public:

@@ -628,6 +628,211 @@ TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     EXPECT_FALSE(hasJournal());
 }
 
+// Each other write into the scan changes its size, its header, or bytes where the pass wrote, so that the journal would
+// no longer fit it: each plays the journal back first.
+TEST_F(DeleteFlags, EveryOtherWriteIntoTheScanPlaysBackAPassThatDidNotEnd) {
+    const NoWorkerThreads forkable(1);
+    constexpr unsigned short addedClass = 77;
+    ScanInfo info;
+    info.texts[1] = L"kept";
+    const unsigned char image[] = {9, 8, 7, 6};
+    const auto changedColor = [](auto& point) {
+        auto color = point.getRGBA();
+        color.x = color.y = color.z = 3;
+        point.setRGBA(color);
+    };
+    // Each writes through a scan that was opened before the pass, and checks the scan once it is opened again.
+    const struct {
+        const char* name;
+        std::function<bool(VoxelTreeRunTime&)> write;
+        std::function<void(Points&)> changes;
+        std::function<void()> expectWritten;
+    } routes[] = {
+        {"scan information",
+         [&](VoxelTreeRunTime& other) { return other.writeScanInfo(built.path, info); },
+         {},
+         [&] {
+             ScanInfo read;
+             EXPECT_EQ(scan->getScanInfo(built.path, read), VqCode::Success);
+             EXPECT_EQ(read, info);
+         }},
+        {"preview image",
+         [&](VoxelTreeRunTime& other) { return other.writePreviewImage(built.path, sizeof image, image); },
+         {},
+         [&] {
+             std::uint32_t size = 0;
+             const unsigned char* read = scan->getPreviewImage(built.path, size);
+             EXPECT_THAT(std::vector(read, read + size), ElementsAreArray(image));
+         }},
+        {"class list",
+         [&](VoxelTreeRunTime& other) {
+             return other.addLidarClassification(addedClass) && other.writeLidarClassificationList();
+         },
+         {},
+         [&] {
+             const std::string bytes = readFile(path);
+             const BuiltChunk& otherInfo = built.chunks.at(11);
+             const std::size_t list = otherInfo.offset + otherInfo.size - lidarClassCount;
+             EXPECT_EQ(bytes[list + addedClass], 1);
+             EXPECT_EQ(bytes[list + 4], original[list + 4]);
+         }},
+        {"loaded points",
+         [&](VoxelTreeRunTime& other) {
+             VoxelContainer& first = *other.getVoxelContainerAt(0);
+             first.visitPoints([&](auto loaded) { changedColor(loaded[3]); });
+             return first.writeToDisk();
+         },
+         [&](Points& expected) {
+             expected[built.blocks[0].pointIndices[3]].color = {3, 3, 3};
+         },
+         [] {}},
+    };
+    for (const auto& route : routes) {
+        int step = 0;
+        for (bool killed = true; killed; ++step) {
+            SCOPED_TRACE(testing::Message() << route.name << ", pass killed before write " << step);
+            deleteOfEveryKind();
+            VoxelTreeRunTime other(nullptr);
+            ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+            ASSERT_TRUE(other.getVoxelContainerAt(0)->loadLevel(finestLevel, nullptr, true));
+            killed = killedAtWrite(step, [&] { updateFlags(); });
+            if (!killed)
+                break;
+            ASSERT_TRUE(route.write(other));
+            EXPECT_FALSE(hasJournal());
+            open();
+            // A pass killed once its journal was marked done is whole; any earlier kill leaves none of it.
+            Points before = points;
+            Points after = points;
+            for (ScanPoint& point : after)
+                point.deleted = isDeletedOfEveryKind(point);
+            if (route.changes) {
+                route.changes(before);
+                route.changes(after);
+            }
+            const auto now = stored();
+            EXPECT_TRUE(now == asMultiset(before) || now == asMultiset(after));
+            route.expectWritten();
+        }
+        EXPECT_GT(step, 12);
+    }
+}
+
+// A pass in another process starts at each read of this one, and runs to its end, or is killed in the middle. Every
+// pass that answered true holds, and nothing else, as if the passes had run one after the other.
+TEST_F(DeleteFlags, APassHoldsTheScanAgainstPassesInOtherProcessesFromItsFirstReadToItsEnd) {
+    const NoWorkerThreads forkable(1);
+    const auto isHigh = [](const ScanPoint& point) { return point.position.z > 1.0; };
+    enum class Pass { Update, Clear, Rebuild };
+    for (const Pass pass : {Pass::Update, Pass::Clear, Pass::Rebuild}) {
+        for (const int stopAt : {-1, 6}) {
+            int startAt = 0;
+            for (bool started = true; started; ++startAt) {
+                SCOPED_TRACE(testing::Message()
+                             << "pass " << static_cast<int>(pass) << ", the other "
+                             << (stopAt < 0 ? "ends" : "is killed") << ", starts at read " << startAt);
+                buildAndOpen(false);
+                deletePoints(isLow);
+                bool lowHidden = false;
+                bool highHidden = false;
+                if (pass == Pass::Clear) {
+                    ASSERT_TRUE(updateFlags());
+                    lowHidden = true;
+                }
+                OtherProcess other(
+                    [&] {
+                        deletePoints(isHigh);
+                        return updateFlags();
+                    },
+                    stopAt);
+                started = false;
+                bool answered = false;
+                {
+                    const ReadHook hook([&, seen = 0]() mutable {
+                        if (seen++ == startAt) {
+                            other.go();
+                            started = true;
+                        }
+                        return true;
+                    });
+                    bool allRemoved = false;
+                    answered = pass == Pass::Update  ? updateFlags()
+                               : pass == Pass::Clear ? clearFlags()
+                                                     : scan->removeDeletedPoints(allRemoved, false) == VqCode::Success;
+                }
+                // The other pass can end only before this one holds the scan, and so comes first.
+                highHidden = other.answer().value_or(false);
+                if (answered) {
+                    lowHidden = pass != Pass::Clear;
+                    highHidden = highHidden && pass != Pass::Clear;
+                }
+                const bool removed = answered && pass == Pass::Rebuild;
+                other.kill();
+                open();
+                const Where hidden = [&](const ScanPoint& point) {
+                    return (lowHidden && isLow(point)) || (highHidden && isHigh(point));
+                };
+                if (removed) {
+                    Points shown = StoredScan(path).points;
+                    std::erase_if(shown, &ScanPoint::deleted);
+                    EXPECT_EQ(asMultiset(shown), without(hidden));
+                } else {
+                    EXPECT_EQ(stored(), flagged(hidden));
+                }
+                EXPECT_FALSE(hasJournal());
+            }
+            EXPECT_GT(startAt, 5);
+        }
+    }
+}
+
+// A host opens the scan's file for a pass, and meanwhile another session rebuilds the scan: what the pass wrote into
+// the old file would be lost with it.
+TEST_F(DeleteFlags, APassIntoAFileThatWasReplacedSinceItWasOpenedIsRefused) {
+    buildAndOpen(false);
+    deletePoints(isLow);
+    VqMemoryMapFile opened(built.path);
+    ASSERT_TRUE(opened.createFileHandle());
+    {
+        VoxelTreeRunTime other(nullptr);
+        ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+        other.setRegionFlagInvalid();
+        other.getVoxelContainerAt(0)->setRegionIndex(deletedRegion);
+        bool allRemoved = false;
+        ASSERT_EQ(other.removeDeletedPoints(allRemoved, false), VqCode::Success);
+    }
+    const std::string rebuilt = readFile(path);
+    EXPECT_FALSE(scan->updatePersistentDeleteFlags(&opened));
+    EXPECT_TRUE(readFile(path) == rebuilt);
+}
+
+// A file that takes the journal's name while the pass runs is not the pass's to remove, whichever way the pass ends.
+TEST_F(DeleteFlags, APassRemovesNoJournalButItsOwn) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a write fails" : "the pass ends");
+        buildAndOpen(false);
+        deletePoints(isLow);
+        const std::filesystem::path stranger = folder / "stranger";
+        int writes = 0;
+        bool answered = false;
+        {
+            const WriteHook hook([&] {
+                const int write = writes++;
+                if (write == 5) { // the first into the scan
+                    writeFile(stranger, "another pass's");
+                    std::filesystem::rename(stranger, journalPath());
+                }
+                return !failing || write != 7;
+            });
+            answered = updateFlags();
+        }
+        EXPECT_EQ(answered, !failing);
+        EXPECT_EQ(stored(), flagged(failing ? Where([](const ScanPoint&) { return false; }) : Where(isLow)));
+        EXPECT_EQ(hasJournal() ? readFile(journalPath()) : "", "another pass's");
+        std::filesystem::remove(journalPath()); // it fits no scan that is built afresh
+    }
+}
+
 TEST_F(DeleteFlags, NothingIsWrittenByAScanThatWasNotReloadedAfterItsRebuild) {
     buildAndOpen(false);
     deletePoints(isFirstOrLowInLast);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +96,60 @@ protected:
         int status = 0;
         return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
+
+    /// A pass in a child process, which waits for `go`, and then runs until it ends, or until it is about to make its
+    /// write number `stopAt`, if any, where it waits to be killed. Killed when this goes. The caller holds
+    /// `NoWorkerThreads`.
+    class OtherProcess {
+    public:
+        OtherProcess(const std::function<bool()>& pass, int stopAt) {
+            if (::pipe(m_toChild) != 0 || ::pipe(m_toParent) != 0)
+                return;
+            m_child = ::fork();
+            if (m_child != 0)
+                return;
+            char byte = 0;
+            if (::read(m_toChild[0], &byte, 1) != 1)
+                ::_exit(1);
+            const WriteHook hook([&, seen = 0]() mutable {
+                if (seen++ == stopAt && ::write(m_toParent[1], "S", 1) == 1)
+                    for (;;)
+                        ::pause();
+                return true;
+            });
+            const char answer = pass() ? 'T' : 'F';
+            ::_exit(::write(m_toParent[1], &answer, 1) == 1 ? 0 : 1);
+        }
+        ~OtherProcess() {
+            kill();
+            for (const int end : {m_toChild[0], m_toChild[1], m_toParent[0], m_toParent[1]})
+                ::close(end);
+        }
+        OtherProcess(const OtherProcess&) = delete;
+        OtherProcess& operator=(const OtherProcess&) = delete;
+
+        /// Lets the pass run, and returns once it has stopped or ended.
+        void go() {
+            char reply = 0;
+            if (m_child > 0 && ::write(m_toChild[1], "g", 1) == 1 && ::read(m_toParent[0], &reply, 1) == 1)
+                m_answer = reply == 'S' ? std::nullopt : std::optional(reply == 'T');
+        }
+        /// Empty unless it has ended, with this answer.
+        std::optional<bool> answer() const { return m_answer; }
+        /// Kills the process, if it has not ended, and waits for it.
+        void kill() {
+            if (m_child > 0) {
+                ::kill(m_child, SIGKILL);
+                ::waitpid(std::exchange(m_child, -1), nullptr, 0);
+            }
+        }
+
+    private:
+        int m_toChild[2] = {-1, -1};
+        int m_toParent[2] = {-1, -1};
+        pid_t m_child = -1;
+        std::optional<bool> m_answer;
+    };
 
     std::string original;
 

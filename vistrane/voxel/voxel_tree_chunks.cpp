@@ -5,6 +5,7 @@
 #include <vistrane/voxel/bytes/checksum.h>
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/file/scan_file.h>
+#include <vistrane/voxel/rebuild/flag_journal.h>
 
 #include <algorithm>
 
@@ -45,7 +46,8 @@ bool readStringProperty(ChunkReader& reader, std::wstring& text) {
 
 bool appendChunkTo(const std::wstring& path, ChunkId id, std::span<const std::byte> bytes, std::uint64_t recordedSize) {
     VqMemoryMapFile file(path);
-    return file.createFileHandle() && ScanFile::appendChunk(file, id, bytes, recordedSize) && file.closeFileHandle();
+    return FlagJournal::openScanForWriting(file) && ScanFile::appendChunk(file, id, bytes, recordedSize) &&
+           file.closeFileHandle();
 }
 
 std::optional<std::uint32_t> checksumOf(const VqMemoryMapFile& file, const OctreeFileChunk& chunk) {
@@ -151,7 +153,7 @@ bool VoxelTreeRunTime::getOtherInfoChunkOffset(VqMemoryMapFile& file, const Octr
 bool VoxelTreeRunTime::writeLidarClassificationList() {
     const EngineLinks::FileStreamPause pause(*this);
     VqMemoryMapFile file(m_fileName);
-    return file.createFileHandle() && writeLidarClassificationListHelper(file) && file.closeFileHandle();
+    return FlagJournal::openScanForWriting(file) && writeLidarClassificationListHelper(file) && file.closeFileHandle();
 }
 
 std::optional<std::uint64_t> VoxelTreeRunTime::writableClassListOffset(const VqMemoryMapFile& file) const {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,27 @@ bool VqMemoryMapFile::writeFile(const void* data, std::uint64_t byteCount) {
         return false;
     m_position += byteCount;
     return true;
+}
+
+bool VqMemoryMapFile::lockAgainstOthers() {
+    if (!isOpen())
+        return false;
+    int locked = 0;
+    while ((locked = ::flock(m_descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return locked == 0 || errno != EWOULDBLOCK;
+}
+
+void VqMemoryMapFile::unlock() {
+    if (isOpen())
+        ::flock(m_descriptor, LOCK_UN);
+}
+
+bool VqMemoryMapFile::isStillNamed() const {
+    struct stat named {};
+    struct stat opened {};
+    return isOpen() && ::stat(m_nativeName.c_str(), &named) == 0 && ::fstat(m_descriptor, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 bool VqMemoryMapFile::resize(std::uint64_t byteCount) {

@@ -65,6 +65,15 @@ public:
     double readDouble(std::int64_t& position) const { return readValue<double>(position); }
     bool readBool(std::int64_t& position) const { return readValue<std::uint8_t>(position) != 0; }
 
+    /// Takes an exclusive advisory lock on the open file, which holds against every other open of it, in this process
+    /// or another, that asks for the lock too, until `unlock` or the close. False, taking nothing, when such an open
+    /// holds it already, or the file is not open. Where the file system has no such locks, nothing is taken, and it
+    /// answers true. A process that ends, however it ends, lets go of it.
+    bool lockAgainstOthers();
+    void unlock();
+    /// Whether the name still leads to the open file, and not to another that has taken its place, or to nothing.
+    bool isStillNamed() const;
+
     /// Cuts or extends the file.
     bool resize(std::uint64_t byteCount);
     /// Returns once everything written is on the storage device.

@@ -331,9 +331,7 @@ bool VoxelContainer::writeToDisk() {
 
     const EngineLinks::FileStreamPause pause(*m_tree);
     VqMemoryMapFile file(m_tree->getFileName());
-    // A flag pass that did not end is put back first, or its journal would no longer fit the file.
-    if (!FlagJournal::playBack(m_tree->getFileName()) || !file.createFileHandle() || !m_tree->hasLayoutOf(file) ||
-        !readRecords(&file, records))
+    if (!FlagJournal::openScanForWriting(file) || !m_tree->hasLayoutOf(file) || !readRecords(&file, records))
         return false;
     visitPoints([&, writeBack = WriteBack(*this)](auto loaded) {
         for (std::size_t index = 0; index < loaded.size(); ++index)

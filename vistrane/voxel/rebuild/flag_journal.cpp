@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Calvenor::Vistrane::Engine {
@@ -350,7 +351,7 @@ Verdict judge(const std::wstring& journalPath, const std::wstring& scanPath, std
 
 } // namespace
 
-FlagJournal::FlagJournal(VqMemoryMapFile& file) : m_file(file), m_ready(playBack(file.getFileName())) {}
+FlagJournal::FlagJournal(VqMemoryMapFile& file) : m_file(file), m_ready(holdScan(file)) {}
 
 FlagJournal::~FlagJournal() {
     if (!m_ended)
@@ -375,8 +376,14 @@ bool FlagJournal::begin() {
         return false;
     m_header = *header;
     // Marked first, so that an open in another process leaves it alone from now on.
-    m_mark = Foundation::InUseMark(::open(m_native.c_str(), O_RDONLY | O_CLOEXEC), m_native);
-    if (m_mark.lostToRemoval() || !m_journal->resize(0) || !storeHeader())
+    const int marked = ::open(m_native.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat made {};
+    const bool isKnown = marked >= 0 && ::fstat(marked, &made) == 0;
+    m_mark = Foundation::InUseMark(marked, m_native);
+    if (!isKnown || m_mark.lostToRemoval())
+        return false;
+    m_made.emplace(made.st_dev, made.st_ino);
+    if (!m_journal->resize(0) || !storeHeader())
         return false;
     m_journalSize = sizeof m_header;
     return m_journal->flush() && flushFolder(m_folder);
@@ -454,6 +461,7 @@ bool FlagJournal::commit() {
         removeFile();
     m_ended = true;
     m_mark.release();
+    m_file.unlock();
     for (const auto& step : m_steps)
         step();
     m_steps.clear();
@@ -474,6 +482,7 @@ bool FlagJournal::putBack() {
     // The journal's file stays for the next open when the scan is not as it was.
     restored = restored && (!m_journal || (m_file.flush() && removeFile()));
     m_mark.release();
+    m_file.unlock();
     return restored;
 }
 
@@ -489,10 +498,36 @@ bool FlagJournal::restore(const Written& written) {
 }
 
 bool FlagJournal::removeFile() {
-    return unlinkJournal(m_native, m_folder);
+    struct stat named {};
+    if (!m_made || ::lstat(m_native.c_str(), &named) != 0)
+        return !m_made || errno == ENOENT;
+    return std::pair(named.st_dev, named.st_ino) != *m_made || unlinkJournal(m_native, m_folder);
+}
+
+bool FlagJournal::holdScan(VqMemoryMapFile& file) {
+    // Checked once held: a scan replaced before that, by a rebuild, must not take writes meant for the new one.
+    return file.lockAgainstOthers() && file.isStillNamed() && playBackHeld(file.getFileName()) == VqCode::Success;
+}
+
+bool FlagJournal::openScanForWriting(VqMemoryMapFile& file) {
+    if (file.createFileHandle() && holdScan(file))
+        return true;
+    file.closeFileHandle();
+    return false;
 }
 
 VqCode FlagJournal::playBackOrRefuse(const std::wstring& scanPath) {
+    struct stat journal {};
+    if (::lstat(VqFileSystem::toNative(pathFor(scanPath)).c_str(), &journal) != 0 && errno == ENOENT)
+        return VqCode::Success;
+    // A journal beside a scan that another holds is that pass's, which is still running.
+    VqMemoryMapFile scan(scanPath);
+    if (!scan.createFileHandleOnlyRead() || !scan.lockAgainstOthers())
+        return VqCode::FileNotAccessible;
+    return playBackHeld(scanPath);
+}
+
+VqCode FlagJournal::playBackHeld(const std::wstring& scanPath) {
     const std::wstring journalPath = pathFor(scanPath);
     const fs::path native = VqFileSystem::toNative(journalPath);
     const fs::path folder = folderOf(native);

@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -41,17 +45,20 @@ struct FlagJournalHeader {
 /// needs no memory. If the process dies before the end, or the putting back fails as well, the file stays, and
 /// `playBack`, which opening a scan calls, puts the scan back then, but only onto the file, and the state of it, that
 /// the pass left.
+///
+/// From its construction to its end the journal holds the scan (`holdScan`), so that no other pass, in this process or
+/// another, reads flags that this one is about to change, or writes into the scan meanwhile.
 class FlagJournal {
 public:
-    /// `file` is the scan's, open for writing, and outlives the journal. A journal that an earlier pass left beside it
-    /// is played back first; see `isReady`.
+    /// `file` is the scan's, open for writing, and outlives the journal. It is held, and a journal that an earlier
+    /// pass left beside it is played back first; see `isReady`.
     explicit FlagJournal(VqMemoryMapFile& file);
     ~FlagJournal();
     FlagJournal(const FlagJournal&) = delete;
     FlagJournal& operator=(const FlagJournal&) = delete;
 
-    /// False when an earlier pass's journal could not be played back: then nothing may be changed, and every write
-    /// answers false.
+    /// False when the scan is held by another, or an earlier pass's journal could not be played back: then nothing may
+    /// be changed, and every write answers false.
     bool isReady() const { return m_ready; }
     VqMemoryMapFile& file() const { return m_file; }
 
@@ -74,6 +81,16 @@ public:
     /// False when a read or a write of that fails too: the file and the journal's file then stay for `playBack`.
     bool putBack();
 
+    /// Holds the open scan `file` against flag passes and the writes of `openScanForWriting`, in this process and in
+    /// others, until it is closed or a journal on it ends, and plays back first what a pass that did not end wrote into
+    /// it. False when another holds it, when its name no longer leads to it, or when `playBack` answers false: then
+    /// nothing may be written into it.
+    static bool holdScan(VqMemoryMapFile& file);
+    /// Opens the scan file `file` names for a write that is no flag pass, and holds it (`holdScan`): every write into a
+    /// scan other than a flag pass's, or a rebuild's, which replaces the file, opens it so. False, with the file
+    /// closed, when it does not open or cannot be held.
+    static bool openScanForWriting(VqMemoryMapFile& file);
+
     /// The journal of the scan file `scanPath`: beside the file that the path leads to through symbolic links, with
     /// ".flags-journal" added to its name, so that every name of the scan finds the same journal.
     static std::wstring pathFor(const std::wstring& scanPath);
@@ -93,6 +110,9 @@ public:
     static VqCode playBackOrRefuse(const std::wstring& scanPath);
 
 private:
+    /// As `playBackOrRefuse`, for a caller that holds the scan.
+    static VqCode playBackHeld(const std::wstring& scanPath);
+
     struct Written {
         std::uint64_t offset;
         std::vector<std::byte> bytesBefore; // for `writeBytes`
@@ -109,7 +129,8 @@ private:
     /// tells of.
     bool note(std::span<const std::byte> entry);
     bool restore(const Written& written);
-    /// Removes the journal's file; true when it is not there. Allocates nothing.
+    /// Removes the journal's file; true when it is not there. A file that has taken its name, which this journal does
+    /// not hold, stays. Allocates nothing.
     bool removeFile();
 
     VqMemoryMapFile& m_file;
@@ -119,6 +140,8 @@ private:
     std::filesystem::path m_folder; ///< and its folder
     std::unique_ptr<VqMemoryMapFile> m_journal;
     Foundation::InUseMark m_mark;
+    /// The journal's file as the system knows it, once this journal holds it: the only file it removes.
+    std::optional<std::pair<dev_t, ino_t>> m_made;
     std::uint64_t m_journalSize = 0;
     FlagJournalHeader m_header{};
     std::uint32_t m_entryCount = 0;

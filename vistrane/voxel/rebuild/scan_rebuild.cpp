@@ -273,6 +273,9 @@ InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& 
         resetTraversal();
         return VqCode::FileNotAccessible;
     }
+    // Until the new file has taken its place, no flag pass may write into the old one, where it would be lost, nor
+    // another rebuild replace it. Without the hold the scan is only judged: it may well have nothing to remove.
+    const bool held = FlagJournal::holdScan(source);
 
     Rebuild rebuild(*this, source, folder.path());
     if (!rebuild.readSource())
@@ -281,6 +284,8 @@ InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& 
         return VqCode::TemporaryFilesNotWritten;
     if (rebuild.keepsEverything())
         return VqInternalCode::NothingToRemove;
+    if (!held)
+        return VqCode::FileNotAccessible;
 
     StagedFile staged(m_fileName);
     if (!staged.isOpen() || !rebuild.writeInto(staged.file()) || !source.closeFileHandle() ||
