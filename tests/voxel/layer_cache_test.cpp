@@ -1,3 +1,4 @@
+#include <support/failing_allocation.h>
 #include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/voxel/bytes/checksum.h>
@@ -218,6 +219,40 @@ TEST_F(LayerCache, StoredBytesMustHaveTheExactLengthAndGiveOnlySevenBits) {
         writeEntry(std::string(maskBytes, '\xFF'), std::string(layerBytes, '\x85'));
         reopen();
         EXPECT_THAT(loadedLayers()[0], testing::Each(expected));
+    }
+}
+
+// Memory that runs out at one allocation of a load, or for good from one on, lets the load take every entry of the file
+// or leaves every cache as it was: an entry that could not be expanded for want of memory is not a damaged one.
+TEST_F(LayerCache, ALoadThatRunsOutOfMemoryTakesEveryEntryOrNone) {
+    using Extent = support::FailingAllocation::Extent;
+    ASSERT_TRUE(save());
+    const unsigned saved = checksum;
+    Layers before = editedWithout({0, 1, 2});
+    for (auto& layers : before)
+        layers[1] = 50;
+    for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+        long failing = 0;
+        for (bool failed = true; failed; ++failing) {
+            SCOPED_TRACE(testing::Message()
+                         << (extent == Extent::Once ? "allocation " : "from allocation ") << failing);
+            open().initializeVoxelLayerCache(VqUUID());
+            for (int index = 0; index < 3; ++index)
+                block(index).setPointLayerInfo(1, 50);
+            unsigned loaded = 1;
+            {
+                const support::FailingAllocation fault(failing, extent);
+                loaded = scan->loadVoxelLayerCache(cachePath.wstring(), VqUUID());
+                failed = fault.hasFailed();
+            }
+            if (loaded == saved) {
+                EXPECT_EQ(loadedLayers(), edited);
+            } else {
+                EXPECT_EQ(loaded, 0u);
+                EXPECT_EQ(loadedLayers(), before);
+            }
+        }
+        EXPECT_GT(failing, 6);
     }
 }
 
