@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace Calvenor::Vistrane::Engine {
 namespace {
 
@@ -95,16 +97,56 @@ TEST_F(LayerCache, EditsOutliveThePointsAndTheTree) {
 TEST_F(LayerCache, ACleanSaveWritesNothingAndAnEditKeepsTheUntouchedBlocks) {
     ASSERT_TRUE(save());
     const unsigned saved = reopen();
-    std::filesystem::remove(cachePath);
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(cachePath.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const ino_t written = inode();
     checksum = 0;
     EXPECT_TRUE(save());
     EXPECT_EQ(checksum, saved);
-    EXPECT_FALSE(std::filesystem::exists(cachePath));
+    EXPECT_EQ(inode(), written) << "a file written again is another file";
 
     block(1).setPointLayerInfo(0, edited[1][0] = 42);
     ASSERT_TRUE(save());
     reopen();
     EXPECT_EQ(loadedLayers(), edited);
+}
+
+// A clean save leaves the file alone only where it still holds what the caches hold: the host may have removed it, or
+// another scan may have saved its caches under that name since.
+TEST_F(LayerCache, ACleanSaveWritesTheFileAgainWhereItNoLongerHoldsTheCaches) {
+    const auto expectWrittenAgain = [&](const char* what) {
+        SCOPED_TRACE(what);
+        checksum = 0;
+        ASSERT_TRUE(save());
+        ASSERT_TRUE(std::filesystem::exists(cachePath));
+        const std::string file = support::readFile(cachePath);
+        VqChecksum ofFile;
+        ofFile.writeBytes(file.data(), file.size());
+        EXPECT_EQ(checksum, ofFile.value());
+        EXPECT_EQ(reopen(), checksum);
+        EXPECT_EQ(loadedLayers(), edited);
+    };
+    ASSERT_TRUE(save());
+    reopen();
+    std::filesystem::remove(cachePath);
+    expectWrittenAgain("after the file was removed");
+
+    const std::string ours = support::readFile(cachePath);
+    VoxelTreeRunTime other(nullptr);
+    ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+    other.initializeVoxelLayerCache(VqUUID());
+    unsigned otherChecksum = 0;
+    ASSERT_TRUE(other.saveVoxelLayerCache(cachePath.wstring(), otherChecksum));
+    ASSERT_NE(otherChecksum, checksum);
+    expectWrittenAgain("after another scan saved its caches there");
+
+    support::writeFile(cachePath, ours.substr(0, ours.size() - 1) + char(ours.back() ^ 1));
+    expectWrittenAgain("after a byte of the file changed");
+    support::writeFile(cachePath, ours + "more");
+    expectWrittenAgain("after the file grew");
 }
 
 TEST_F(LayerCache, ACleanSaveToAnotherPathWritesTheFileThere) {

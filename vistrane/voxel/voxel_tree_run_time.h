@@ -267,7 +267,8 @@ public:
     /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`. When memory
     /// runs out it gives 0 and every block keeps the cache it had.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
-    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written. Fails, keeping the old
+    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written, which it reads to see
+    /// that it still holds the bytes of that load or write; otherwise it writes the file. Fails, keeping the old
     /// file, when a block has no active cache, a write fails, memory runs out or a cache cannot be compressed; the
     /// caches hold what they held.
     bool saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress = {});
