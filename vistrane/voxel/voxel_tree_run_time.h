@@ -82,7 +82,7 @@ public:
     /// Whether the file was rebuilt and has not been loaded since: the scan then holds no blocks of it, and nothing is
     /// written into the file through it, until `reloadScan` succeeds.
     bool isAwaitingReload() const { return m_awaitsReload; }
-    /// Judges only magic and version.
+    /// Judges only magic and version. `FileNotAccessible` where the file does not open or its header fails to read.
     VqCode checkFileFormat(const std::wstring& path) const;
     /// Whether loading places the scan as its header says, which it does by default.
     bool getUseFileHeaderTransform() const { return m_useFileHeaderTransform; }
@@ -370,7 +370,8 @@ public:
     alSceneNode* onCopy() override { return nullptr; }
 
 protected:
-    /// Opens `file` for reading and reads its header. Only the magic is tested.
+    /// Opens `file` for reading and reads its header. Only the magic is tested; a failed open or read gives
+    /// `FileNotAccessible`.
     static VqCode checkVqSFileHeader(VqMemoryMapFile& file, OctreeFileHeader& header);
     /// Overwrites the values of `info` that the chunk has entries for. False when it is damaged.
     static bool readOtherInfoChunk(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,
