@@ -150,6 +150,37 @@ TEST_F(ScanLoading, AHeaderThatFailsToReadIsAFailedReadAndNoVerdictOnTheFile) {
     }
 }
 
+// Calls that look into a file without loading it take no read that fails for a chunk that is absent or damaged.
+TEST_F(ScanLoading, LookingIntoAFileAnswersAFailedReadWhicheverReadFails) {
+    build({.lidar = true, .segments = true});
+    ScanInfo written;
+    written.texts[0] = L"station 4";
+    ASSERT_TRUE(VoxelTreeRunTime(nullptr).writeScanInfo(built.path, written));
+    ScanInfo info;
+    VoxelTreeNode record;
+    bool structured = false;
+    const std::pair<const char*, std::function<VqCode()>> calls[] = {
+        {"isStructuredScan", [&] { return VoxelTreeRunTime::isStructuredScan(built.path, structured); }},
+        {"getVoxelTreeInformation",
+         [&] { return VoxelTreeRunTime(nullptr).getVoxelTreeInformation(built.path, record); }},
+        {"getScanInfo", [&] { return VoxelTreeRunTime(nullptr).getScanInfo(built.path, info); }},
+    };
+    for (const auto& [name, call] : calls) {
+        ASSERT_EQ(call(), VqCode::Success) << name;
+        int step = 0;
+        for (;; ++step) {
+            const FailingRead failure(step);
+            const VqCode verdict = call();
+            if (!failure.happened())
+                break;
+            EXPECT_EQ(verdict, VqCode::FileNotAccessible) << name << ", read " << step;
+        }
+        EXPECT_GT(step, 2) << name;
+    }
+    EXPECT_EQ(info, written);
+    EXPECT_THAT(record.lidarClasses, testing::Not(testing::IsEmpty()));
+}
+
 TEST_F(ScanLoading, AScanWithoutBlocksOrOptionalChunksLoads) {
     points.clear();
     build({.umbrellaOctree = false, .otherInfo = false, .coordinateSystem = "no such system"});

@@ -136,7 +136,8 @@ public:
 
     /// Whether the scan has a range image.
     bool isStructuredScan() const { return m_otherInfo.hasRangeImage(); }
-    /// The same, asked of a file. `NotAScanFile` also when it has no other information.
+    /// The same, asked of a file. `NotAScanFile` also when it has no other information, `FileNotAccessible` when a read
+    /// fails.
     static VqCode isStructuredScan(const std::wstring& path, bool& structured);
     /// Whether the header lists both segment chunks.
     static bool isStructuredScan(const OctreeFileHeader& header);
@@ -152,13 +153,15 @@ public:
 
     /// Appends the information. Readers see only the first that a file was given.
     bool writeScanInfo(const std::wstring& path, const ScanInfo& info);
-    /// `Failure`, with `info` untouched, when the file has none or it is damaged.
+    /// `Failure`, with `info` untouched, when the file has none or it is damaged; `FileNotAccessible` when a read
+    /// fails.
     VqCode getScanInfo(const std::wstring& path, ScanInfo& info);
     bool writePreviewImage(const std::wstring& path, std::uint32_t size, const unsigned char* image);
     /// The tree owns the bytes, until the next call or a reload. A file that cannot be read gives null and size 0;
     /// one without a preview gives what the tree already holds and leaves `size` alone.
     const unsigned char* getPreviewImage(const std::wstring& path, std::uint32_t& size);
-    /// Fills the record with which a host adds the file to its project.
+    /// Fills the record with which a host adds the file to its project. A read that fails gives `FileNotAccessible`
+    /// and leaves the record alone.
     VqCode getVoxelTreeInformation(const std::wstring& path, VoxelTreeNode& record);
     /// A fingerprint: (-1, the header's checksum), then (id, checksum) for each chunk. Safe on any thread.
     static bool checkPointCloudFile(const std::wstring& path, std::vector<std::pair<int, std::uint32_t>>& checksums);
