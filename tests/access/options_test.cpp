@@ -1,11 +1,16 @@
+#include <support/failing_allocation.h>
 #include <support/file_bytes.h>
 #include <tests/access/query_fixture.h>
 #include <vistrane/edit/tools/octree_select.h>
 #include <vistrane/edit/tools/plane_select.h>
 #include <vistrane/edit/tools/sphere_select.h>
 #include <vistrane/platform/filters/box_filter.h>
+#include <vistrane/platform/threads/parallel.h>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <optional>
 
 namespace access_test {
 namespace {
@@ -157,6 +162,117 @@ TEST_F(Options, SegmentPointsAreThoseOfTheSegmentUnderThePoint) {
 
     removeFile(*scans[0]);
     EXPECT_EQ(refusal(segment), VqCode::FileNotAccessible);
+}
+
+// Memory that runs out at any one allocation of a query or a count, or for good from one on: each kind of query answers
+// `OutOfMemory`, leaving its result alone, or delivers what it delivers with memory to spare; a count answers false,
+// leaving its count alone, or counts as it would.
+TEST_F(Options, EveryQueryAndCountAnswersWhenMemoryRunsOut) {
+    using Extent = FailingAllocation::Extent;
+    const ParallelismLimit oneThread(1); // so that the allocations come in the same order each time
+    addTwoScans();
+    host.loadEverything();
+    const VqVector3d level[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    host.editing().getPointTempSelectionManager()->addSelectionNode(alPlaneSelect(&host, 0, level, 0.5),
+                                                                    OperationTree::OperationFlag::Union);
+    DataFactoryOption option;
+    ASSERT_EQ(option.setOption(scans.data(), 2, DENSITY_POINT_PERCENTAGE, {.percentage = 50}, true, nullptr, nullptr,
+                               requiring(9), noLimit, FROM_DISK),
+              VqCode::Success);
+    DataFactorySegmentOption segmentOption;
+    ASSERT_EQ(segmentOption.setOption(scans[0], DENSITY_POINT_PRECISION, {}, everyPoint[0].segment, true, nullptr,
+                                      nullptr, {}, noLimit, FROM_DISK),
+              VqCode::Success);
+    auto detail = query(allBits);
+    detail.sequential = true;
+    auto fromMemory = query(8);
+    fromMemory.source = FROM_MEMORY_ONLY;
+    fromMemory.sequential = true;
+    const Description selection{.type = Description::Type::SelectionPoints, .engineState = &host};
+    const Description sample{.type = Description::Type::ScanSample, .engineState = &host, .scanIndex = 1};
+    const Description segment{.type = Description::Type::SegmentPoints,
+                              .engineState = &host,
+                              .worldPoint = scans[0]->getTransform() * VqVector3d(1.75, 1.5, 0.5)};
+
+    const auto fetching = [](const auto& query) {
+        return std::function(
+            [&query](VqIPointCloudData*& data) { return Factory::generatePointCloudData(data, query); });
+    };
+    const std::pair<const char*, std::function<VqCode(VqIPointCloudData*&)>> queries[] = {
+        {"detail", fetching(detail)},       {"from memory", fetching(fromMemory)},
+        {"option", fetching(option)},       {"segment option", fetching(segmentOption)},
+        {"selection", fetching(selection)}, {"sample", fetching(sample)},
+        {"segment", fetching(segment)}};
+    const auto counting = [](const auto& query, bool approximate) {
+        return std::function([&query, approximate](std::uint64_t& count) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(query)>, DataFactoryOption>)
+                return approximate ? Factory::getApproximatePointDataCount(query, count)
+                                   : Factory::getPointDataCount(query, count);
+            else
+                return Factory::getPointDataCount(query, count);
+        });
+    };
+    const std::pair<const char*, std::function<bool(std::uint64_t&)>> counts[] = {
+        {"count of detail", counting(detail, false)},
+        {"count of option", counting(option, false)},
+        {"approximate count", counting(option, true)}};
+
+    for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+        for (const auto& [name, run] : queries) {
+            VqIPointCloudData* made = nullptr;
+            ASSERT_EQ(run(made), VqCode::Success) << name;
+            const Points reference(made);
+            ASSERT_FALSE(reference->GetPoints().empty()) << name;
+            long failing = 0;
+            for (bool failed = true; failed; ++failing) {
+                SCOPED_TRACE(testing::Message()
+                             << name << (extent == Extent::Once ? ", allocation " : ", from ") << failing);
+                int sentinel = 0;
+                auto* const before = reinterpret_cast<VqIPointCloudData*>(&sentinel);
+                VqIPointCloudData* data = before;
+                std::optional<VqCode> code;
+                {
+                    const FailingAllocation fault(failing, extent);
+                    try {
+                        code = run(data);
+                    } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+                    }
+                    failed = fault.hasFailed();
+                }
+                EXPECT_TRUE(code.has_value()) << "bad_alloc escaped";
+                if (code == VqCode::Success) {
+                    const Points delivered(data);
+                    EXPECT_EQ(delivered->GetPoints().size(), reference->GetPoints().size());
+                } else if (code) {
+                    EXPECT_EQ(*code, VqCode::OutOfMemory);
+                    EXPECT_EQ(data, before);
+                }
+            }
+            EXPECT_GT(failing, 3);
+        }
+        for (const auto& [name, run] : counts) {
+            std::uint64_t reference = 0;
+            ASSERT_TRUE(run(reference)) << name;
+            long failing = 0;
+            for (bool failed = true; failed; ++failing) {
+                SCOPED_TRACE(testing::Message()
+                             << name << (extent == Extent::Once ? ", allocation " : ", from ") << failing);
+                std::uint64_t count = 7;
+                std::optional<bool> counted;
+                {
+                    const FailingAllocation fault(failing, extent);
+                    try {
+                        counted = run(count);
+                    } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+                    }
+                    failed = fault.hasFailed();
+                }
+                EXPECT_TRUE(counted.has_value()) << "bad_alloc escaped";
+                EXPECT_EQ(count, counted.value_or(false) ? reference : 7);
+            }
+            EXPECT_GT(failing, 2);
+        }
+    }
 }
 
 } // namespace

@@ -1413,7 +1413,8 @@ TEST(SavedEditing, ACompressionThatCannotStartRefusesTheCommitAndTheSaveAndChang
     {
         const RefusedLargeAllocations refused(1 << 16); // zlib takes a stream's room in pieces of 64 KiB
         std::uint64_t length = deflated.size();
-        EXPECT_THROW(compressBuffer(cells.data(), 4000, deflated.data(), &length), CompressionError);
+        EXPECT_THROW(compressBuffer(cells.data(), 4000, deflated.data(), &length), std::bad_alloc)
+            << "zlib ran out of memory";
         EXPECT_FALSE(scene.editing().addSelectionNode(octree.get(), Flag::Union, 1, nullptr));
         EXPECT_FALSE(scene.editing().onSave(&element));
         EXPECT_TRUE(element.children().empty());

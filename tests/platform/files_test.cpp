@@ -76,6 +76,16 @@ TEST_F(Files, AFailedOpenOrReadIsRememberedUntilTheNextOpen) {
     VqMemoryMapFile missing(wide("b"));
     EXPECT_FALSE(missing.createFileHandleOnlyRead());
     EXPECT_TRUE(missing.hasFailedRead());
+
+    // What is refused for its kind or its mode has not failed to read.
+    fs::create_directory(folder / "c");
+    writeFile(folder / "d", "0123");
+    fs::permissions(folder / "d", fs::perms::owner_read);
+    for (const auto& [name, forWriting] : {std::pair("c", false), {"c", true}, {"d", true}}) {
+        VqMemoryMapFile refused(wide(name));
+        EXPECT_FALSE(forWriting ? refused.createFileHandle() : refused.createFileHandleOnlyRead()) << name;
+        EXPECT_FALSE(refused.hasFailedRead()) << name;
+    }
 }
 
 TEST_F(Files, TypedReadsAdvanceTheirPositionBeyondFourGigabytes) {

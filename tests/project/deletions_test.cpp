@@ -325,6 +325,60 @@ TEST(RebuiltScans, AnswerWhereTheSystemRefusesThreads) {
         }
 }
 
+/// How many of the scan's points are shown in `region` once all are loaded.
+std::size_t shownInRegion(Host& host, const VoxelTreeRunTime& scan, int region) {
+    host.loadEverything();
+    std::size_t inRegion = 0;
+    for (const VoxelContainer* block : scan.getVoxelContainerList())
+        block->visitPoints([&](auto loaded) {
+            inRegion += std::ranges::count_if(
+                loaded, [&](const auto& point) { return point.getInheritRegionIndex(block) == region; });
+        });
+    return inRegion;
+}
+
+// Memory that runs out for good from one allocation of a rebuild of two scans on may leave a rebuilt scan without its
+// regions, as the selection pass that would give them has no memory either. The next call, with memory back, rebuilds
+// what is left and shows every scan's regions again.
+TEST(RebuiltScans, OnceMemoryIsBackTheNextCallShowsTheRegionsOfEveryScan) {
+    const ParallelismLimit oneThread(1);
+    const VqBox marked{{8.2, -1, -1}, {10.3, 5, 5}};
+    long failing = 0;
+    for (bool failed = true; failed; ++failing) {
+        SCOPED_TRACE(testing::Message() << "from allocation " << failing);
+        DeletionScene scene({24, 3, 3});
+        const VoxelTreeRunTime& first = scene.add();
+        const VoxelTreeRunTime& second = scene.add();
+        auto* region = new alLayer;
+        region->setLayerIndex(1);
+        scene.host.editing().getPointRegionManager()->addLayer(region);
+        scene.host.editing().addSelectionNode(scene.select(marked).get(), TreeOperation::Union, 1, nullptr);
+        scene.deleteBox(Deletions::doomed);
+        const std::size_t inRegion = std::ranges::count_if(
+            scene.points, [&](const ScanPoint& point) { return marked.contains(point.position); });
+        const auto survivors = scene.without(Deletions::doomed);
+
+        std::optional<bool> shrunk;
+        {
+            const FailingAllocation fault(failing, FailingAllocation::Extent::FromThenOn);
+            try {
+                shrunk = scene.project.shrinkDeletedPoints(false, nullptr);
+            } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): reported below
+            }
+            failed = fault.hasFailed();
+        }
+        ASSERT_TRUE(shrunk.has_value()) << "bad_alloc escaped";
+        if (!*shrunk)
+            ASSERT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
+        for (const VoxelTreeRunTime* scan : {&first, &second}) {
+            EXPECT_EQ(scene.stored(*scan), survivors);
+            EXPECT_EQ(shownInRegion(scene.host, *scan, 1), inRegion) << (scan == &first ? "first" : "second");
+        }
+        EXPECT_TRUE(scene.deletion().isEmpty());
+    }
+    EXPECT_GT(failing, 1000);
+}
+
 TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {
     VoxelTreeRunTime& first = add();
     const VoxelTreeRunTime& second = add();
@@ -339,14 +393,7 @@ TEST_F(Deletions, AScanRebuiltBeforeALaterOneFailsShowsItsRegions) {
     EXPECT_FALSE(project.shrinkDeletedPoints(false, nullptr));
     ASSERT_EQ(stored(first), survivors());
     EXPECT_EQ(stored(second), asMultiset(points));
-    host.loadEverything();
-    std::size_t inRegion = 0;
-    for (const VoxelContainer* block : first.getVoxelContainerList())
-        block->visitPoints([&](auto loaded) {
-            inRegion += std::ranges::count_if(
-                loaded, [&](const auto& point) { return point.getInheritRegionIndex(block) == 1; });
-        });
-    EXPECT_EQ(inRegion,
+    EXPECT_EQ(shownInRegion(host, first, 1),
               std::ranges::count_if(points, [&](const ScanPoint& point) { return marked.contains(point.position); }));
 }
 

@@ -1,8 +1,12 @@
+#include <support/failing_allocation.h>
 #include <vistrane/voxel/bytes/checksum.h>
 #include <vistrane/voxel/bytes/compression.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +69,32 @@ TEST(Compression, InflatesOnlyToTheExactLength) {
     testing::internal::CaptureStderr();
     EXPECT_THROW(inflated("no zlib stream", 100), CompressionError);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZLIB error: -3\n");
+}
+
+// zlib takes its memory where the rest of the library does. When that runs out, either call throws `std::bad_alloc`
+// like everything else that runs out of memory, and not the error of a stream that is damaged.
+TEST(Compression, MemoryThatRunsOutIsNoDamagedStream) {
+    const std::string text(5000, 'x');
+    bool shrank = false;
+    const std::string bytes = deflated(text, shrank);
+    const std::pair<const char*, std::function<bool()>> calls[] = {
+        {"deflate", [&] { return deflated(text, shrank) == bytes; }},
+        {"inflate", [&] { return inflated(bytes, text.size()) == text; }}};
+    for (const auto& [name, call] : calls) {
+        long failing = 0;
+        for (bool failed = true; failed; ++failing) {
+            SCOPED_TRACE(testing::Message() << name << ", allocation " << failing);
+            const support::FailingAllocation fault(failing);
+            try {
+                EXPECT_TRUE(call());
+            } catch (const std::bad_alloc&) { // NOLINT(bugprone-empty-catch): what is expected
+            } catch (const CompressionError& error) {
+                ADD_FAILURE() << error.what();
+            }
+            failed = fault.hasFailed();
+        }
+        EXPECT_GT(failing, 1);
+    }
 }
 
 TEST(Base64, MatchesTheStandardsExamples) {

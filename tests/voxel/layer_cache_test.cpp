@@ -1,9 +1,12 @@
+#include <support/failing_allocation.h>
 #include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/voxel/bytes/checksum.h>
 #include <vistrane/voxel/bytes/compression.h>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace Calvenor::Vistrane::Engine {
 namespace {
@@ -94,16 +97,56 @@ TEST_F(LayerCache, EditsOutliveThePointsAndTheTree) {
 TEST_F(LayerCache, ACleanSaveWritesNothingAndAnEditKeepsTheUntouchedBlocks) {
     ASSERT_TRUE(save());
     const unsigned saved = reopen();
-    std::filesystem::remove(cachePath);
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(cachePath.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const ino_t written = inode();
     checksum = 0;
     EXPECT_TRUE(save());
     EXPECT_EQ(checksum, saved);
-    EXPECT_FALSE(std::filesystem::exists(cachePath));
+    EXPECT_EQ(inode(), written) << "a file written again is another file";
 
     block(1).setPointLayerInfo(0, edited[1][0] = 42);
     ASSERT_TRUE(save());
     reopen();
     EXPECT_EQ(loadedLayers(), edited);
+}
+
+// A clean save leaves the file alone only where it still holds what the caches hold: the host may have removed it, or
+// another scan may have saved its caches under that name since.
+TEST_F(LayerCache, ACleanSaveWritesTheFileAgainWhereItNoLongerHoldsTheCaches) {
+    const auto expectWrittenAgain = [&](const char* what) {
+        SCOPED_TRACE(what);
+        checksum = 0;
+        ASSERT_TRUE(save());
+        ASSERT_TRUE(std::filesystem::exists(cachePath));
+        const std::string file = support::readFile(cachePath);
+        VqChecksum ofFile;
+        ofFile.writeBytes(file.data(), file.size());
+        EXPECT_EQ(checksum, ofFile.value());
+        EXPECT_EQ(reopen(), checksum);
+        EXPECT_EQ(loadedLayers(), edited);
+    };
+    ASSERT_TRUE(save());
+    reopen();
+    std::filesystem::remove(cachePath);
+    expectWrittenAgain("after the file was removed");
+
+    const std::string ours = support::readFile(cachePath);
+    VoxelTreeRunTime other(nullptr);
+    ASSERT_EQ(other.loadFromMedium(built.path), VqCode::Success);
+    other.initializeVoxelLayerCache(VqUUID());
+    unsigned otherChecksum = 0;
+    ASSERT_TRUE(other.saveVoxelLayerCache(cachePath.wstring(), otherChecksum));
+    ASSERT_NE(otherChecksum, checksum);
+    expectWrittenAgain("after another scan saved its caches there");
+
+    support::writeFile(cachePath, ours.substr(0, ours.size() - 1) + char(ours.back() ^ 1));
+    expectWrittenAgain("after a byte of the file changed");
+    support::writeFile(cachePath, ours + "more");
+    expectWrittenAgain("after the file grew");
 }
 
 TEST_F(LayerCache, ACleanSaveToAnotherPathWritesTheFileThere) {
@@ -218,6 +261,40 @@ TEST_F(LayerCache, StoredBytesMustHaveTheExactLengthAndGiveOnlySevenBits) {
         writeEntry(std::string(maskBytes, '\xFF'), std::string(layerBytes, '\x85'));
         reopen();
         EXPECT_THAT(loadedLayers()[0], testing::Each(expected));
+    }
+}
+
+// Memory that runs out at one allocation of a load, or for good from one on, lets the load take every entry of the file
+// or leaves every cache as it was: an entry that could not be expanded for want of memory is not a damaged one.
+TEST_F(LayerCache, ALoadThatRunsOutOfMemoryTakesEveryEntryOrNone) {
+    using Extent = support::FailingAllocation::Extent;
+    ASSERT_TRUE(save());
+    const unsigned saved = checksum;
+    Layers before = editedWithout({0, 1, 2});
+    for (auto& layers : before)
+        layers[1] = 50;
+    for (const Extent extent : {Extent::Once, Extent::FromThenOn}) {
+        long failing = 0;
+        for (bool failed = true; failed; ++failing) {
+            SCOPED_TRACE(testing::Message()
+                         << (extent == Extent::Once ? "allocation " : "from allocation ") << failing);
+            open().initializeVoxelLayerCache(VqUUID());
+            for (int index = 0; index < 3; ++index)
+                block(index).setPointLayerInfo(1, 50);
+            unsigned loaded = 1;
+            {
+                const support::FailingAllocation fault(failing, extent);
+                loaded = scan->loadVoxelLayerCache(cachePath.wstring(), VqUUID());
+                failed = fault.hasFailed();
+            }
+            if (loaded == saved) {
+                EXPECT_EQ(loadedLayers(), edited);
+            } else {
+                EXPECT_EQ(loaded, 0u);
+                EXPECT_EQ(loadedLayers(), before);
+            }
+        }
+        EXPECT_GT(failing, 6);
     }
 }
 

@@ -1,14 +1,17 @@
 #include <tests/voxel/scan_fixture.h>
 #include <vistrane/platform/files/write_hook.h>
 #include <vistrane/platform/services/analytics.h>
+#include <vistrane/state/scan_record.h>
 
 #include <support/failing_allocation.h>
 #include <support/host.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Calvenor::Vistrane::Engine {
@@ -118,6 +121,66 @@ TEST_F(ScanLoading, RefusesWhatIsNoScanFile) {
     open(VqCode::Failure);
 }
 
+// A header that fails to read may be a scan file all the same: every call that reads one says that the read failed,
+// so that the host tries again, and keeps "not a scan file" for what is none.
+TEST_F(ScanLoading, AHeaderThatFailsToReadIsAFailedReadAndNoVerdictOnTheFile) {
+    build({.lidar = true});
+    ScanInfo info;
+    VoxelTreeNode record;
+    bool structured = false;
+    const std::pair<const char*, std::function<VqCode(const std::wstring&)>> calls[] = {
+        {"loadFromMedium", [](const std::wstring& path) { return VoxelTreeRunTime(nullptr).loadFromMedium(path); }},
+        {"checkFileFormat", [](const std::wstring& path) { return VoxelTreeRunTime(nullptr).checkFileFormat(path); }},
+        {"isStructuredScan",
+         [&](const std::wstring& path) { return VoxelTreeRunTime::isStructuredScan(path, structured); }},
+        {"getVoxelTreeInformation",
+         [&](const std::wstring& path) { return VoxelTreeRunTime(nullptr).getVoxelTreeInformation(path, record); }},
+        {"getScanInfo", [&](const std::wstring& path) { return VoxelTreeRunTime(nullptr).getScanInfo(path, info); }},
+    };
+    const std::filesystem::path pipe = folder / "pipe.scan";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        for (const int step : {0, 1}) { // the open, then the read of the header
+            const FailingRead failure(step);
+            EXPECT_EQ(call(built.path), VqCode::FileNotAccessible) << "read " << step;
+        }
+        for (const std::filesystem::path& none : {folder.path(), pipe})
+            EXPECT_EQ(call(none.wstring()), VqCode::NotAScanFile) << none;
+    }
+}
+
+// Calls that look into a file without loading it take no read that fails for a chunk that is absent or damaged.
+TEST_F(ScanLoading, LookingIntoAFileAnswersAFailedReadWhicheverReadFails) {
+    build({.lidar = true, .segments = true});
+    ScanInfo written;
+    written.texts[0] = L"station 4";
+    ASSERT_TRUE(VoxelTreeRunTime(nullptr).writeScanInfo(built.path, written));
+    ScanInfo info;
+    VoxelTreeNode record;
+    bool structured = false;
+    const std::pair<const char*, std::function<VqCode()>> calls[] = {
+        {"isStructuredScan", [&] { return VoxelTreeRunTime::isStructuredScan(built.path, structured); }},
+        {"getVoxelTreeInformation",
+         [&] { return VoxelTreeRunTime(nullptr).getVoxelTreeInformation(built.path, record); }},
+        {"getScanInfo", [&] { return VoxelTreeRunTime(nullptr).getScanInfo(built.path, info); }},
+    };
+    for (const auto& [name, call] : calls) {
+        ASSERT_EQ(call(), VqCode::Success) << name;
+        int step = 0;
+        for (;; ++step) {
+            const FailingRead failure(step);
+            const VqCode verdict = call();
+            if (!failure.happened())
+                break;
+            EXPECT_EQ(verdict, VqCode::FileNotAccessible) << name << ", read " << step;
+        }
+        EXPECT_GT(step, 2) << name;
+    }
+    EXPECT_EQ(info, written);
+    EXPECT_THAT(record.lidarClasses, testing::Not(testing::IsEmpty()));
+}
+
 TEST_F(ScanLoading, AScanWithoutBlocksOrOptionalChunksLoads) {
     points.clear();
     build({.umbrellaOctree = false, .otherInfo = false, .coordinateSystem = "no such system"});
@@ -211,7 +274,7 @@ TEST_F(ScanLoading, AnOpenThatFailsAnywhereLeavesTheScanAsItWas) {
             if (!failure.happened())
                 break;
         }
-        EXPECT_THAT(verdict, testing::AnyOf(VqCode::FileNotAccessible, VqCode::NotAScanFile));
+        EXPECT_EQ(verdict, VqCode::FileNotAccessible);
         EXPECT_EQ(describe(tree), before);
     }
     EXPECT_GT(step, 8);

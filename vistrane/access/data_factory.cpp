@@ -6,10 +6,13 @@
 #include <vistrane/filter/point_cloud_spatial_filter.h>
 #include <vistrane/project/engine_state.h>
 #include <vistrane/project/point_cloud_project.h>
+#include <vistrane/voxel/bytes/resource_failure.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 namespace Calvenor::Vistrane::Engine {
 
@@ -20,6 +23,18 @@ using enum PointDensityControlType;
 constexpr double selectionPercentage = 99.0;
 constexpr std::uint64_t scanSampleAmount = 225'000;
 constexpr double segmentSpacing = 0.05;
+
+/// What a query answers when memory runs out on the way, or a size is more than a container can hold: `OutOfMemory`,
+/// with its result left alone, which it sets only once everything is made.
+template <class Query>
+VqCode answeredWithinMemory(Query query) {
+    try {
+        return query();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return VqCode::OutOfMemory;
+}
 
 VqCode check(const DataFactoryDetailOption& query) {
     if (!isSupportedSource(query.source))
@@ -107,72 +122,84 @@ VqCode fetchSegmentPoints(VqIPointCloudData*& out, const VoxelTreeRunTime& scan,
 } // namespace
 
 VqCode PointCloudDataFactory::generatePointCloudData(VqIPointCloudData*& out, const DataFactoryDetailOption& option) {
-    if (const VqCode code = check(option); code != VqCode::Success)
-        return code;
-    const PointCloudLoadOperator loader;
-    const auto handle = makeHandle(option, loader);
-    if (!handle)
-        return unknownDensityType;
+    return answeredWithinMemory([&] {
+        if (const VqCode code = check(option); code != VqCode::Success)
+            return code;
+        const PointCloudLoadOperator loader;
+        const auto handle = makeHandle(option, loader);
+        if (!handle)
+            return unknownDensityType;
 
-    auto data = std::make_unique<EnginePointCloudData>();
-    const VqCode code = PointCloudDataFetchHelper::fetchPoints(*handle, *data, !option.sequential);
-    if (code == VqCode::Success)
-        out = data.release();
-    return code;
+        auto data = std::make_unique<EnginePointCloudData>();
+        const VqCode code = PointCloudDataFetchHelper::fetchPoints(*handle, *data, !option.sequential);
+        if (code == VqCode::Success)
+            out = data.release();
+        return code;
+    });
 }
 
 VqCode PointCloudDataFactory::generatePointCloudData(VqIPointCloudData*& out, const DataFactoryOption& option) {
-    return option.m_isSet ? generatePointCloudData(out, optionToDetailOption(option)) : VqCode::Failure;
+    return answeredWithinMemory(
+        [&] { return option.m_isSet ? generatePointCloudData(out, optionToDetailOption(option)) : VqCode::Failure; });
 }
 
 VqCode PointCloudDataFactory::generatePointCloudData(VqIPointCloudData*& out, const DataFactorySegmentOption& option) {
-    if (!option.m_isSet)
-        return VqCode::Failure;
-    DataFactoryDetailOption query = optionToDetailOption(option);
-    std::optional<PointCloudSegmentFilter> filter = option.m_segmentFilter;
-    if (filter) {
-        filter->getSegmentBoundingBoxFromIO(); // The scan may have moved since the option was set.
-        query.segmentFilter = &*filter;
-    }
-    return generatePointCloudData(out, query);
+    return answeredWithinMemory([&] {
+        if (!option.m_isSet)
+            return VqCode::Failure;
+        DataFactoryDetailOption query = optionToDetailOption(option);
+        std::optional<PointCloudSegmentFilter> filter = option.m_segmentFilter;
+        if (filter) {
+            filter->getSegmentBoundingBoxFromIO(); // The scan may have moved since the option was set.
+            query.segmentFilter = &*filter;
+        }
+        return generatePointCloudData(out, query);
+    });
 }
 
 VqCode PointCloudDataFactory::generatePointCloudData(VqIPointCloudData*& out,
                                                      const DataFactoryDescriptionOption& option) {
-    if (!option.engineState)
+    return answeredWithinMemory([&] {
+        if (!option.engineState)
+            return VqCode::Failure;
+        const VoxelTreeRunTime* scan = option.engineState->getPointCloudProject()->getScanAt(option.scanIndex);
+        switch (option.type) {
+        case DataFactoryDescriptionOption::Type::SelectionPoints:
+            return fetchSelectionPoints(out, *option.engineState);
+        case DataFactoryDescriptionOption::Type::ScanSample:
+            return scan ? fetchScanSample(out, *scan) : VqCode::Failure;
+        case DataFactoryDescriptionOption::Type::SegmentPoints:
+            return scan ? fetchSegmentPoints(out, *scan, option.worldPoint) : VqCode::Failure;
+        }
         return VqCode::Failure;
-    const VoxelTreeRunTime* scan = option.engineState->getPointCloudProject()->getScanAt(option.scanIndex);
-    switch (option.type) {
-    case DataFactoryDescriptionOption::Type::SelectionPoints:
-        return fetchSelectionPoints(out, *option.engineState);
-    case DataFactoryDescriptionOption::Type::ScanSample:
-        return scan ? fetchScanSample(out, *scan) : VqCode::Failure;
-    case DataFactoryDescriptionOption::Type::SegmentPoints:
-        return scan ? fetchSegmentPoints(out, *scan, option.worldPoint) : VqCode::Failure;
-    }
-    return VqCode::Failure;
+    });
 }
 
+// A count that runs out of memory answers false, as one that could not fetch does.
 bool PointCloudDataFactory::getPointDataCount(const DataFactoryDetailOption& option, std::uint64_t& count) {
-    if (check(option) != VqCode::Success)
-        return false;
-    const PointCloudLoadOperator loader;
-    const auto handle = makeHandle(option, loader);
-    const std::uint64_t counted = handle ? handle->implementGetPointCount(option.approximate) : 0;
-    if (handle && handle->getResult() != VqCode::Success)
-        return false;
-    count = counted;
-    return true;
+    return ranWithinResources([&] {
+        if (check(option) != VqCode::Success)
+            return false;
+        const PointCloudLoadOperator loader;
+        const auto handle = makeHandle(option, loader);
+        const std::uint64_t counted = handle ? handle->implementGetPointCount(option.approximate) : 0;
+        if (handle && handle->getResult() != VqCode::Success)
+            return false;
+        count = counted;
+        return true;
+    });
 }
 
 bool PointCloudDataFactory::getPointDataCount(const DataFactoryOption& option, std::uint64_t& count) {
-    return option.m_isSet && getPointDataCount(optionToDetailOption(option), count);
+    return ranWithinResources([&] { return option.m_isSet && getPointDataCount(optionToDetailOption(option), count); });
 }
 
 bool PointCloudDataFactory::getApproximatePointDataCount(const DataFactoryOption& option, std::uint64_t& count) {
-    DataFactoryDetailOption query = optionToDetailOption(option);
-    query.approximate = true;
-    return option.m_isSet && getPointDataCount(query, count);
+    return ranWithinResources([&] {
+        DataFactoryDetailOption query = optionToDetailOption(option);
+        query.approximate = true;
+        return option.m_isSet && getPointDataCount(query, count);
+    });
 }
 
 void PointCloudDataFactory::destroyPointCloudData(VqIPointCloudData* data) {

@@ -37,7 +37,7 @@ public:
     ///
     ///     Failure              an option that is not set, a null scan, a description that names nothing
     ///     UnsupportedOption    the source `MEMORY_FIRST`
-    ///     OutOfMemory          also for more than 2^32 - 1 points
+    ///     OutOfMemory          at any allocation, and for more than 2^32 - 1 points
     ///     FileNotAccessible    a scan file that is needed does not open
     ///     FileContentUnusable  it ends too soon, or was rebuilt or replaced and its scan is not reloaded yet
     static VqCode generatePointCloudData(VqIPointCloudData*& out, const DataFactoryDetailOption& option);
@@ -47,7 +47,7 @@ public:
 
     /// How many points the query aims at. That is exact for an unthinned query from disk; from memory it includes the
     /// levels that are not loaded yet. Only the blocks that cross a filter are read. False, with `count` untouched,
-    /// where fetching would fail; an unknown density type counts 0.
+    /// where fetching would fail or memory runs out; an unknown density type counts 0.
     static bool getPointDataCount(const DataFactoryDetailOption& option, std::uint64_t& count);
     static bool getPointDataCount(const DataFactoryOption& option, std::uint64_t& count);
     /// Reads less: see `DataFactoryDetailOption::approximate`.

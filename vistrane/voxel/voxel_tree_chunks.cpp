@@ -82,9 +82,12 @@ VqCode VoxelTreeRunTime::getScanInfo(const std::wstring& path, ScanInfo& info) {
     if (const VqCode verdict = readFileHeader(path); !isLoadable(verdict))
         return verdict;
     auto chunk = findChunk(ChunkId::ScanInfo);
-    VqMemoryMapFile file(path);
-    if (!chunk || chunk->size == 0 || !file.createFileHandleOnlyRead())
+    if (!chunk || chunk->size == 0)
         return VqCode::Failure;
+    VqMemoryMapFile file(path);
+    const auto unread = [&] { return file.hasFailedRead() ? VqCode::FileNotAccessible : VqCode::Failure; };
+    if (!file.createFileHandleOnlyRead())
+        return unread();
 
     // The texts' own lengths count, not the recorded size: only the end of the file bounds them.
     chunk->size = file.size();
@@ -92,9 +95,9 @@ VqCode VoxelTreeRunTime::getScanInfo(const std::wstring& path, ScanInfo& info) {
     ScanInfo stored;
     for (std::wstring& text : stored.texts)
         if (!readStringProperty(reader, text))
-            return VqCode::Failure;
+            return unread();
     if (!reader.read(stored.values))
-        return VqCode::Failure;
+        return unread();
     info = std::move(stored);
     return VqCode::Success;
 }
@@ -132,7 +135,8 @@ VqCode VoxelTreeRunTime::isStructuredScan(const std::wstring& path, bool& struct
     if (!chunk)
         return VqCode::NotAScanFile;
     OtherScanInfoStruct info;
-    ScanFile::readOtherInfo(file, *chunk, info);
+    if (!ScanFile::readOtherInfo(file, *chunk, info) && file.hasFailedRead())
+        return VqCode::FileNotAccessible;
     structured = info.hasRangeImage();
     return VqCode::Success;
 }

@@ -213,8 +213,8 @@ VqCode VoxelTreeRunTime::checkFileFormat(const std::wstring& path) const {
 }
 
 VqCode VoxelTreeRunTime::checkVqSFileHeader(VqMemoryMapFile& file, OctreeFileHeader& header) {
-    const bool isScanFile = file.createFileHandleOnlyRead() && ScanFile::readHeader(file, header);
-    return isScanFile ? VqCode::Success : VqCode::NotAScanFile;
+    file.createFileHandleOnlyRead();
+    return ScanFile::readAndTestMagic(file, header);
 }
 
 VqCode VoxelTreeRunTime::readFileHeader(const std::wstring& path, std::uint32_t* checksum) {

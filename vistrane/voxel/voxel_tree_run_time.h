@@ -82,7 +82,7 @@ public:
     /// Whether the file was rebuilt and has not been loaded since: the scan then holds no blocks of it, and nothing is
     /// written into the file through it, until `reloadScan` succeeds.
     bool isAwaitingReload() const { return m_awaitsReload; }
-    /// Judges only magic and version.
+    /// Judges only magic and version. `FileNotAccessible` where the file does not open or its header fails to read.
     VqCode checkFileFormat(const std::wstring& path) const;
     /// Whether loading places the scan as its header says, which it does by default.
     bool getUseFileHeaderTransform() const { return m_useFileHeaderTransform; }
@@ -136,7 +136,8 @@ public:
 
     /// Whether the scan has a range image.
     bool isStructuredScan() const { return m_otherInfo.hasRangeImage(); }
-    /// The same, asked of a file. `NotAScanFile` also when it has no other information.
+    /// The same, asked of a file. `NotAScanFile` also when it has no other information, `FileNotAccessible` when a read
+    /// fails.
     static VqCode isStructuredScan(const std::wstring& path, bool& structured);
     /// Whether the header lists both segment chunks.
     static bool isStructuredScan(const OctreeFileHeader& header);
@@ -152,13 +153,15 @@ public:
 
     /// Appends the information. Readers see only the first that a file was given.
     bool writeScanInfo(const std::wstring& path, const ScanInfo& info);
-    /// `Failure`, with `info` untouched, when the file has none or it is damaged.
+    /// `Failure`, with `info` untouched, when the file has none or it is damaged; `FileNotAccessible` when a read
+    /// fails.
     VqCode getScanInfo(const std::wstring& path, ScanInfo& info);
     bool writePreviewImage(const std::wstring& path, std::uint32_t size, const unsigned char* image);
     /// The tree owns the bytes, until the next call or a reload. A file that cannot be read gives null and size 0;
     /// one without a preview gives what the tree already holds and leaves `size` alone.
     const unsigned char* getPreviewImage(const std::wstring& path, std::uint32_t& size);
-    /// Fills the record with which a host adds the file to its project.
+    /// Fills the record with which a host adds the file to its project. A read that fails gives `FileNotAccessible`
+    /// and leaves the record alone.
     VqCode getVoxelTreeInformation(const std::wstring& path, VoxelTreeNode& record);
     /// A fingerprint: (-1, the header's checksum), then (id, checksum) for each chunk. Safe on any thread.
     static bool checkPointCloudFile(const std::wstring& path, std::vector<std::pair<int, std::uint32_t>>& checksums);
@@ -267,7 +270,8 @@ public:
     /// or was written for another number of points, remembers nothing until `initializeVoxelLayerCache`. When memory
     /// runs out it gives 0 and every block keeps the cache it had.
     unsigned int loadVoxelLayerCache(const std::wstring& path, const VqUUID& id, const Progress& progress = {});
-    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written. Fails, keeping the old
+    /// Writes nothing when no cache is dirty and `path` names the file last loaded or written, which it reads to see
+    /// that it still holds the bytes of that load or write; otherwise it writes the file. Fails, keeping the old
     /// file, when a block has no active cache, a write fails, memory runs out or a cache cannot be compressed; the
     /// caches hold what they held.
     bool saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress = {});
@@ -369,7 +373,8 @@ public:
     alSceneNode* onCopy() override { return nullptr; }
 
 protected:
-    /// Opens `file` for reading and reads its header. Only the magic is tested.
+    /// Opens `file` for reading and reads its header. Only the magic is tested; a failed open or read gives
+    /// `FileNotAccessible`.
     static VqCode checkVqSFileHeader(VqMemoryMapFile& file, OctreeFileHeader& header);
     /// Overwrites the values of `info` that the chunk has entries for. False when it is damaged.
     static bool readOtherInfoChunk(const VqMemoryMapFile& file, const OctreeFileChunk& chunk,

@@ -6,6 +6,7 @@
 #include <vistrane/voxel/engine_links.h>
 #include <vistrane/voxel/file/scan_file.h>
 
+#include <optional>
 #include <ranges>
 
 namespace Calvenor::Vistrane::Engine {
@@ -61,6 +62,17 @@ VqCode VoxelTreeRunTime::getVoxelTreeInformation(const std::wstring& path, Voxel
     const VqCode verdict = readFileHeader(path);
     if (!isLoadable(verdict))
         return verdict;
+    // What damaged other information holds before the damage is described; a read that fails leaves the record alone.
+    std::optional<OtherScanInfoStruct> info;
+    if (const auto chunk = findChunk(ChunkId::OtherInfo); chunk && chunk->size != 0 && chunk->offset != 0) {
+        VqMemoryMapFile file(m_fileName);
+        if (file.createFileHandleOnlyRead()) {
+            info = OtherScanInfoStruct::whenAbsent();
+            ScanFile::readOtherInfo(file, *chunk, *info);
+        }
+        if (file.hasFailedRead())
+            return VqCode::FileNotAccessible;
+    }
 
     record.id = m_id;
     record.path = m_fileName;
@@ -77,13 +89,8 @@ VqCode VoxelTreeRunTime::getVoxelTreeInformation(const std::wstring& path, Voxel
     record.rotation = m_rotation;
     record.scale = m_scale;
 
-    const auto chunk = findChunk(ChunkId::OtherInfo);
-    VqMemoryMapFile file(m_fileName);
-    if (chunk && chunk->size != 0 && chunk->offset != 0 && file.createFileHandleOnlyRead()) {
-        OtherScanInfoStruct info = OtherScanInfoStruct::whenAbsent();
-        ScanFile::readOtherInfo(file, *chunk, info);
-        describeOtherInfo(info, record);
-    }
+    if (info)
+        describeOtherInfo(*info, record);
     return verdict;
 }
 

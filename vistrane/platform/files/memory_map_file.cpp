@@ -60,13 +60,16 @@ bool VqMemoryMapFile::open(int flags) {
         return false;
     // Without O_NONBLOCK a named pipe would hang the call before it could be refused.
     m_descriptor = ::open(m_nativeName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, newFileMode);
+    // A folder does not open for writing, and a socket not at all: they are refused for their kind.
+    const bool noFileKind = !isOpen() && (errno == EISDIR || errno == ENXIO);
     struct stat status {};
-    const bool usable = isOpen() && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                        (flags == O_RDONLY || (status.st_mode & anyWriteBit));
+    const bool opened = isOpen() && ::fstat(m_descriptor, &status) == 0;
+    // What is no regular file, or lets nobody write, is refused for what it is: that is no failed open.
+    const bool usable = opened && S_ISREG(status.st_mode) && (flags == O_RDONLY || (status.st_mode & anyWriteBit));
     if (!usable)
         closeFileHandle();
     m_writable = usable && flags != O_RDONLY;
-    m_readFailed = !usable;
+    m_readFailed = !opened && !noFileKind;
     return usable;
 }
 

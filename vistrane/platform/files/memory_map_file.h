@@ -45,7 +45,8 @@ public:
     std::optional<Identity> identity() const;
 
     /// Whether a read, or the open itself, has failed since the file was last opened. A reader that answers false for
-    /// data that is short as well as for a failed read leaves it to this to tell the two apart.
+    /// data that is short as well as for a failed read leaves it to this to tell the two apart. A file refused for its
+    /// kind (a folder, a pipe) or because nobody may write it has not failed to open.
     bool hasFailedRead() const { return m_readFailed; }
 
     /// These neither use nor move the file pointer.

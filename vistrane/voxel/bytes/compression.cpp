@@ -14,7 +14,11 @@ namespace {
 
 constexpr const char* cannotStart = "Error initializing the compression stream!";
 
+/// zlib runs out of memory only where the library does, so that is `std::bad_alloc` like anywhere else, and never
+/// taken for a stream that is damaged.
 [[noreturn]] void fail(const char* what, int code) {
+    if (code == Z_MEM_ERROR)
+        throw std::bad_alloc();
     throw CompressionError(std::string(what) + " (zlib " + std::to_string(code) + ")");
 }
 
@@ -75,7 +79,8 @@ void decompressBuffer(const void* source, std::uint32_t sourceLength, void* dest
     if (result == Z_STREAM_END && stream.avail_out > 0)
         result = Z_DATA_ERROR;
     if (result != Z_STREAM_END) {
-        std::fprintf(stderr, "ZLIB error: %d\n", result);
+        if (result != Z_MEM_ERROR)
+            std::fprintf(stderr, "ZLIB error: %d\n", result);
         fail("Error inflating buffer!", result);
     }
 }

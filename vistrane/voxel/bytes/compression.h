@@ -9,7 +9,7 @@
 namespace Calvenor::Vistrane::Foundation {
 
 /// What the two functions below throw when zlib cannot start or finish, or a stream is not what it should be. The
-/// message says which, with zlib's code.
+/// message says which, with zlib's code. When zlib runs out of memory they throw `std::bad_alloc` instead.
 class CompressionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

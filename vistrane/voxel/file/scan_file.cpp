@@ -87,8 +87,21 @@ bool readHeader(const VqMemoryMapFile& file, OctreeFileHeader& header) {
     return file.readAt(0, &header, sizeof header) && header.magic == OctreeFileHeader::scanFileMagic;
 }
 
+VqCode readAndTestMagic(const VqMemoryMapFile& file, OctreeFileHeader& header) {
+    if (!file.isOpen())
+        return file.hasFailedRead() ? VqCode::FileNotAccessible : VqCode::NotAScanFile;
+    // A short file would fail the read as well, so its size is asked first.
+    if (file.size() < sizeof header)
+        return VqCode::NotAScanFile;
+    if (!file.readAt(0, &header, sizeof header))
+        return VqCode::FileNotAccessible;
+    return header.magic == OctreeFileHeader::scanFileMagic ? VqCode::Success : VqCode::NotAScanFile;
+}
+
 VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header) {
-    return file.size() > sizeof header && readHeader(file, header) ? header.judgeVersion() : VqCode::NotAScanFile;
+    if (const VqCode verdict = readAndTestMagic(file, header); verdict != VqCode::Success)
+        return verdict;
+    return file.size() > sizeof header ? header.judgeVersion() : VqCode::NotAScanFile;
 }
 
 bool liesApart(std::span<const OctreeFileChunk> table, ChunkId id) {

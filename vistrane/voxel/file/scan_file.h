@@ -19,7 +19,11 @@ namespace Calvenor::Vistrane::Engine::ScanFile {
 
 /// Reads the header of an open file and tests its magic, nothing more.
 bool readHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
-/// Also requires a byte after the header and judges the version. A file that is not open is no scan file.
+/// The same as a verdict. `FileNotAccessible` where the file failed to open or its header to read, which says nothing
+/// of what the file is; `NotAScanFile` for one that opened and is too short or has another magic, or that was refused
+/// for its kind.
+VqCode readAndTestMagic(const VqMemoryMapFile& file, OctreeFileHeader& header);
+/// Also requires a byte after the header and judges the version.
 VqCode readAndJudgeHeader(const VqMemoryMapFile& file, OctreeFileHeader& header);
 
 /// Whether the table has the chunk, and no other chunk claims any of its bytes. Only then may it be written in place.

@@ -48,6 +48,25 @@ bool writeEntries(const std::vector<VoxelContainer*>& blocks, VqMemoryMapFile& f
     return true;
 }
 
+/// Whether the file at `path` holds exactly the bytes whose checksum is `expected`. A file that does not open or read
+/// does not.
+bool holdsBytesOf(const std::wstring& path, std::uint32_t expected) {
+    constexpr std::uint64_t pieceSize = 1 << 20;
+    VqMemoryMapFile file(path);
+    if (!file.createFileHandleOnlyRead())
+        return false;
+    const std::uint64_t size = file.size();
+    std::vector<char> piece(std::min(size, pieceSize));
+    VqChecksum checksum;
+    for (std::uint64_t offset = 0; offset < size; offset += piece.size()) {
+        piece.resize(std::min(size - offset, pieceSize));
+        if (!file.readAt(offset, piece.data(), piece.size()))
+            return false;
+        checksum.writeBytes(piece.data(), piece.size());
+    }
+    return checksum.value() == expected;
+}
+
 } // namespace
 
 void VoxelTreeRunTime::initializeVoxelLayerCache(const VqUUID& id) {
@@ -96,9 +115,14 @@ unsigned int VoxelTreeRunTime::loadVoxelLayerCache(const std::wstring& path, con
     return m_layerCacheChecksum;
 }
 
-// Only the file that the stored checksum belongs to can be left as it is; any other path is written.
+// Only the file that the stored checksum belongs to can be left as it is, and only while it still holds those bytes:
+// the host may have removed it, or another scan may have written its caches under that name. Any other path is written.
 bool VoxelTreeRunTime::saveVoxelLayerCache(const std::wstring& path, unsigned int& checksum, const Progress& progress) {
-    if (path == m_layerCacheFile && std::ranges::none_of(m_blockList, &VoxelContainer::isLayerCacheDirty)) {
+    const auto holdsTheCaches = [&] {
+        return path == m_layerCacheFile && std::ranges::none_of(m_blockList, &VoxelContainer::isLayerCacheDirty) &&
+               holdsBytesOf(path, m_layerCacheChecksum);
+    };
+    if (ranWithinResources(holdsTheCaches)) {
         checksum = m_layerCacheChecksum;
         reportDone(progress);
         return true;
