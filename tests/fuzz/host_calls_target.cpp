@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 
 namespace fuzz {
 namespace {
@@ -207,6 +208,15 @@ std::size_t nodeCount(Scene& scene, std::size_t limit) {
     return nodeCount(roots, limit);
 }
 
+/// The number of tools that each region's tree and deletion's list, a shared part's once in each.
+std::vector<std::size_t> toolCounts(Scene& scene) {
+    std::vector<std::size_t> counts;
+    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
+        counts.push_back(scene.region(value).getOperationTree()->getTools().size());
+    counts.push_back(std::as_const(scene.deletion()).getImpOperationTree()->getTools().size());
+    return counts;
+}
+
 alTriangleSelectionVolume prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c,
                                 const VqVector3d& sweep) {
     return alTriangleSelectionVolume::fromCorners({a + sweep, b + sweep, c + sweep}, {a - sweep, b - sweep, c - sweep});
@@ -306,28 +316,37 @@ public:
     }
 
     /// Saves, reads back and loads into a fresh scene in the same frames, and requires that every point gets the same
-    /// answer there, that the passes give it the same state, that saving again gives the same text, and that the
-    /// saved size grew no faster than the commits. The fresh scene then takes the place of this one. Where the save
-    /// says that it left out what a host linked in by hand, the state read back must itself come back whole.
+    /// answer there, that the passes give it the same state, that saving again gives the same text, that the trees
+    /// read back are no larger than those saved and list no more tools, and that the saved size grew no faster than
+    /// the work done. The fresh scene then takes the place of this one. The host makes no tool or node by hand, so
+    /// whatever the save says it left out must not change a point's answer: no point is deleted after reopening that
+    /// was not before, and no deletion comes back. A save that is refused leaves the host with the state that it has.
     void reopen() {
         std::size_t leftOut = 0;
-        const std::string saved = saveEditing(*m_scene, &leftOut);
+        CvqpPointCloudSegmentList element;
+        if (!m_scene->editing().onSave(&element, &leftOut))
+            return;
+        const std::string saved = support::toXml(element);
         require(saved.size() <= m_baseSize + growthPerSavedByte * m_addedBytes,
-                "the saved size grows no faster than the commits");
+                "the saved size grows no faster than the work done");
         auto record = support::readEditingState(saved);
         require(record.has_value(), "the saved editing state can be read");
         auto fresh = openScene(m_scene->getGeoReference(), m_scene->getToGlobalFromWorldTransform());
         require(fresh->editing().onLoad(&*record, false, false), "the saved editing state loads");
         fresh->editing().updateSelectionVolumes(fresh->worldToGlobal());
 
-        if (leftOut == 0) {
-            require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
-                        fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
-                    "every region and clip node reads back");
-            require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+        require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
+                    fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
+                "every region and clip node reads back");
+        require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+        require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
+        require(nodeCount(*fresh, SIZE_MAX) <= nodeCount(*m_scene, SIZE_MAX),
+                "the trees read back are no larger than those saved");
+        const std::vector<std::size_t> listed = toolCounts(*m_scene), listedAfter = toolCounts(*fresh);
+        require(std::ranges::equal(listedAfter, listed, std::less_equal{}),
+                "the trees read back list no more tools than those saved");
+        if (leftOut == 0)
             requireSameRecord(saved, saveEditing(*fresh));
-            require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
-        }
 
         m_scene = std::move(fresh);
         m_pool.clear();
@@ -335,8 +354,7 @@ public:
         m_snapshot.reset();
         startFrom(saved.size());
         if (leftOut > 0) {
-            // The host was told that the save left out what was linked in by hand and would not read back; the rest
-            // read back, and the state read back must now come back whole.
+            // The rest read back, and the state read back must now come back whole.
             std::size_t leftOutAgain = 0;
             saveEditing(*m_scene, &leftOutAgain);
             require(leftOutAgain == 0, "a state read back from a save holds nothing that its save leaves out");
