@@ -241,6 +241,11 @@ Growth copyOf(const OperationTree& tree) {
     return growth;
 }
 
+/// The nodes of the parts that `tree` shares, each counted once: what the tree may take its own copy of.
+std::size_t nodesOfSharedParts(const OperationTree& tree) {
+    return nodeCount({tree.getRootNode()}, SIZE_MAX) - (copyOf(tree).nodes - 1);
+}
+
 /// What `tree` saves by itself, each part that it shares written once.
 std::size_t savedSize(const OperationTree& tree) {
     CvqpOperationTree element;
@@ -907,6 +912,8 @@ private:
                 taken = deletion.setImpOperationTree(*held);
                 break;
             case 5:
+                // The way down to the leaf may take its own copy of the parts that it passes.
+                mostNodes += nodesOfSharedParts(writable);
                 writable.mergeTreeToMostRightLeafNode(*held, flag);
                 if (neverSaved)
                     require(heldByEach({&target}, m_scene->points()) == before,
@@ -966,14 +973,14 @@ private:
 
     /// Walks deletion's writable tree, or the temporary selection's, by the forms that give nodes to change, as a
     /// host that means to change them does; that changes no point's answer. A tree that so takes its own copy of the
-    /// parts that it shared takes each once, so that it grows by no more than it held.
+    /// parts that it shared takes each once, so that it grows by no more than those parts.
     void walkWritable(Operands& in) {
         OperationTree& tree =
             in.flag() ? *m_scene->temp().getImpOperationTree() : *m_scene->deletion().getImpOperationTree();
         const std::size_t steps = 1 + in.word();
-        const std::size_t held = nodeCount({std::as_const(tree).getRootNode()}, SIZE_MAX);
-        const std::size_t mostNodes = nodeCount(*m_scene, SIZE_MAX) + held - (copyOf(tree).nodes - 1);
-        m_addedNodes += held;
+        const std::size_t shared = nodesOfSharedParts(tree);
+        const std::size_t mostNodes = nodeCount(*m_scene, SIZE_MAX) + shared;
+        m_addedNodes += shared;
         m_baseSize += savedSize(tree);
         const std::vector<std::vector<int>> before = answers(*m_scene);
         std::vector<OperationTreeNode*> open{tree.getRootNode()};
