@@ -12,13 +12,14 @@
 #include <cstring>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 
 namespace fuzz {
 namespace {
 
 constexpr int regionCount = 4;
 /// Bounds on one input, which keep its work to a few milliseconds.
-constexpr std::size_t poolSize = 8, rememberedPoints = 16, largestGroup = 48 << 10;
+constexpr std::size_t poolSize = 8, rememberedPoints = 16, largestGroup = 48 << 10, largestCopy = 1 << 12;
 /// A tool added by any route may be saved once in its target and once in each region that gives its points up, with
 /// the nodes that join it: the saved state may grow by this many times the tool's own saved size, and no more.
 constexpr std::size_t growthPerSavedByte = 2 * (regionCount + 3), bytesOfANode = 256;
@@ -46,6 +47,10 @@ enum class Call : std::uint8_t {
     CopyRegions,
     ListTools,
     SweepStrokes,
+    IntoSavedTree,
+    MergeRegion,
+    WalkWritable,
+    CopyTreeBack,
     Count
 };
 
@@ -53,7 +58,8 @@ enum class Call : std::uint8_t {
 constexpr bool changesTreesBesideCommits(Call call) {
     return call == Call::MergeIntoRegion || call == Call::MergeIntoDeletion || call == Call::AddToDeletionTree ||
            call == Call::AddToRegion || call == Call::ReplaceDeletion || call == Call::Select ||
-           call == Call::CopyRegions || call == Call::SweepStrokes;
+           call == Call::CopyRegions || call == Call::SweepStrokes || call == Call::IntoSavedTree ||
+           call == Call::MergeRegion || call == Call::WalkWritable || call == Call::CopyTreeBack;
 }
 
 enum class Shape : std::uint8_t {
@@ -207,6 +213,55 @@ std::size_t nodeCount(Scene& scene, std::size_t limit) {
     return nodeCount(roots, limit);
 }
 
+/// What a state may grow by.
+struct Growth {
+    std::size_t nodes = 0, bytes = 0;
+};
+
+/// What a copy of `tree` may add, joined to another tree: a join, the nodes that are the tree's own, the nodes that
+/// stand for the parts that it shares included, and the tools of its own leaves. A copy refers to the parts that the
+/// tree shares rather than holding them again.
+Growth copyOf(const OperationTree& tree) {
+    Growth growth{1, bytesOfANode};
+    std::vector<const OperationTreeNode*> open{tree.getRootNode()};
+    while (!open.empty()) {
+        const OperationTreeNode* node = open.back();
+        open.pop_back();
+        if (!node)
+            continue;
+        ++growth.nodes;
+        growth.bytes += bytesOfANode;
+        if (node->getSharedPart())
+            continue;
+        if (const alPointSelect* tool = node->getTool())
+            growth.bytes += savedSize(*tool);
+        open.push_back(node->getLeftChild());
+        open.push_back(node->getRightChild());
+    }
+    return growth;
+}
+
+/// The nodes of the parts that `tree` shares, each counted once: what the tree may take its own copy of.
+std::size_t nodesOfSharedParts(const OperationTree& tree) {
+    return nodeCount({tree.getRootNode()}, SIZE_MAX) - (copyOf(tree).nodes - 1);
+}
+
+/// What `tree` saves by itself, each part that it shares written once.
+std::size_t savedSize(const OperationTree& tree) {
+    CvqpOperationTree element;
+    tree.onSave(&element);
+    return support::toXml(element).size();
+}
+
+/// The number of tools that each region's tree and deletion's list, a shared part's once in each.
+std::vector<std::size_t> toolCounts(Scene& scene) {
+    std::vector<std::size_t> counts;
+    for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
+        counts.push_back(scene.region(value).getOperationTree()->getTools().size());
+    counts.push_back(std::as_const(scene.deletion()).getImpOperationTree()->getTools().size());
+    return counts;
+}
+
 alTriangleSelectionVolume prism(const VqVector3d& a, const VqVector3d& b, const VqVector3d& c,
                                 const VqVector3d& sweep) {
     return alTriangleSelectionVolume::fromCorners({a + sweep, b + sweep, c + sweep}, {a - sweep, b - sweep, c - sweep});
@@ -299,6 +354,18 @@ public:
         case Call::SweepStrokes:
             sweepStrokes(in);
             break;
+        case Call::IntoSavedTree:
+            intoSavedTree(in);
+            break;
+        case Call::MergeRegion:
+            mergeRegion(in);
+            break;
+        case Call::WalkWritable:
+            walkWritable(in);
+            break;
+        case Call::CopyTreeBack:
+            copyTreeBack(in);
+            break;
         default:
             break;
         }
@@ -306,28 +373,37 @@ public:
     }
 
     /// Saves, reads back and loads into a fresh scene in the same frames, and requires that every point gets the same
-    /// answer there, that the passes give it the same state, that saving again gives the same text, and that the
-    /// saved size grew no faster than the commits. The fresh scene then takes the place of this one. Where the save
-    /// says that it left out what a host linked in by hand, the state read back must itself come back whole.
+    /// answer there, that the passes give it the same state, that saving again gives the same text, that the trees
+    /// read back are no larger than those saved and list no more tools, and that the saved size grew no faster than
+    /// the work done. The fresh scene then takes the place of this one. The host makes no tool or node by hand, so
+    /// whatever the save says it left out must not change a point's answer: no point is deleted after reopening that
+    /// was not before, and no deletion comes back. A save that is refused leaves the host with the state that it has.
     void reopen() {
         std::size_t leftOut = 0;
-        const std::string saved = saveEditing(*m_scene, &leftOut);
+        CvqpPointCloudSegmentList element;
+        if (!m_scene->editing().onSave(&element, &leftOut))
+            return;
+        const std::string saved = support::toXml(element);
         require(saved.size() <= m_baseSize + growthPerSavedByte * m_addedBytes,
-                "the saved size grows no faster than the commits");
+                "the saved size grows no faster than the work done");
         auto record = support::readEditingState(saved);
         require(record.has_value(), "the saved editing state can be read");
         auto fresh = openScene(m_scene->getGeoReference(), m_scene->getToGlobalFromWorldTransform());
         require(fresh->editing().onLoad(&*record, false, false), "the saved editing state loads");
         fresh->editing().updateSelectionVolumes(fresh->worldToGlobal());
 
-        if (leftOut == 0) {
-            require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
-                        fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
-                    "every region and clip node reads back");
-            require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+        require(fresh->regions().getNumUserRegions() == m_scene->regions().getNumUserRegions() &&
+                    fresh->clips().getClipNodeNum() == m_scene->clips().getClipNodeNum(),
+                "every region and clip node reads back");
+        require(answers(*fresh) == answers(*m_scene), "every point gets the same answer after reopening");
+        require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
+        require(nodeCount(*fresh, SIZE_MAX) <= nodeCount(*m_scene, SIZE_MAX),
+                "the trees read back are no larger than those saved");
+        const std::vector<std::size_t> listed = toolCounts(*m_scene), listedAfter = toolCounts(*fresh);
+        require(std::ranges::equal(listedAfter, listed, std::less_equal{}),
+                "the trees read back list no more tools than those saved");
+        if (leftOut == 0)
             requireSameRecord(saved, saveEditing(*fresh));
-            require(appliedState(*fresh) == appliedState(*m_scene), "the passes give every point the same state");
-        }
 
         m_scene = std::move(fresh);
         m_pool.clear();
@@ -335,8 +411,7 @@ public:
         m_snapshot.reset();
         startFrom(saved.size());
         if (leftOut > 0) {
-            // The host was told that the save left out what was linked in by hand and would not read back; the rest
-            // read back, and the state read back must now come back whole.
+            // The rest read back, and the state read back must now come back whole.
             std::size_t leftOutAgain = 0;
             saveEditing(*m_scene, &leftOutAgain);
             require(leftOutAgain == 0, "a state read back from a save holds nothing that its save leaves out");
@@ -360,6 +435,7 @@ private:
         m_baseSize = savedSize;
         m_addedBytes = 0;
         m_addedTools = 0;
+        m_addedNodes = 0;
         m_baseNodes = nodeCount(*m_scene, SIZE_MAX);
         refreshPositions();
     }
@@ -378,8 +454,24 @@ private:
         return made.tool.get();
     }
 
+    /// Counts a copy of `tree` as added to the state, and gives the nodes that the state may hold once the copy is
+    /// in; nothing for a copy out of proportion, which is not to be made.
+    std::optional<std::size_t> addedCopyOf(const OperationTree& tree) {
+        const Growth growth = copyOf(tree);
+        if (growth.nodes > largestCopy)
+            return std::nullopt;
+        m_addedNodes += growth.nodes;
+        m_baseSize += growth.bytes;
+        return nodeCount(*m_scene, SIZE_MAX) + growth.nodes;
+    }
+
+    /// For a step that copies nodes into the state, whose own bound is far tighter than that of all the steps.
+    void requireHoldsAtMost(std::size_t nodes, const char* promise) {
+        require(nodeCount(*m_scene, nodes) <= nodes, promise);
+    }
+
     void requireGrowsWithTheCommits() {
-        const std::size_t limit = m_baseNodes + nodesPerTool * (m_addedTools + 1);
+        const std::size_t limit = m_baseNodes + m_addedNodes + nodesPerTool * (m_addedTools + 1);
         require(nodeCount(*m_scene, limit) <= limit, "the editing state grows no faster than the commits");
     }
 
@@ -732,6 +824,201 @@ private:
         }
     }
 
+    /// A tree that the host holds: a copy of the temporary selection, which may hold the tool of unassigned points, of
+    /// a region, of deletion, or of new tools, which it assigns, swaps or copies into a tree of its own. Such a tree is
+    /// saved unless it is copied from one that is not. Nothing for a copy out of proportion.
+    std::optional<OperationTree> heldTree(Operands& in, std::size_t& mostNodes) {
+        const int source = in.below(4);
+        if (source == 3) {
+            OperationTree made = tree(in);
+            mostNodes = nodeCount(*m_scene, SIZE_MAX) + copyOf(made).nodes;
+            return made;
+        }
+        const OperationTree& from = source == 0   ? *m_scene->temp().getImpOperationTree()
+                                    : source == 1 ? *m_scene->region(in.below(regionCount + 1)).getOperationTree()
+                                                  : *std::as_const(m_scene->deletion()).getImpOperationTree();
+        const std::optional<std::size_t> most = addedCopyOf(from);
+        if (!most)
+            return std::nullopt;
+        mostNodes = *most;
+        switch (in.below(4)) {
+        case 0: {
+            OperationTree held;
+            held = from;
+            return held;
+        }
+        case 1: {
+            OperationTree held, copy(from);
+            held.swapNodes(copy);
+            return held;
+        }
+        case 2:
+            return OperationTree(from);
+        default:
+            return OperationTree(from, OperationTree::SharingParts{});
+        }
+    }
+
+    /// Takes a tree that the host holds into a region or into deletion by every route that takes one. A route with an
+    /// answer takes a tree that holds a tool that is never saved by none, answers false and changes nothing; it takes
+    /// one whose tools all read back, answers true and has merged it. Where a route has no answer, the next reopening
+    /// requires that no point changed.
+    void intoSavedTree(Operands& in) {
+        std::size_t mostNodes = 0;
+        std::optional<OperationTree> held = heldTree(in, mostNodes);
+        if (!held)
+            return;
+        const std::vector<const alPointSelect*> tools = held->getTools();
+        const bool neverSaved = std::ranges::any_of(tools, [](const alPointSelect* tool) { return !tool->isSaved(); });
+        const bool readsBack = std::ranges::all_of(tools, [](const alPointSelect* tool) { return tool->readsBack(); });
+        const bool heldNodes = !held->isEmpty();
+        const auto flag = in.joinFlag();
+        const int value = in.below(regionCount + 1);
+        alLayer& region = m_scene->region(value);
+        PointDeletionManager& deletion = m_scene->deletion();
+        const OperationTree& target =
+            in.flag() ? *region.getOperationTree() : *std::as_const(deletion).getImpOperationTree();
+        const OperationTreeNode* rootBefore = target.getRootNode();
+        const std::vector<std::vector<int>> before = heldByEach({&target}, m_scene->points());
+        std::optional<bool> taken;
+        if (&target == region.getOperationTree()) {
+            switch (in.below(3)) {
+            case 0:
+                taken = region.mergeSelectionNode(std::move(*held), flag);
+                break;
+            case 1:
+                taken = region.mergeSelectionNode(*held, flag);
+                break;
+            default:
+                taken = m_scene->regions().addSelectionNodeToLayer(value, *held, flag);
+                break;
+            }
+        } else {
+            OperationTree& writable = *deletion.getImpOperationTree();
+            switch (in.below(8)) {
+            case 0:
+                taken = deletion.mergeSelectionNode(std::move(*held), flag);
+                break;
+            case 1:
+                taken = deletion.mergeSelectionNode(*held, flag);
+                break;
+            case 2:
+                taken = writable.mergeTree(std::move(*held), flag);
+                break;
+            case 3:
+                taken = writable.mergeTree(*held, flag);
+                break;
+            case 4:
+                taken = deletion.setImpOperationTree(*held);
+                break;
+            case 5:
+                // The way down to the leaf may take its own copy of the parts that it passes.
+                mostNodes += nodesOfSharedParts(writable);
+                writable.mergeTreeToMostRightLeafNode(*held, flag);
+                if (neverSaved)
+                    require(heldByEach({&target}, m_scene->points()) == before,
+                            "a merge into one leaf of a tree that holds a tool that is never saved changes nothing");
+                break;
+            case 6:
+                writable = *held;
+                break;
+            default:
+                writable.swapNodes(*held);
+                break;
+            }
+        }
+        requireHoldsAtMost(mostNodes, "a tree that takes a copy refers to the parts that the copy shares");
+        if (!taken)
+            return;
+        if (neverSaved)
+            require(!*taken, "a saved tree refuses a tree that holds a tool that is never saved");
+        else if (readsBack)
+            require(*taken, "a saved tree takes a tree whose tools all read back");
+        if (*taken)
+            require(!heldNodes || target.getRootNode() != rootBefore,
+                    "a tree that answers that it took a tree holds it");
+        else
+            require(target.getRootNode() == rootBefore && heldByEach({&target}, m_scene->points()) == before,
+                    "a tree that refuses a tree stays as it was");
+    }
+
+    /// Merges a region into a region or into deletion, as it is or as a copy that the host moves in. A merge refers
+    /// to the parts that the merged region shares rather than copying them.
+    void mergeRegion(Operands& in) {
+        const OperationTree& merged = *m_scene->region(in.below(regionCount + 1)).getOperationTree();
+        const auto flag = in.joinFlag();
+        const int value = in.below(regionCount + 1);
+        const int route = in.below(4);
+        const std::optional<std::size_t> mostNodes = addedCopyOf(merged);
+        if (!mostNodes)
+            return;
+        bool taken = false;
+        switch (route) {
+        case 0:
+            taken = m_scene->region(value).mergeSelectionNode(merged, flag);
+            break;
+        case 1:
+            taken = m_scene->region(value).mergeSelectionNode(OperationTree(merged), flag);
+            break;
+        case 2:
+            taken = m_scene->regions().addSelectionNodeToLayer(value, merged, flag);
+            break;
+        default:
+            taken = m_scene->deletion().mergeSelectionNode(merged, flag);
+            break;
+        }
+        require(taken, "a region or deletion takes a region");
+        requireHoldsAtMost(*mostNodes, "a merge of a region refers to the parts that the region shares");
+    }
+
+    /// Walks deletion's writable tree, or the temporary selection's, by the forms that give nodes to change, as a
+    /// host that means to change them does; that changes no point's answer. A tree that so takes its own copy of the
+    /// parts that it shared takes each once, so that it grows by no more than those parts.
+    void walkWritable(Operands& in) {
+        OperationTree& tree =
+            in.flag() ? *m_scene->temp().getImpOperationTree() : *m_scene->deletion().getImpOperationTree();
+        const std::size_t steps = 1 + in.word();
+        const std::size_t shared = nodesOfSharedParts(tree);
+        const std::size_t mostNodes = nodeCount(*m_scene, SIZE_MAX) + shared;
+        m_addedNodes += shared;
+        m_baseSize += savedSize(tree);
+        const std::vector<std::vector<int>> before = answers(*m_scene);
+        std::vector<OperationTreeNode*> open{tree.getRootNode()};
+        for (std::size_t step = 0; step < steps && !open.empty(); ++step) {
+            OperationTreeNode* node = open.back();
+            open.pop_back();
+            if (!node)
+                continue;
+            if (alPointSelect* tool = node->getTool())
+                require(!tool->getSelectionName().empty(), "a walked tool is of a kind");
+            open.push_back(node->getLeftChild());
+            open.push_back(node->getRightChild());
+        }
+        require(answers(*m_scene) == before, "a walk over a writable tree changes no point's answer");
+        requireHoldsAtMost(mostNodes, "a tree that takes its own copy of the parts that it shared takes each once");
+    }
+
+    /// Copies deletion's tree back into it, by assignment, through `setImpOperationTree` or by a swap with a copy: each
+    /// copy refers to the parts that the tree shares, so the trees hold as many nodes as before.
+    void copyTreeBack(Operands& in) {
+        const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
+        OperationTree& deletion = *m_scene->deletion().getImpOperationTree();
+        switch (in.below(3)) {
+        case 0:
+            deletion = OperationTree(deletion);
+            break;
+        case 1:
+            m_scene->deletion().setImpOperationTree(OperationTree(deletion));
+            break;
+        default: {
+            OperationTree copy(deletion);
+            deletion.swapNodes(copy);
+            break;
+        }
+        }
+        require(nodeCount(*m_scene, SIZE_MAX) == nodes, "a tree copied back shares what it shared");
+    }
+
     /// Looks at the tools of the writable trees, as a host that only reads them does: that copies no node.
     void listTools() {
         const std::size_t nodes = nodeCount(*m_scene, SIZE_MAX);
@@ -830,7 +1117,7 @@ private:
     std::vector<Commit> m_history;
     std::optional<PointRegionManager> m_snapshot;
     std::size_t m_snapshotSize = 0;
-    std::size_t m_baseSize = 0, m_addedBytes = 0, m_addedTools = 0, m_baseNodes = 0;
+    std::size_t m_baseSize = 0, m_addedBytes = 0, m_addedTools = 0, m_baseNodes = 0, m_addedNodes = 0;
 };
 
 bool run(std::string_view input) {
@@ -1026,9 +1313,51 @@ std::string seedOfStrokesOverHiddenStrokes() {
     return seed.finish();
 }
 
+/// Trees of new tools, of the temporary selection, of regions and of deletion, copied, assigned, swapped and moved
+/// into regions and deletion by every route, regions merged into regions, writable trees walked, and deletion's tree
+/// copied back into it, with a reopening halfway.
+std::string seedOfTreesTakenIn() {
+    SeedWriter seed;
+    for (int commit = 0; commit < 6; ++commit)
+        seed.commit(1 + commit % 5).sphere({1 + commit % 3 * 2.5, 2 + commit % 2 * 3.0, 1}, 1.5);
+    seed.call(Call::Select).byte(1).byte(0).byte(0).box({2, 2, 0}, {5, 6, 2}).byte(0);
+    // From the temporary selection, a region, deletion and new tools, held in each of the four ways, into a region by
+    // its three routes and into deletion by its eight.
+    for (int route = 0; route < 11; ++route) {
+        const int source = route % 4, form = route / 2 % 4, value = 1 + route % regionCount;
+        seed.call(Call::IntoSavedTree).byte(source);
+        if (source == 1)
+            seed.byte(1 + (route + 1) % regionCount);
+        if (source == 3)
+            seed.byte(0).byte(0).sphere({1.0 + route % 7, 2.0 + route % 5, 1}, 0.75);
+        else
+            seed.byte(form);
+        seed.byte(route % 2 ? 1 : 0).byte(value).byte(route < 3 ? 1 : 0).byte(route < 3 ? route : route - 3);
+        if (route == 5)
+            seed.call(Call::Reopen);
+    }
+    // The tool of unassigned points of the second scan joins the temporary selection, whose copies, which are never
+    // saved as it is not, a region and deletion refuse, and so do the routes that look at each tool.
+    seed.call(Call::Select).byte(0).byte(0).byte(1).byte(2).byte(0);
+    const int refusing[][4] = {{2, 1, 0, 1}, {3, 0, 0, 0}, {2, 0, 3, 0}, {0, 1, 2, 1}, {1, 0, 4, 0}};
+    for (const auto [form, target, route, value] : refusing)
+        seed.call(Call::IntoSavedTree).byte(0).byte(form).byte(0).byte(1 + value).byte(target).byte(route);
+    for (int route = 0; route < 4; ++route)
+        seed.call(Call::MergeRegion).byte(1 + route).byte(route % 2).byte(1 + (route + 2) % regionCount).byte(route);
+    seed.call(Call::WalkWritable).byte(0).word(0xffff);
+    seed.call(Call::WalkWritable).byte(1).word(0xffff);
+    for (int route = 0; route < 3; ++route)
+        seed.call(Call::CopyTreeBack).byte(route);
+    return seed.finish();
+}
+
 std::vector<std::string> seeds() {
-    return {seedWithEveryRoute(), seedOfManyCommits(), seedWithHiddenRegions(), seedInFarFrames(),
-            seedOfStrokesOverHiddenStrokes()};
+    return {seedWithEveryRoute(),
+            seedOfManyCommits(),
+            seedWithHiddenRegions(),
+            seedInFarFrames(),
+            seedOfStrokesOverHiddenStrokes(),
+            seedOfTreesTakenIn()};
 }
 
 } // namespace

@@ -10,13 +10,19 @@ namespace {
 
 class FuzzTarget : public testing::TestWithParam<const Target*> {};
 
-// A seed that is refused at the door would leave everything behind it unfuzzed.
+// A seed that is refused at the door would leave everything behind it unfuzzed. A finding names its seed, and the
+// seeds after it still run.
 TEST_P(FuzzTarget, AcceptsItsSeedsAndRefusesOneCutShort) {
     const Target& target = *GetParam();
     const std::vector<std::string> seeds = target.seeds();
     ASSERT_FALSE(seeds.empty());
-    for (std::size_t index = 0; index < seeds.size(); ++index)
-        EXPECT_TRUE(target.run(seeds[index])) << "seed " << index;
+    for (std::size_t index = 0; index < seeds.size(); ++index) {
+        try {
+            EXPECT_TRUE(target.run(seeds[index])) << "seed " << index;
+        } catch (const std::logic_error& finding) {
+            ADD_FAILURE() << "seed " << index << ": " << finding.what();
+        }
+    }
     EXPECT_FALSE(target.run(seeds[0].substr(0, seeds[0].size() / 2)));
 }
 
