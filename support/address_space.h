@@ -24,18 +24,20 @@ inline constexpr bool canCapAddressSpace = true;
 inline constexpr bool canCapAddressSpace = true;
 #endif
 
-/// ThreadSanitizer's own allocators end the process under a cap that leaves no room for another thread.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr bool canCapThreads = false;
+inline constexpr bool isThreadSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-inline constexpr bool canCapThreads = false;
+inline constexpr bool isThreadSanitized = true;
 #else
-inline constexpr bool canCapThreads = canCapAddressSpace;
+inline constexpr bool isThreadSanitized = false;
 #endif
 #else
-inline constexpr bool canCapThreads = canCapAddressSpace;
+inline constexpr bool isThreadSanitized = false;
 #endif
+
+/// ThreadSanitizer's own allocators end the process under a cap that leaves no room for another thread.
+inline constexpr bool canCapThreads = canCapAddressSpace && !isThreadSanitized;
 
 /// Whether `work` answers true in a child process whose address space may grow by no more than `extraBytes` beyond
 /// what it had at the fork. Running out, an exception or a signal in the child count as false. `work` must not use
