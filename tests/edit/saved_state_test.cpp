@@ -741,7 +741,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
     struct Route {
         const char* what;
         std::function<void(Scene&)> take;
-        std::size_t leftOut;
+        std::optional<std::size_t> leftOut; // nothing where the save refuses the state
     };
     const Route routes[] = {
         {"a slab of deletion given no direction after it entered",
@@ -813,7 +813,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              ASSERT_TRUE(deletion.addNode(*nothing(scene), Flag::Union));
              linkByHand(deletion, scene.tool(Kind::Unassigned, {}, 0));
          },
-         1},
+         std::nullopt},
         {"a tree that the tool of unassigned points was linked into by hand, merged into a region",
          [&](Scene& scene) {
              OperationTree tree;
@@ -824,7 +824,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
              ASSERT_TRUE(scene.region(2).mergeSelectionNode(tree, Flag::Union));
              EXPECT_EQ(scene.region(2).getOperationTree()->getTools().size(), before + 2);
          },
-         1}};
+         std::nullopt}};
     for (const auto& [what, take, leftOut] : routes) {
         SCOPED_TRACE(what);
         Scene first;
@@ -838,8 +838,14 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
 
         take(first);
         CvqpPointCloudSegmentList element;
+        if (!leftOut) {
+            EXPECT_FALSE(first.editing().onSave(&element, &counted));
+            EXPECT_EQ(counted, 0u);
+            EXPECT_TRUE(element.children().empty());
+            continue;
+        }
         ASSERT_TRUE(first.editing().onSave(&element, &counted));
-        EXPECT_EQ(counted, leftOut);
+        EXPECT_EQ(counted, *leftOut);
 
         Scene second;
         addTheScansOf(first, second);
@@ -2120,6 +2126,151 @@ TEST(SavedEditing, NoRouteBringsTheToolOfUnassignedPointsIntoASavedTree) {
                 EXPECT_EQ(differences(afterReopening, untouched), 0u);
             }
         }
+}
+
+// The writable nodes know no tree, so a host can still link the tool of unassigned points into a tree that is saved by
+// hand. No save of such a state answers true, since read back without the tool a region would hold other points and a
+// deletion that spared it would take more; once the node is out again, the state saves and reads back as it was.
+TEST(SavedEditing, NoSaveWritesATreeIntoWhichAHostLinkedTheToolOfUnassignedPointsByHand) {
+    enum class Link { Left, Right, Assigned };
+    // Links the node of the temporary selection's root into `tree`, whose root is a join; gives what takes it out.
+    const auto linkByHand = [](Scene& scene, OperationTree& tree, Link link) -> std::function<void()> {
+        OperationTreeNode* root = tree.getRootNode();
+        const OperationTreeNode& linked = *scene.temp().getImpOperationTree()->getRootNode();
+        if (link == Link::Assigned) {
+            auto kept = std::make_shared<OperationTreeNode>(Flag::None);
+            *kept = *root->getRightChild();
+            *root->getRightChild() = linked;
+            return [root, kept] { *root->getRightChild() = *kept; };
+        }
+        const bool left = link == Link::Left;
+        OperationTreeNode* taken = left ? root->getLeftChild() : root->getRightChild();
+        auto* node = new OperationTreeNode(linked);
+        left ? root->setLeftChild(node) : root->setRightChild(node);
+        return [root, taken, left] {
+            const std::unique_ptr<OperationTreeNode> linkedOut(left ? root->getLeftChild() : root->getRightChild());
+            left ? root->setLeftChild(taken) : root->setRightChild(taken);
+        };
+    };
+    struct Case {
+        Link link;
+        bool intoDeletion;
+        bool locked;
+        bool asGroup;
+    };
+    // Region 1 and a deletion beside it; the temporary selection holds the tool, which lists the first scan, alone or
+    // as a group (a box less the tool). With a case, the host links it by hand into the deletion tree or into a tree
+    // that it merges into region 1, before a sphere is deleted beside that region, locked or hidden; every save is
+    // refused then, and the host takes the node out again. Gives each point's region, then and after a reopening.
+    const auto edit = [&](const Case* linked) {
+        Scene first;
+        first.addTwoScans(400);
+        first.loadEverything();
+        first.addRegions(2);
+        const VqVector3d center = first.project().getBoundingBox().getCenter();
+        first.commit(*first.tool(Kind::Sphere, center - VqVector3d(1, 0, 0), 2.5), 1);
+        first.commit(*first.tool(Kind::Sphere, center + VqVector3d(2, 1, 0), 2), DELETION_LAYER);
+        first.commit(*first.tool(Kind::Sphere, center - VqVector3d(2, 2, 0), 1.5), DELETION_LAYER);
+        Tool others = first.tool(Kind::Unassigned, {}, 0);
+        others->addTree(&first.scan(0));
+        if (linked && linked->asGroup) {
+            const Tool box = first.box(VqBox(center - VqVector3d(3, 3, 3), center + VqVector3d(3, 3, 3)));
+            others->setSelectionType(1);
+            others =
+                std::make_unique<MultiPointSelect>(&first, 0, std::vector<alPointSelect*>{box.get(), others.get()});
+        }
+        first.temp().addSelectionNode(*others, Flag::Union);
+        const bool locked = linked && linked->locked;
+        const auto spare = [&](bool spares) {
+            spares ? std::invoke(locked ? &alLayer::setLayerLocked : &alLayer::setLayerVisible, first.region(1), locked)
+                   : first.region(1).resetStatus();
+        };
+        const Tool ball = first.tool(Kind::Sphere, center, 4);
+        const auto deleteBall = [&] {
+            spare(true);
+            first.commit(*ball, DELETION_LAYER);
+            spare(false);
+        };
+        std::function<void()> unlink;
+        OperationTree& deletion = *first.deletion().getImpOperationTree();
+        if (linked && !linked->intoDeletion) {
+            OperationTree tree;
+            EXPECT_TRUE(tree.addNode(*first.tool(Kind::Sphere, center + VqVector3d(3, 0, 0), 1), Flag::Union));
+            EXPECT_TRUE(tree.addNode(*first.tool(Kind::Sphere, center + VqVector3d(0, 3, 0), 1), Flag::Union));
+            const auto unlinkFromTree = linkByHand(first, tree, linked->link);
+            EXPECT_TRUE(first.region(1).mergeSelectionNode(tree, Flag::Union));
+            unlinkFromTree(); // the region holds a copy
+            deleteBall();
+            unlink = [&] {
+                spare(true);
+                first.undo(*ball, DELETION_LAYER);
+                spare(false);
+                first.region(1).popSelectionNode();
+                deleteBall();
+            };
+        } else {
+            deleteBall();
+            if (linked)
+                unlink = linkByHand(first, deletion, linked->link);
+        }
+        if (linked) {
+            CvqpPointCloudSegmentList element;
+            element.add<CvqpClassificationManager>(); // a host's element that holds a child of its own already
+            const std::string before = support::toXml(element);
+            std::size_t leftOut = 99;
+            EXPECT_FALSE(first.editing().onSave(&element, &leftOut));
+            EXPECT_EQ(leftOut, 0u);
+            EXPECT_EQ(support::toXml(element), before);
+            // The saves of the parts that hold the tool refuse too.
+            CvqpLayer region;
+            CvqpRegionManager regions;
+            CvqpDeleteRegionManager deletionManager;
+            CvqpDeleteRegion deletionTree;
+            if (linked->intoDeletion) {
+                EXPECT_FALSE(first.deletion().onSave(&deletionManager));
+                EXPECT_FALSE(deletion.onSave(&deletionTree));
+            } else {
+                EXPECT_FALSE(first.region(1).onSave(&region));
+                EXPECT_FALSE(first.regions().onSave(&regions));
+            }
+            EXPECT_EQ(support::toXml(region), support::toXml(CvqpLayer()));
+            EXPECT_TRUE(regions.children().empty() && deletionManager.children().empty());
+            EXPECT_TRUE(deletionTree.children().empty());
+            unlink();
+        }
+        first.temp().clear();
+        first.apply();
+        std::size_t leftOut = 99;
+        CvqpPointCloudSegmentList element;
+        EXPECT_TRUE(first.editing().onSave(&element, &leftOut));
+        EXPECT_EQ(leftOut, 0u);
+
+        Scene second;
+        addTheScansOf(first, second);
+        second.loadEverything();
+        load(second, support::toXml(element));
+        second.apply();
+        return std::pair(first.each(&PointState::region), second.each(&PointState::region));
+    };
+    const auto [untouched, reopenedUntouched] = edit(nullptr);
+    ASSERT_EQ(reopenedUntouched, untouched);
+    ASSERT_GT(std::ranges::count(untouched, deletedRegion), 0);
+    ASSERT_GT(std::ranges::count(untouched, 1), 0);
+    const std::pair<Link, const char*> links[] = {{Link::Left, "set as a left child"},
+                                                  {Link::Right, "set as a right child"},
+                                                  {Link::Assigned, "assigned to a node"}};
+    for (const auto& [link, how] : links)
+        for (const bool intoDeletion : {false, true})
+            for (const bool locked : {false, true})
+                for (const bool asGroup : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << how << (intoDeletion ? " in deletion" : " in region 1")
+                                                    << (locked ? ", region locked" : ", region hidden")
+                                                    << (asGroup ? ", as a group" : ""));
+                    const Case linked{link, intoDeletion, locked, asGroup};
+                    const auto [session, afterReopening] = edit(&linked);
+                    EXPECT_EQ(differences(afterReopening, session), 0u);
+                    EXPECT_EQ(differences(session, untouched), 0u);
+                }
 }
 
 // The unassigned region spares and is spared as the others are, by the rules of a commit alone.

@@ -51,9 +51,11 @@ public:
 
     void updateSelectionVolumeByOffset(const VqTransform& offset) { m_tree.updateSelectionVolumeByOffset(offset); }
 
-    void onSave(CvqpDeleteRegionManager* element) const;
-    /// The same, as one of the trees that `parts` has counted.
-    void onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const;
+    /// False, with `element` as it was, when the tree holds a tool that is never saved, which a host can only have
+    /// linked in by hand (see `SharedPartsOnSave::holdsToolNeverSaved`); true for a null element.
+    bool onSave(CvqpDeleteRegionManager* element) const;
+    /// The same, as one of the trees that `parts` has counted; false too when one of those holds such a tool.
+    bool onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const;
     /// Replaces the region, and leaves the record as it is. A deletion that rests on an incomplete tool (see
     /// `alPointSelect::isIncomplete`) is not loaded: its points come back rather than others going with them.
     /// A record that refers to parts that it does not hold, as one taken from a whole editing state may (the parts of

@@ -25,10 +25,12 @@ public:
 
     /// A plain `alLayer`, owned by the caller.
     virtual alLayer* clone() const;
-    /// Hovered and selected are not saved.
-    virtual void onSave(CvqpLayer* element) const;
-    /// The same, as one of the trees that `parts` has counted.
-    void onSave(CvqpLayer* element, SharedPartsOnSave& parts) const;
+    /// Hovered and selected are not saved. False, with `element` as it was, when the tree holds a tool that is never
+    /// saved, which a host can only have linked in by hand (see `SharedPartsOnSave::holdsToolNeverSaved`); true for a
+    /// null element.
+    virtual bool onSave(CvqpLayer* element) const;
+    /// The same, as one of the trees that `parts` has counted; false too when one of those holds such a tool.
+    bool onSave(CvqpLayer* element, SharedPartsOnSave& parts) const;
     /// Takes the saved state; hovered, selected and the changed coordinate system stay. If memory runs out, throws
     /// `std::bad_alloc` and leaves the region as it was.
     virtual void onLoad(VqEngineState* state, LayerNode* record);

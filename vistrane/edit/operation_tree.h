@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -86,9 +87,13 @@ public:
     /// Places every tool of the subtree by a new world-to-global transform.
     void updateSelectionVolumeByOffset(const VqTransform& offset);
 
-    void onSave(CvqpRootNode* element) const;
+    /// False, with `element` as it was, when the subtree holds a tool that is never saved (see
+    /// `SharedPartsOnSave::holdsToolNeverSaved`); true for a null element.
+    bool onSave(CvqpRootNode* element) const;
     /// Writes each part that `parts` counted more than once in full where it first stands, and refers to it after.
-    void onSave(CvqpRootNode* element, SharedPartsOnSave& parts) const;
+    /// False, with `element` as it was, when this subtree or a tree that `parts` counted holds a tool that is never
+    /// saved.
+    bool onSave(CvqpRootNode* element, SharedPartsOnSave& parts) const;
     /// Replaces the subtree. A part of the record that is missing or holds no tool counts as an empty region, and so
     /// does one that refers to a part that the record does not hold or that would hold itself.
     void onLoad(VqEngineState* state, OperationTreeNodeIntermNode* record);
@@ -193,9 +198,10 @@ public:
     /// tools that are saved. A tree keeps its kind for its life: nodes never carry the other kind in with them, so a
     /// region or a deletion stays saved, and a route that would bring it such a tool answers false or, where it has no
     /// answer (an assignment), leaves it as it was.
-    /// Only what a host links in by hand through the writable nodes (`OperationTreeNode::setLeftChild`, or a node's
-    /// assignment) passes no gate; the save leaves out such a tool and counts it (see
-    /// `SharedPartsOnSave::toolsLeftOut`).
+    /// Only what a host links in by hand through the writable nodes (`OperationTreeNode::setLeftChild` and
+    /// `setRightChild`, or a node's assignment) passes no gate, since a node does not know its tree; such a tree then
+    /// takes part in no save: every save of it answers false and writes nothing (see
+    /// `SharedPartsOnSave::holdsToolNeverSaved`) until the host takes the node out again.
     enum class Saving { Saved, NeverSaved };
 
     OperationTree();
@@ -316,11 +322,13 @@ public:
     /// the copy, whose tools follow once, is shared by them after as the part was before.
     bool followCoordinateSystem(VqEngineState* state, const std::wstring& originalSystem, PartsFollowingASystem& parts);
 
-    /// An empty tree writes nothing.
-    void onSave(CvqpDeleteRegion* element) const;
-    void onSave(CvqpOperationTree* element) const;
-    void onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const;
-    void onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const;
+    /// An empty tree writes nothing. False, with `element` as it was, when the tree, or with `parts` a tree that it
+    /// counted, holds a tool that is never saved (see `SharedPartsOnSave::holdsToolNeverSaved`); true for a null
+    /// element.
+    bool onSave(CvqpDeleteRegion* element) const;
+    bool onSave(CvqpOperationTree* element) const;
+    bool onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const;
+    bool onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const;
     /// Replaces the tree. The tools stand in the world frame until the next offset update.
     void onLoad(VqEngineState* state, OperationTreeIntermNode* record);
     /// The same, with the parts that it refers to found once `parts` has seen every tree of the document.
@@ -374,20 +382,35 @@ private:
     std::unordered_map<const alPointSelect*, bool> m_followed;
 };
 
-/// Numbers, for one save of several trees, the shared parts that they refer to more than once.
+/// Numbers, for one save of several trees, the shared parts that they refer to more than once, and finds whether the
+/// save may be written at all.
 class SharedPartsOnSave {
 public:
-    /// Call for every tree of the save, before any of them is saved.
+    /// Call for every tree of the save, before any of them is saved; the trees must not change between.
     void count(const OperationTree& tree);
+    /// Whether a tree that was counted, or that a save of these trees has begun to write, holds where it would be
+    /// written a tool that is never saved (see `alPointSelect::isSaved`): the tool of unassigned points, or a group
+    /// that holds one, which only a node that a host linked in by hand brings into a tree that is saved. Read back
+    /// without it, a region would hold other points and a deletion that spared it would take more, so no save of these
+    /// trees writes anything then: each answers false and leaves its element as it was. Every `onSave` that writes a
+    /// tree asks this before it writes, of the trees counted and of its own.
+    bool holdsToolNeverSaved() const { return m_holdsToolNeverSaved; }
     /// The tools that the save has left out so far, each as an empty region, because what they would write would not
     /// read back (see `alPointSelect::readsBack`): one that a host changed, or linked in by hand, after it entered.
     /// A leaf whose filter is no selection tool, which a host may add to a tree, counts too: it has no record.
     std::size_t toolsLeftOut() const { return m_toolsLeftOut; }
+    /// Looks at the tools of `tree`, unless this save has looked at them already, and answers whether the save may
+    /// write: not `holdsToolNeverSaved()`.
+    bool mayWrite(const OperationTree& tree);
 
 private:
     friend class OperationTreeNode;
 
     void count(const OperationTreeNode* root);
+    bool mayWrite(const OperationTreeNode* root);
+    /// Walks the nodes that a save of `root` would write, each shared part once in the save, and notes a tool that is
+    /// never saved; with `countUses`, counts the places that refer to each shared part too.
+    void walk(const OperationTreeNode* root, bool countUses);
     /// The number of the part, and whether this is where it is first written; nothing for a part that one place
     /// holds, which is written there as that place's own, unless it is an empty region.
     std::optional<std::pair<std::uint32_t, bool>> place(const OperationTreeNode* part);
@@ -397,7 +420,10 @@ private:
 
     std::unordered_map<const OperationTreeNode*, std::size_t> m_uses;
     std::unordered_map<const OperationTreeNode*, std::uint32_t> m_numbers;
+    /// The roots whose tools have been looked at, and the shared parts that walks that count nothing have met.
+    std::unordered_set<const OperationTreeNode*> m_looked;
     std::size_t m_toolsLeftOut = 0;
+    bool m_holdsToolNeverSaved = false;
 };
 
 /// Gathers, for one load of several trees, the parts that they hold and the places that refer to them.

@@ -88,10 +88,13 @@ public:
     /// saved and read back in the same form as the others', so they have to stand in the same frame.
     void updataSelectionVolumesByOffset(const VqTransform& offset);
 
-    /// A removed region is saved as an empty placeholder, so that the others keep their values.
-    void onSave(CvqpRegionManager* element) const;
-    /// The same, as a part of a save whose trees `parts` has counted (see `countTrees`).
-    void onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const;
+    /// A removed region is saved as an empty placeholder, so that the others keep their values. False, with `element`
+    /// as it was, when a region that is saved holds a tool that is never saved, which a host can only have linked in
+    /// by hand (see `SharedPartsOnSave::holdsToolNeverSaved`); true for a null element.
+    bool onSave(CvqpRegionManager* element) const;
+    /// The same, as a part of a save whose trees `parts` has counted (see `countTrees`); false too when one of those
+    /// holds such a tool.
+    bool onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const;
     void countTrees(SharedPartsOnSave& parts) const;
     /// Appends the record's regions to those already listed, and gives the unassigned region the record's one. So a
     /// host that goes back to a saved state loads it into a fresh engine, or calls `clear` first: loaded beside the

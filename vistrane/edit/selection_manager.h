@@ -98,6 +98,10 @@ public:
     /// back, so that the rest of the state still does: a tool as an empty region, a clip node whole. A leaf of a tree
     /// whose filter is no selection tool has no record, and is left out as an empty region too. `leftOut`, unless null,
     /// gets how many were left out, 0 after a failed save.
+    /// A region or the deletion region that holds a tool that is never saved (the tool of unassigned points, or a
+    /// group that holds one, which only a node linked in by hand brings there) is not left out: read back without it,
+    /// a region would hold other points and a deletion that spared it would take more. The save then answers false,
+    /// with the element as it was, until the host takes that node out again.
     bool onSave(CvqpPointCloudSegmentList* element, std::size_t* leftOut = nullptr) const;
     /// The reset flags empty the deletion region and the clip stack instead of loading them. The regions of the record
     /// are appended to those listed (see `PointRegionManager::onLoad`): to go back to a saved state, load it into a

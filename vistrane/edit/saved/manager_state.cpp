@@ -46,15 +46,17 @@ bool everyToolReadsBack(const OperationTree& tree) {
 
 } // namespace
 
-void alLayer::onSave(CvqpLayer* element) const {
+bool alLayer::onSave(CvqpLayer* element) const {
     SharedPartsOnSave parts;
     parts.count(m_tree);
-    onSave(element, parts);
+    return onSave(element, parts);
 }
 
-void alLayer::onSave(CvqpLayer* element, SharedPartsOnSave& parts) const {
+bool alLayer::onSave(CvqpLayer* element, SharedPartsOnSave& parts) const {
     if (!element)
-        return;
+        return true;
+    if (!parts.mayWrite(m_tree))
+        return false;
     element->Id = m_id;
     element->Name = m_name;
     element->Index = static_cast<std::uint32_t>(m_layerIndex);
@@ -67,6 +69,7 @@ void alLayer::onSave(CvqpLayer* element, SharedPartsOnSave& parts) const {
     bounds.add<CvqpMax>(m_bounds.getMax());
     if (!m_tree.isEmpty())
         m_tree.onSave(&element->add<CvqpOperationTree>(), parts);
+    return true;
 }
 
 void alLayer::onLoad(VqEngineState* state, LayerNode* record) {
@@ -104,10 +107,10 @@ void alLayer::takeLoaded(alLayer& loaded) noexcept {
     m_tree.swapNodes(loaded.m_tree);
 }
 
-void PointRegionManager::onSave(CvqpRegionManager* element) const {
+bool PointRegionManager::onSave(CvqpRegionManager* element) const {
     SharedPartsOnSave parts;
     countTrees(parts);
-    onSave(element, parts);
+    return onSave(element, parts);
 }
 
 void PointRegionManager::countTrees(SharedPartsOnSave& parts) const {
@@ -117,9 +120,16 @@ void PointRegionManager::countTrees(SharedPartsOnSave& parts) const {
             parts.count(*region->getOperationTree());
 }
 
-void PointRegionManager::onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const {
+bool PointRegionManager::onSave(CvqpRegionManager* element, SharedPartsOnSave& parts) const {
     if (!element)
-        return;
+        return true;
+    // Every tree is looked at before any is written, so that a refused save leaves the element as it was.
+    parts.mayWrite(*m_unassigned.getOperationTree());
+    for (const auto& region : m_layers)
+        if (!region->isLayerRemoved())
+            parts.mayWrite(*region->getOperationTree());
+    if (parts.holdsToolNeverSaved())
+        return false;
     m_unassigned.onSave(&element->add<CvqpDefaultLayer>().add<CvqpLayer>(), parts);
     auto& list = element->add<CvqpRegionArray>();
     for (const auto& region : m_layers) {
@@ -132,6 +142,7 @@ void PointRegionManager::onSave(CvqpRegionManager* element, SharedPartsOnSave& p
             region->onSave(&list.add<CvqpLayer>(), parts);
         }
     }
+    return true;
 }
 
 void PointRegionManager::onLoad(VqEngineState* state, RegionManagerNode* record) {
@@ -183,15 +194,19 @@ bool PointDeletionManager::setImpOperationTree(const OperationTree& tree) {
     return true;
 }
 
-void PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
+bool PointDeletionManager::onSave(CvqpDeleteRegionManager* element) const {
     SharedPartsOnSave parts;
     parts.count(m_tree);
-    onSave(element, parts);
+    return onSave(element, parts);
 }
 
-void PointDeletionManager::onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const {
-    if (element)
-        m_tree.onSave(&element->add<CvqpDeleteRegion>(), parts);
+bool PointDeletionManager::onSave(CvqpDeleteRegionManager* element, SharedPartsOnSave& parts) const {
+    if (!element)
+        return true;
+    if (!parts.mayWrite(m_tree))
+        return false;
+    m_tree.onSave(&element->add<CvqpDeleteRegion>(), parts);
+    return true;
 }
 
 bool PointDeletionManager::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
@@ -255,12 +270,16 @@ bool alPointSelectionManager::onSave(CvqpPointCloudSegmentList* element, std::si
         SharedPartsOnSave parts;
         m_regions.countTrees(parts);
         parts.count(*m_deletion.getImpOperationTree());
+        // A tree that holds a tool that is never saved would read back holding other points.
+        if (parts.holdsToolNeverSaved())
+            return false;
         m_regions.onSave(&element->add<CvqpRegionManager>(), parts);
         m_deletion.onSave(&element->add<CvqpDeleteRegionManager>(), parts);
         const std::size_t clipNodesLeftOut = m_clipStack.onSave(&element->add<CvqpClipManager>());
         m_classes.onSave(&element->add<CvqpClassificationManager>());
         if (leftOut)
             *leftOut = parts.toolsLeftOut() + clipNodesLeftOut;
+        return true;
     });
     if (!saved)
         element->removeChildrenFrom(childrenBefore);

@@ -15,22 +15,41 @@ void SharedPartsOnSave::count(const OperationTree& tree) {
 }
 
 void SharedPartsOnSave::count(const OperationTreeNode* root) {
-    std::vector<const OperationTreeNode*> pending;
-    if (root)
-        pending.push_back(root);
+    walk(root, true);
+}
+
+bool SharedPartsOnSave::mayWrite(const OperationTree& tree) {
+    return mayWrite(tree.m_root.get());
+}
+
+bool SharedPartsOnSave::mayWrite(const OperationTreeNode* root) {
+    walk(root, false);
+    return !m_holdsToolNeverSaved;
+}
+
+void SharedPartsOnSave::walk(const OperationTreeNode* root, bool countUses) {
+    if (!root || (!m_looked.insert(root).second && !countUses))
+        return;
+    std::vector<const OperationTreeNode*> pending{root};
     while (!pending.empty()) {
         const OperationTreeNode* node = pending.back();
         pending.pop_back();
         if (node->m_shared) {
+            // A shared part changes for no tree (the writable accessors give a tree its own copy first), so the tools
+            // of one are looked at once in the save.
             const OperationTreeNode* part = &node->shown();
-            if (++m_uses[part] == 1)
+            const bool first = countUses ? ++m_uses[part] == 1 : !m_uses.contains(part) && m_looked.insert(part).second;
+            if (first)
                 pending.push_back(part);
             continue;
         }
         // The save writes no side of a join that lacks one.
-        if (node->isJoin())
+        if (node->isJoin()) {
             for (const auto* child : {node->m_left.get(), node->m_right.get()})
                 pending.push_back(child);
+        } else if (const alPointSelect* tool = node->getTool(); tool && !tool->isSaved()) {
+            m_holdsToolNeverSaved = true;
+        }
     }
 }
 
@@ -46,7 +65,8 @@ std::optional<std::pair<std::uint32_t, bool>> SharedPartsOnSave::place(const Ope
 }
 
 // A tool is checked where it enters a tree, but a host may still change one through `getToolsToChange` or link a node
-// in by hand; leaving out what would not read back keeps such a tool from costing the rest of the state.
+// in by hand; leaving out what would not read back keeps such a tool from costing the rest of the state. A tool that
+// is never saved does not come this far: the save refuses the whole state first (see `holdsToolNeverSaved`).
 void SharedPartsOnSave::save(const alPointSelect& tool, CvqpImpFilter& filter) {
     tool.onSave(&filter);
     if (tool.readsBackAs(filter))
@@ -55,17 +75,19 @@ void SharedPartsOnSave::save(const alPointSelect& tool, CvqpImpFilter& filter) {
     ++m_toolsLeftOut;
 }
 
-void OperationTreeNode::onSave(CvqpRootNode* root) const {
+bool OperationTreeNode::onSave(CvqpRootNode* root) const {
     SharedPartsOnSave parts;
     parts.count(this);
-    onSave(root, parts);
+    return onSave(root, parts);
 }
 
 // A node that stands for a shared part writes it where it first stands and refers to it after; a part that only one
 // place refers to is written there as if it were the node's own, unless it is an empty region (see `place`).
-void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) const {
+bool OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) const {
     if (!root)
-        return;
+        return true;
+    if (!parts.mayWrite(this))
+        return false;
     std::vector<std::pair<const OperationTreeNode*, TreeNodeElement*>> pending{{this, root}};
     while (!pending.empty()) {
         auto [node, element] = pending.back();
@@ -97,6 +119,7 @@ void OperationTreeNode::onSave(CvqpRootNode* root, SharedPartsOnSave& parts) con
         pending.emplace_back(node->m_left.get(), &element->add<CvqpLeftChildNode>());
         pending.emplace_back(node->m_right.get(), &element->add<CvqpRightChildNode>());
     }
+    return true;
 }
 
 OperationTreeNode::Pointer SharedPartsOnLoad::define(std::int32_t number, OperationTreeNode::Pointer part) {
@@ -267,26 +290,32 @@ void saveRoot(const OperationTreeNode& root, CvqpRootNode& element, SharedPartsO
 
 } // namespace
 
-void OperationTree::onSave(CvqpDeleteRegion* element) const {
+bool OperationTree::onSave(CvqpDeleteRegion* element) const {
     SharedPartsOnSave parts;
     parts.count(*this);
-    onSave(element, parts);
+    return onSave(element, parts);
 }
 
-void OperationTree::onSave(CvqpOperationTree* element) const {
+bool OperationTree::onSave(CvqpOperationTree* element) const {
     SharedPartsOnSave parts;
     parts.count(*this);
-    onSave(element, parts);
+    return onSave(element, parts);
 }
 
-void OperationTree::onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const {
-    if (element && m_root)
+bool OperationTree::onSave(CvqpDeleteRegion* element, SharedPartsOnSave& parts) const {
+    if (!element || !parts.mayWrite(*this))
+        return !element;
+    if (m_root)
         saveRoot(*m_root, element->add<CvqpRootNode>(), parts);
+    return true;
 }
 
-void OperationTree::onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const {
-    if (element && m_root)
+bool OperationTree::onSave(CvqpOperationTree* element, SharedPartsOnSave& parts) const {
+    if (!element || !parts.mayWrite(*this))
+        return !element;
+    if (m_root)
         saveRoot(*m_root, element->add<CvqpRootNode>(), parts);
+    return true;
 }
 
 void OperationTree::onLoad(VqEngineState* state, OperationTreeIntermNode* record) {
