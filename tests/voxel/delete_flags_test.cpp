@@ -590,6 +590,34 @@ TEST_F(DeleteFlags, AKilledPassIsPlayedBackWhicheverNameTheScanIsOpenedBy) {
     }
 }
 
+// A journal is found beside one name of the file: a pass killed while the scan had another hard link would be found by
+// neither the other name nor the journal. Such a scan takes no pass, by any of its names.
+TEST_F(DeleteFlags, APassWritesNothingIntoAScanThatHasAnotherHardLink) {
+    const std::filesystem::path linked = folder / "linked.scan";
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through the hard link" : "through the scan's own path");
+        buildAndOpen(true);
+        std::filesystem::create_hard_link(path, linked);
+        scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+        ASSERT_EQ(scan->loadFromMedium((throughLink ? linked : path).wstring()), VqCode::Success);
+        deletePoints(isLow);
+        {
+            VqMemoryMapFile file((throughLink ? linked : path).wstring());
+            ASSERT_TRUE(file.createFileHandle());
+            EXPECT_FALSE(scan->updatePersistentDeleteFlags(&file));
+        }
+        EXPECT_TRUE(readFile(path) == original);
+        EXPECT_FALSE(hasJournal());
+        EXPECT_FALSE(std::filesystem::exists(linked.native() + ".flags-journal"));
+        std::filesystem::remove(linked);
+        scan = std::make_unique<VoxelTreeRunTime>(nullptr);
+        ASSERT_EQ(scan->loadFromMedium(path.wstring()), VqCode::Success);
+        deletePoints(isLow);
+        EXPECT_TRUE(updateFlags());
+        EXPECT_FALSE(readFile(path) == original);
+    }
+}
+
 TEST_F(DeleteFlags, AScanWhoseJournalCannotBePlayedBackIsRefusedAndKeepsIt) {
     const NoWorkerThreads forkable(1);
     deleteOfEveryKind();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -592,6 +593,39 @@ TEST_F(Rebuild, EachFailedWriteLeavesTheScanAndNothingElse) {
         ASSERT_THAT(filesLeft(), ElementsAre("site.scan")) << "write " << step;
     }
     EXPECT_GT(step, 30);
+    EXPECT_EQ(stored(), without(isFirstOrLowInLast));
+}
+
+// A flag pass that took the old file between its release and the rename would flag points in a file that is then
+// replaced: its deletion would be lost although it answered true.
+TEST_F(Rebuild, HoldsTheOldScanUntilTheNewOneHasTakenItsPlace) {
+    buildAndOpen(true);
+    deletePoints(isFirstOrLowInLast);
+    VqMemoryMapFile old(built.path);
+    ASSERT_TRUE(old.createFileHandleOnlyRead());
+    const auto oldFile = old.identity();
+    old.closeFileHandle();
+    std::mutex probing;
+    bool wasHeld = false;
+    int stepsOnTheOldFile = 0;
+    int stepsUnheld = 0;
+    {
+        const WriteHook probe([&] {
+            const std::scoped_lock lock(probing);
+            VqMemoryMapFile other(built.path);
+            if (other.createFileHandleOnlyRead() && other.identity() == oldFile) {
+                ++stepsOnTheOldFile;
+                const bool taken = other.lockAgainstOthers();
+                wasHeld = wasHeld || !taken;
+                stepsUnheld += wasHeld && taken;
+            }
+            return true;
+        });
+        ASSERT_EQ(rebuild(true), VqCode::Success);
+    }
+    EXPECT_TRUE(wasHeld);
+    EXPECT_GT(stepsOnTheOldFile, 30);
+    EXPECT_EQ(stepsUnheld, 0);
     EXPECT_EQ(stored(), without(isFirstOrLowInLast));
 }
 

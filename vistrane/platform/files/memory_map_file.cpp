@@ -87,6 +87,11 @@ std::optional<VqMemoryMapFile::Identity> VqMemoryMapFile::identity() const {
     return Identity{.device = status.st_dev, .inode = status.st_ino};
 }
 
+std::uint64_t VqMemoryMapFile::linkCount() const {
+    struct stat status {};
+    return isOpen() && ::fstat(m_descriptor, &status) == 0 ? status.st_nlink : 0;
+}
+
 std::uint64_t VqMemoryMapFile::size() const {
     struct stat status {};
     return isOpen() && ::fstat(m_descriptor, &status) == 0 ? status.st_size : 0;

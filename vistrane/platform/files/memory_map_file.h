@@ -43,6 +43,8 @@ public:
         bool operator==(const Identity&) const = default;
     };
     std::optional<Identity> identity() const;
+    /// How many names (hard links) of the system lead to the open file; 0 when the file is not open.
+    std::uint64_t linkCount() const;
 
     /// Whether a read, or the open itself, has failed since the file was last opened. A reader that answers false for
     /// data that is short as well as for a failed read leaves it to this to tell the two apart. A file refused for its

@@ -370,6 +370,10 @@ bool FlagJournal::begin() {
     const std::wstring path = pathFor(m_file.getFileName());
     m_native = VqFileSystem::toNative(path);
     m_folder = folderOf(m_native);
+    // The journal lies beside one name of the file: through another hard link, a pass that did not end would be found
+    // by neither name.
+    if (m_file.linkCount() != 1)
+        return false;
     const auto header = headerFor(m_file);
     m_journal = std::make_unique<VqMemoryMapFile>(path);
     if (!header || !m_journal->createFileHandle(true))

@@ -287,10 +287,13 @@ InheritEnum<VqInternalCode, VqCode> VoxelTreeRunTime::removeDeletedPoints(bool& 
     if (!held)
         return VqCode::FileNotAccessible;
 
+    // The old file stays open, and so held, until the new one has taken its place: a pass that took it meanwhile would
+    // flag points in a file about to be replaced.
     StagedFile staged(m_fileName);
-    if (!staged.isOpen() || !rebuild.writeInto(staged.file()) || !source.closeFileHandle() ||
+    if (!staged.isOpen() || !rebuild.writeInto(staged.file()) ||
         !staged.commit(keepBackup ? m_fileName + backupSuffix : std::wstring()))
         return VqCode::Failure;
+    source.closeFileHandle();
     if (rebuild.keepsNothing())
         allPointsRemoved = true;
     m_awaitsReload = true;
