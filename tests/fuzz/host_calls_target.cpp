@@ -166,12 +166,19 @@ std::size_t savedSize(const alPointSelect& tool) {
     return support::toXml(element).size() + bytesOfANode;
 }
 
+/// Deletion's tree, to look at. A check reads it through this alone: the writable tree would mark deletion as one that
+/// may have shrunk, and its writable root takes its own copy of the parts that it shares, so that a check made that way
+/// would change the state that it checks and see a copy that it made itself.
+const OperationTree& deletionTree(Scene& scene) {
+    return *std::as_const(scene.deletion()).getImpOperationTree();
+}
+
 /// Each point's answer from each region, from deletion and from the clip stack.
 std::vector<std::vector<int>> answers(Scene& scene) {
     std::vector<const EngineSpatialFilter*> filters;
     for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
         filters.push_back(scene.region(value).getOperationTree());
-    filters.push_back(scene.deletion().getImpOperationTree());
+    filters.push_back(&deletionTree(scene));
     filters.push_back(scene.clips().getImpFilter());
     return heldByEach(filters, scene.points());
 }
@@ -209,7 +216,7 @@ std::vector<const OperationTreeNode*> regionRoots(const PointRegionManager& regi
 /// The tree nodes of all regions and of deletion, each counted once, up to `limit` and one.
 std::size_t nodeCount(Scene& scene, std::size_t limit) {
     std::vector<const OperationTreeNode*> roots = regionRoots(scene.regions());
-    roots.push_back(scene.deletion().getImpOperationTree()->getRootNode());
+    roots.push_back(deletionTree(scene).getRootNode());
     return nodeCount(roots, limit);
 }
 
@@ -258,7 +265,7 @@ std::vector<std::size_t> toolCounts(Scene& scene) {
     std::vector<std::size_t> counts;
     for (int value = 0; value <= scene.regions().getNumUserRegions(); ++value)
         counts.push_back(scene.region(value).getOperationTree()->getTools().size());
-    counts.push_back(std::as_const(scene.deletion()).getImpOperationTree()->getTools().size());
+    counts.push_back(deletionTree(scene).getTools().size());
     return counts;
 }
 
@@ -836,7 +843,7 @@ private:
         }
         const OperationTree& from = source == 0   ? *m_scene->temp().getImpOperationTree()
                                     : source == 1 ? *m_scene->region(in.below(regionCount + 1)).getOperationTree()
-                                                  : *std::as_const(m_scene->deletion()).getImpOperationTree();
+                                                  : deletionTree(*m_scene);
         const std::optional<std::size_t> most = addedCopyOf(from);
         if (!most)
             return std::nullopt;
