@@ -2418,6 +2418,43 @@ TEST(SavedEditing, AWalkThroughTheWritableAccessorsCopiesEachSharedPartOnce) {
     EXPECT_EQ(shapes(second), shapes(walked));
 }
 
+// An undo in a region whose whole tree deletion spared leaves the region's top the region's own and its sides in the
+// part; the next commit beside the hidden region spares one of those sides, which deletion then meets both inside the
+// part and on its own. It is one part for every walk: saved and read back, and copied by a walk through the writable
+// accessors, the trees keep the shape and the answers that they had.
+TEST(SavedEditing, ASideOfAPartThatAnUndoLeftIsOnePartForTheSaveAndForAWalkThroughTheWritableAccessors) {
+    Scene scene;
+    scene.addTwoScans(300);
+    scene.loadEverything();
+    scene.addRegions(1);
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    for (int i = 0; i < 4; ++i)
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(0.3 * i, 0, 0), 1.5), 1);
+    for (int round = 0; round < 6; ++round) {
+        scene.region(1).setLayerVisible(false);
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(0.2 * round, 0.1, 0), 2), DELETION_LAYER);
+        scene.region(1).setLayerVisible(true);
+        const Tool undone = scene.tool(Kind::Sphere, center, 1);
+        ASSERT_TRUE(scene.editing().removeSelectionNode(undone.get(), 1, nullptr));
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(-0.3 * round, 0, 0), 1.5), 1);
+    }
+    const auto held = holdings(scene);
+    const auto shape = shapes(scene);
+    const std::string xml = save(scene);
+    Scene second;
+    addTheScansOf(scene, second);
+    second.loadEverything();
+    load(second, xml);
+    EXPECT_EQ(shapes(second), shape);
+    expectSame(holdings(second), held);
+    EXPECT_TRUE(save(second) == xml);
+
+    walkToChange(*scene.deletion().getImpOperationTree());
+    EXPECT_EQ(shapes(scene), shape);
+    expectSame(holdings(scene), held);
+    expectSameAfterReloading(scene, save(scene), held);
+}
+
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
 TEST(SavedEditing, ListingTheToolsOfAWritableTreeLeavesWhatItSharesShared) {
     std::size_t listed = 0;

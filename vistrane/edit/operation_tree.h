@@ -103,8 +103,8 @@ private:
 
     /// Takes both over only once the join is made, so that running out of memory leaves them where they were.
     static Pointer join(Pointer&& left, OperationFlag flag, Pointer&& right);
-    /// A node that stands for `node`, which `owner` keeps alive.
-    static Pointer standIn(const Shared& owner, const OperationTreeNode* node);
+    /// A node that stands for `child`, a child of a node of a shared part, which becomes a part of its own.
+    static Pointer partOfItsOwn(const Pointer& child);
     static Pointer standIn(Shared part);
     /// Null for an empty region.
     static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record, SharedPartsOnLoad& parts);
