@@ -2122,6 +2122,40 @@ TEST(SavedEditing, NoRouteBringsTheToolOfUnassignedPointsIntoASavedTree) {
         }
 }
 
+// The swaps that generic code reaches, `std::ranges::swap` and an unqualified `swap`, exchange trees as `swapNodes`
+// does: refused with both trees as they were where deletion would take the tool of unassigned points, and made between
+// trees of one kind.
+TEST(SavedEditing, TheSwapsThatGenericCodeFindsKeepTheToolOfUnassignedPointsOutOfDeletion) {
+    const std::function<void(OperationTree&, OperationTree&)> swaps[] = {
+        [](OperationTree& first, OperationTree& second) { std::ranges::swap(first, second); },
+        [](OperationTree& first, OperationTree& second) {
+            using std::swap;
+            swap(first, second);
+        }};
+    for (const auto& exchange : swaps) {
+        Scene scene;
+        scene.addTwoScans(200);
+        scene.loadEverything();
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        scene.commit(*scene.tool(Kind::Sphere, center, 2), DELETION_LAYER);
+        const Tool others = scene.tool(Kind::Unassigned, {}, 0);
+        others->addTree(&scene.scan(0));
+        scene.temp().addSelectionNode(*others, Flag::Union);
+        OperationTree& deletion = *scene.deletion().getImpOperationTree();
+        const std::vector<const alPointSelect*> deleting = deletion.getTools();
+        ASSERT_EQ(deleting.size(), 1u);
+
+        exchange(deletion, *scene.temp().getImpOperationTree());
+        EXPECT_EQ(deletion.getTools(), deleting);
+        EXPECT_EQ(scene.temp().getImpOperationTree()->getTools().size(), 1u);
+
+        OperationTree empty;
+        exchange(deletion, empty);
+        EXPECT_TRUE(deletion.isEmpty());
+        EXPECT_EQ(empty.getTools(), deleting);
+    }
+}
+
 // The unassigned region spares and is spared as the others are, by the rules of a commit alone.
 TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
     constexpr int commits = 32, placeCount = 6, firstCommits = 8;

@@ -282,6 +282,10 @@ public:
     /// either is saved and the other holds a tool that is never saved. Two trees of one kind always exchange, and
     /// allocate nothing to do so.
     bool swapNodes(OperationTree& other);
+    /// The swap that `std::ranges::swap` and an unqualified `swap` find: `swapNodes`, so that a swap that the gate
+    /// refuses leaves both trees as they were. `std::swap` named in full moves each tree through a third, and leaves a
+    /// saved tree that cannot take the other's nodes empty: exchange trees by these instead.
+    friend void swap(OperationTree& first, OperationTree& second) { first.swapNodes(second); }
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }
