@@ -1786,6 +1786,42 @@ TEST_F(CoordinateSystemChange, RegionsThatSpareEachOtherInTurnGrowLinearlyThroug
     EXPECT_LE(sizes[15], 3 * sizes[7]) << sizes[7] << " bytes after 8 commits";
 }
 
+TEST_F(CoordinateSystemChange, DeletionGoesOnSharingWithTheRegionsThePartsThatItSparedOfThem) {
+    addRegions(1);
+    const VqVector3d center = project().getBoundingBox().getCenter();
+    for (int i = 0; i < 6; ++i)
+        this->commit(*tool(Kind::Sphere, center + VqVector3d(3.0 * i, 0, 0), 12), 1);
+    region(1).setLayerVisible(false);
+    for (int i = 0; i < 6; ++i)
+        this->commit(*tool(Kind::Sphere, center + VqVector3d(0, 3.0 * i, 0), 15), DELETION_LAYER);
+    region(1).setLayerVisible(true);
+    // The nodes of the region and of deletion, each that many places of either refer to once.
+    const auto nodes = [&] {
+        std::unordered_set<const OperationTreeNode*> met;
+        std::vector<const OperationTreeNode*> pending{region(1).getOperationTree()->getRootNode(),
+                                                      std::as_const(deletion()).getImpOperationTree()->getRootNode()};
+        while (!pending.empty()) {
+            const OperationTreeNode* node = pending.back();
+            pending.pop_back();
+            while (node && node->getSharedPart())
+                node = node->getSharedPart();
+            if (node && met.insert(node).second) {
+                pending.push_back(node->getLeftChild());
+                pending.push_back(node->getRightChild());
+            }
+        }
+        return met.size();
+    };
+    const std::size_t before = nodes();
+    const auto expected = held();
+    for (int change = 0; change < 2; ++change) {
+        changeTo(L"EPSG:26910");
+        changeTo(L"EPSG:2993");
+        EXPECT_EQ(nodes(), before);
+        expectSame(held(), expected);
+    }
+}
+
 TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
     VqSpatialReference fromDegrees;
     ASSERT_EQ(fromDegrees.setCoordinateSystem("EPSG:4326", "EPSG:26910", false), VqCode::Success);
