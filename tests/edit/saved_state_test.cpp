@@ -2874,6 +2874,32 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
 }
 
+// A host that holds a node of the copy that the deletion tree took of what it shared, copies the tree, and then
+// replaces the node: the change is the deletion tree's alone.
+TEST_F(SharedParts, ChangeOnlyInTheTreeThatANodeHeldThroughACopyOfItWasTakenFrom) {
+    OperationTree& writable = *deletion().getImpOperationTree();
+    OperationTreeNode* held = nullptr; // a tool inside the part that the tree now has a copy of
+    for (std::vector<OperationTreeNode*> pending{writable.getRootNode()}; !pending.empty() && !held;) {
+        OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node && node->getSharedPart())
+            held = node->getLeftChild();
+        else if (node && !node->isLeaf())
+            pending.insert(pending.end(), {node->getLeftChild(), node->getRightChild()});
+    }
+    ASSERT_TRUE(held && held->getTool());
+    const std::vector<int> deletedBefore = heldBy(writable);
+    const PointDeletionManager snapshot(deletion());
+    const OperationTree copy(writable);
+    OperationTree assigned;
+    assigned = writable;
+    *held = OperationTreeNode(*tool(Kind::Sphere, {4.5, 3.8, 1}, 3));
+    ASSERT_NE(heldBy(writable), deletedBefore);
+    EXPECT_EQ(heldBy(*snapshot.getImpOperationTree()), deletedBefore);
+    EXPECT_EQ(heldBy(copy), deletedBefore);
+    EXPECT_EQ(heldBy(assigned), deletedBefore);
+}
+
 TEST_F(SharedParts, ChangeOnlyInTheTreeWhoseToolsAreChanged) {
     const std::vector<int> regionBefore = heldBy(*region(1).getOperationTree());
     const std::vector<int> deletedBefore = heldBy(*deletion().getImpOperationTree());

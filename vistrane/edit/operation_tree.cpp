@@ -487,10 +487,23 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies, b
     });
 }
 
+// A part of one tree is that tree's own, which the host may be changing in place through nodes of it that it holds:
+// the copy takes a copy of it, once however many places refer to it, so that such a change never shows in the copy.
 OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
-    return copySubtree([](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
+    PartCopies partsOfOneTree;
+    return copySubtree([&](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
         if (!source.m_shared)
             return copyNode(source);
+        if (source.m_shared->m_oneTree) {
+            const OperationTreeNode& part = *source.m_shared;
+            auto& [original, copied] = partsOfOneTree[&part];
+            if (!copied) {
+                original = source.m_shared;
+                copied = Shared(copyNode(part));
+                copied->m_oneTree = true; // only the places of the copy refer to it
+            }
+            return standIn(copied);
+        }
         shareWhatStandsBeyondOneTree(source);
         return standIn(*source.owner());
     });
