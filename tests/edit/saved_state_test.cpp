@@ -1792,6 +1792,42 @@ TEST_F(CoordinateSystemChange, RegionsThatSpareEachOtherInTurnGrowLinearlyThroug
     EXPECT_LE(sizes[15], 3 * sizes[7]) << sizes[7] << " bytes after 8 commits";
 }
 
+TEST_F(CoordinateSystemChange, DeletionGoesOnSharingWithTheRegionsThePartsThatItSparedOfThem) {
+    addRegions(1);
+    const VqVector3d center = project().getBoundingBox().getCenter();
+    for (int i = 0; i < 6; ++i)
+        this->commit(*tool(Kind::Sphere, center + VqVector3d(3.0 * i, 0, 0), 12), 1);
+    region(1).setLayerVisible(false);
+    for (int i = 0; i < 6; ++i)
+        this->commit(*tool(Kind::Sphere, center + VqVector3d(0, 3.0 * i, 0), 15), DELETION_LAYER);
+    region(1).setLayerVisible(true);
+    // The nodes of the region and of deletion, each that many places of either refer to once.
+    const auto nodes = [&] {
+        std::unordered_set<const OperationTreeNode*> met;
+        std::vector<const OperationTreeNode*> pending{region(1).getOperationTree()->getRootNode(),
+                                                      std::as_const(deletion()).getImpOperationTree()->getRootNode()};
+        while (!pending.empty()) {
+            const OperationTreeNode* node = pending.back();
+            pending.pop_back();
+            while (node && node->getSharedPart())
+                node = node->getSharedPart();
+            if (node && met.insert(node).second) {
+                pending.push_back(node->getLeftChild());
+                pending.push_back(node->getRightChild());
+            }
+        }
+        return met.size();
+    };
+    const std::size_t before = nodes();
+    const auto expected = held();
+    for (int change = 0; change < 2; ++change) {
+        changeTo(L"EPSG:26910");
+        changeTo(L"EPSG:2993");
+        EXPECT_EQ(nodes(), before);
+        expectSame(held(), expected);
+    }
+}
+
 TEST_F(CoordinateSystemChange, AFailedConversionLeavesTheToolAsItWas) {
     VqSpatialReference fromDegrees;
     ASSERT_EQ(fromDegrees.setCoordinateSystem("EPSG:4326", "EPSG:26910", false), VqCode::Success);
@@ -2273,6 +2309,40 @@ TEST(SavedEditing, NoSaveWritesATreeIntoWhichAHostLinkedTheToolOfUnassignedPoint
                 }
 }
 
+// The swaps that generic code reaches, `std::ranges::swap` and an unqualified `swap`, exchange trees as `swapNodes`
+// does: refused with both trees as they were where deletion would take the tool of unassigned points, and made between
+// trees of one kind.
+TEST(SavedEditing, TheSwapsThatGenericCodeFindsKeepTheToolOfUnassignedPointsOutOfDeletion) {
+    const std::function<void(OperationTree&, OperationTree&)> swaps[] = {
+        [](OperationTree& first, OperationTree& second) { std::ranges::swap(first, second); },
+        [](OperationTree& first, OperationTree& second) {
+            using std::swap;
+            swap(first, second);
+        }};
+    for (const auto& exchange : swaps) {
+        Scene scene;
+        scene.addTwoScans(200);
+        scene.loadEverything();
+        const VqVector3d center = scene.project().getBoundingBox().getCenter();
+        scene.commit(*scene.tool(Kind::Sphere, center, 2), DELETION_LAYER);
+        const Tool others = scene.tool(Kind::Unassigned, {}, 0);
+        others->addTree(&scene.scan(0));
+        scene.temp().addSelectionNode(*others, Flag::Union);
+        OperationTree& deletion = *scene.deletion().getImpOperationTree();
+        const std::vector<const alPointSelect*> deleting = deletion.getTools();
+        ASSERT_EQ(deleting.size(), 1u);
+
+        exchange(deletion, *scene.temp().getImpOperationTree());
+        EXPECT_EQ(deletion.getTools(), deleting);
+        EXPECT_EQ(scene.temp().getImpOperationTree()->getTools().size(), 1u);
+
+        OperationTree empty;
+        exchange(deletion, empty);
+        EXPECT_TRUE(deletion.isEmpty());
+        EXPECT_EQ(empty.getTools(), deleting);
+    }
+}
+
 // The unassigned region spares and is spared as the others are, by the rules of a commit alone.
 TEST(SavedEditing, CommitsToAndBesideTheHiddenUnassignedRegionGrowTheStateLinearlyAndKeepEveryPointsAnswer) {
     constexpr int commits = 32, placeCount = 6, firstCommits = 8;
@@ -2567,6 +2637,43 @@ TEST(SavedEditing, AWalkThroughTheWritableAccessorsCopiesEachSharedPartOnce) {
     second.loadEverything();
     load(second, xml);
     EXPECT_EQ(shapes(second), shapes(walked));
+}
+
+// An undo in a region whose whole tree deletion spared leaves the region's top the region's own and its sides in the
+// part; the next commit beside the hidden region spares one of those sides, which deletion then meets both inside the
+// part and on its own. It is one part for every walk: saved and read back, and copied by a walk through the writable
+// accessors, the trees keep the shape and the answers that they had.
+TEST(SavedEditing, ASideOfAPartThatAnUndoLeftIsOnePartForTheSaveAndForAWalkThroughTheWritableAccessors) {
+    Scene scene;
+    scene.addTwoScans(300);
+    scene.loadEverything();
+    scene.addRegions(1);
+    const VqVector3d center = scene.project().getBoundingBox().getCenter();
+    for (int i = 0; i < 4; ++i)
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(0.3 * i, 0, 0), 1.5), 1);
+    for (int round = 0; round < 6; ++round) {
+        scene.region(1).setLayerVisible(false);
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(0.2 * round, 0.1, 0), 2), DELETION_LAYER);
+        scene.region(1).setLayerVisible(true);
+        const Tool undone = scene.tool(Kind::Sphere, center, 1);
+        ASSERT_TRUE(scene.editing().removeSelectionNode(undone.get(), 1, nullptr));
+        scene.commit(*scene.tool(Kind::Sphere, center + VqVector3d(-0.3 * round, 0, 0), 1.5), 1);
+    }
+    const auto held = holdings(scene);
+    const auto shape = shapes(scene);
+    const std::string xml = save(scene);
+    Scene second;
+    addTheScansOf(scene, second);
+    second.loadEverything();
+    load(second, xml);
+    EXPECT_EQ(shapes(second), shape);
+    expectSame(holdings(second), held);
+    EXPECT_TRUE(save(second) == xml);
+
+    walkToChange(*scene.deletion().getImpOperationTree());
+    EXPECT_EQ(shapes(scene), shape);
+    expectSame(holdings(scene), held);
+    expectSameAfterReloading(scene, save(scene), held);
 }
 
 // A host that lists the deletion region's tools after each commit, through the writable tree, only to look at them.
@@ -2916,6 +3023,32 @@ TEST_F(SharedParts, ChangeOnlyInTheTreeThatIsChangedThroughItsWritableNodes) {
     standIn->setOperationFlag(Flag::Intersection);
     EXPECT_EQ(heldBy(*region(1).getOperationTree()), regionBefore);
     EXPECT_NE(heldBy(*deletion().getImpOperationTree()), deletedBefore);
+}
+
+// A host that holds a node of the copy that the deletion tree took of what it shared, copies the tree, and then
+// replaces the node: the change is the deletion tree's alone.
+TEST_F(SharedParts, ChangeOnlyInTheTreeThatANodeHeldThroughACopyOfItWasTakenFrom) {
+    OperationTree& writable = *deletion().getImpOperationTree();
+    OperationTreeNode* held = nullptr; // a tool inside the part that the tree now has a copy of
+    for (std::vector<OperationTreeNode*> pending{writable.getRootNode()}; !pending.empty() && !held;) {
+        OperationTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node && node->getSharedPart())
+            held = node->getLeftChild();
+        else if (node && !node->isLeaf())
+            pending.insert(pending.end(), {node->getLeftChild(), node->getRightChild()});
+    }
+    ASSERT_TRUE(held && held->getTool());
+    const std::vector<int> deletedBefore = heldBy(writable);
+    const PointDeletionManager snapshot(deletion());
+    const OperationTree copy(writable);
+    OperationTree assigned;
+    assigned = writable;
+    *held = OperationTreeNode(*tool(Kind::Sphere, {4.5, 3.8, 1}, 3));
+    ASSERT_NE(heldBy(writable), deletedBefore);
+    EXPECT_EQ(heldBy(*snapshot.getImpOperationTree()), deletedBefore);
+    EXPECT_EQ(heldBy(copy), deletedBefore);
+    EXPECT_EQ(heldBy(assigned), deletedBefore);
 }
 
 TEST_F(SharedParts, ChangeOnlyInTheTreeWhoseToolsAreChanged) {

@@ -335,13 +335,12 @@ OperationTreeNode& OperationTreeNode::own() {
 }
 
 OperationTreeNode& OperationTreeNode::ownTop() {
-    if (const Shared* kept = owner()) {
-        shareWhatStandsBeyondOneTree(*this); // the children come to refer to nodes inside the part
-        const Shared part = *kept;
+    if (owner()) {
+        shareWhatStandsBeyondOneTree(*this); // the children come to refer to parts inside the part
         const OperationTreeNode& top = shown();
         // Whatever allocates comes first, so that running out of memory leaves the node standing for the part.
-        Pointer left = top.m_left ? standIn(part, top.m_left.get()) : nullptr;
-        Pointer right = top.m_right ? standIn(part, top.m_right.get()) : nullptr;
+        Pointer left = top.m_left ? partOfItsOwn(top.m_left) : nullptr;
+        Pointer right = top.m_right ? partOfItsOwn(top.m_right) : nullptr;
         m_filter.reset(top.m_filter ? top.m_filter->copy() : nullptr);
         m_flag = top.m_flag;
         m_left = std::move(left);
@@ -374,13 +373,21 @@ void OperationTreeNode::shareWhatStandsBeyondOneTree(const OperationTreeNode& pl
             shareBeyondOneTree(*part);
 }
 
-OperationTreeNode::Pointer OperationTreeNode::standIn(const Shared& owner, const OperationTreeNode* node) {
-    auto standing = std::make_unique<OperationTreeNode>(OperationFlag::None);
-    if (const Shared* deeper = node->owner())
-        standing->m_shared = *deeper;
-    else
-        standing->m_shared = Shared(owner, const_cast<OperationTreeNode*>(node));
-    return standing;
+// A node inside a part is never referred to on its own: it becomes a part of its own where it stands, which the part
+// that holds it and the new place both refer to, so that every walk, save and copy that meets it from either knows it
+// for one part. Both nodes that stand for it are made before it leaves its place, and the shared pointer takes it whole
+// or not at all, so that running out of memory leaves the part as it was.
+OperationTreeNode::Pointer OperationTreeNode::partOfItsOwn(const Pointer& child) {
+    if (const Shared* deeper = child->owner())
+        return standIn(*deeper);
+    Pointer standing = standIn(nullptr);
+    Pointer place = standIn(nullptr);
+    Pointer& slot = const_cast<Pointer&>(child); // the part means what it meant: only its shape changes
+    Shared part(std::move(slot));
+    standing->m_shared = part;
+    place->m_shared = std::move(part);
+    slot = std::move(standing);
+    return place;
 }
 
 OperationTreeNode::Pointer OperationTreeNode::standIn(Shared part) {
@@ -390,10 +397,10 @@ OperationTreeNode::Pointer OperationTreeNode::standIn(Shared part) {
 }
 
 OperationTreeNode::Pointer OperationTreeNode::takeChild(Pointer node, bool left) {
-    if (const Shared* kept = node->owner()) {
-        shareWhatStandsBeyondOneTree(*node); // the child comes to refer to a node inside the part
-        const OperationTreeNode* child = (left ? node->shown().m_left : node->shown().m_right).get();
-        return child ? standIn(*kept, child) : nullptr;
+    if (node->owner()) {
+        shareWhatStandsBeyondOneTree(*node); // the child comes to refer to a part inside the part
+        const Pointer& child = left ? node->shown().m_left : node->shown().m_right;
+        return child ? partOfItsOwn(child) : nullptr;
     }
     return std::move(left ? node->m_left : node->m_right);
 }
@@ -480,10 +487,23 @@ OperationTreeNode::Pointer OperationTreeNode::cloneSubtree(PartCopies* copies, b
     });
 }
 
+// A part of one tree is that tree's own, which the host may be changing in place through nodes of it that it holds:
+// the copy takes a copy of it, once however many places refer to it, so that such a change never shows in the copy.
 OperationTreeNode::Pointer OperationTreeNode::copySharingParts() const {
-    return copySubtree([](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
+    PartCopies partsOfOneTree;
+    return copySubtree([&](const OperationTreeNode& source, const auto& copyNode) -> Pointer {
         if (!source.m_shared)
             return copyNode(source);
+        if (source.m_shared->m_oneTree) {
+            const OperationTreeNode& part = *source.m_shared;
+            auto& [original, copied] = partsOfOneTree[&part];
+            if (!copied) {
+                original = source.m_shared;
+                copied = Shared(copyNode(part));
+                copied->m_oneTree = true; // only the places of the copy refer to it
+            }
+            return standIn(copied);
+        }
         shareWhatStandsBeyondOneTree(source);
         return standIn(*source.owner());
     });
@@ -732,7 +752,7 @@ OperationTree OperationTree::sharePartWithin(const alPointSelect& tool) {
             return part;
     }
     if (owner) {
-        part.m_root = Node::standIn(*owner, node);
+        part.m_root = Node::standIn(*owner);
     } else {
         // The part becomes shared where it stands. Both nodes that stand for it are made before it leaves its place,
         // and the shared pointer takes it whole or not at all, so that running out of memory leaves the tree as it was.

@@ -108,8 +108,8 @@ private:
 
     /// Takes both over only once the join is made, so that running out of memory leaves them where they were.
     static Pointer join(Pointer&& left, OperationFlag flag, Pointer&& right);
-    /// A node that stands for `node`, which `owner` keeps alive.
-    static Pointer standIn(const Shared& owner, const OperationTreeNode* node);
+    /// A node that stands for `child`, a child of a node of a shared part, which becomes a part of its own.
+    static Pointer partOfItsOwn(const Pointer& child);
     static Pointer standIn(Shared part);
     /// Null for an empty region.
     static Pointer load(VqEngineState* state, OperationTreeNodeIntermNode* record, SharedPartsOnLoad& parts);
@@ -288,6 +288,10 @@ public:
     /// either is saved and the other holds a tool that is never saved. Two trees of one kind always exchange, and
     /// allocate nothing to do so.
     bool swapNodes(OperationTree& other);
+    /// The swap that `std::ranges::swap` and an unqualified `swap` find: `swapNodes`, so that a swap that the gate
+    /// refuses leaves both trees as they were. `std::swap` named in full moves each tree through a third, and leaves a
+    /// saved tree that cannot take the other's nodes empty: exchange trees by these instead.
+    friend void swap(OperationTree& first, OperationTree& second) { first.swapNodes(second); }
 
     bool isEmpty() const { return m_root == nullptr; }
     const OperationTreeNode* getRootNode() const { return m_root.get(); }

@@ -134,11 +134,11 @@ bool alPointSelectionManager::updateSelectionVolumes(const VqTransform& offset) 
     return true;
 }
 
-void alPointSelectionManager::followCoordinateSystem() {
+void alPointSelectionManager::followCoordinateSystem(PartsFollowingASystem& parts) {
     const std::wstring anySystem;
-    if (!m_deletion.getImpOperationTree()->followCoordinateSystem(m_state, anySystem))
+    if (!m_deletion.getImpOperationTree()->followCoordinateSystem(m_state, anySystem, parts))
         m_deletion.clear();
-    if (!m_tempSelection.getImpOperationTree()->followCoordinateSystem(m_state, anySystem))
+    if (!m_tempSelection.getImpOperationTree()->followCoordinateSystem(m_state, anySystem, parts))
         m_tempSelection.clear();
 }
 

@@ -87,8 +87,9 @@ public:
     bool updateSelectionVolumes(const VqTransform& offset);
 
     /// Carries the deletion region and the temporary selection into the project's current coordinate system. One that
-    /// cannot follow is emptied, since it would select other points.
-    void followCoordinateSystem();
+    /// cannot follow is emptied, since it would select other points. `parts` is what the regions made of the parts that
+    /// they shared as they followed the same change, so that deletion goes on sharing with them what it shared.
+    void followCoordinateSystem(PartsFollowingASystem& parts);
 
     /// The temporary selection is not saved. False when memory runs out or a tool's cells cannot be compressed; the
     /// element then has the children it had before. A null element gives true.

@@ -54,7 +54,7 @@ void carryRegionsAlong(VqEngineState& state, const std::wstring& originalSystem)
         region->setLayerLocked(false);
         region->setLayerVisible(true);
     }
-    state.getPointSelectionManager()->followCoordinateSystem();
+    state.getPointSelectionManager()->followCoordinateSystem(parts);
 }
 
 } // namespace
