@@ -70,8 +70,6 @@ TEST(ParallelThreads, RunOnTheCallingThreadAloneWhileItAsksSoAndAfterwardsOnAll)
 }
 
 TEST(ParallelThreads, UseNoMoreThreadsThanTheTightestLimitAllows) {
-    if (std::thread::hardware_concurrency() < 3)
-        GTEST_SKIP() << "too few cores to tell";
     const ParallelismLimit two(2);
     {
         std::optional<ParallelismLimit> one(std::in_place, 1);
