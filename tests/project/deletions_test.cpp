@@ -368,8 +368,9 @@ TEST(RebuiltScans, OnceMemoryIsBackTheNextCallShowsTheRegionsOfEveryScan) {
             failed = fault.hasFailed();
         }
         ASSERT_TRUE(shrunk.has_value()) << "bad_alloc escaped";
-        if (!*shrunk)
+        if (!*shrunk) {
             ASSERT_TRUE(scene.project.shrinkDeletedPoints(false, nullptr));
+        }
         for (const VoxelTreeRunTime* scan : {&first, &second}) {
             EXPECT_EQ(scene.stored(*scan), survivors);
             EXPECT_EQ(shownInRegion(scene.host, *scan, 1), inRegion) << (scan == &first ? "first" : "second");
