@@ -107,6 +107,13 @@ void addTheScansOf(Scene& from, Scene& to) {
         to.addScan(toUtf8(scan->getFileName()));
 }
 
+/// Opens in `second` the scans of `first`, loads all their points, and reads there `xml`, saved from `first`.
+void reopenInto(Scene& first, Scene& second, const std::string& xml) {
+    addTheScansOf(first, second);
+    second.loadEverything();
+    load(second, xml);
+}
+
 /// The shape of a tree: how many tools it lists and how many nodes it is made of, each node that many places refer to
 /// once. A node that stands for a part counts as part of what it refers to.
 std::pair<std::size_t, std::size_t> shapeOf(const OperationTree& tree) {
@@ -138,9 +145,7 @@ std::vector<std::pair<std::size_t, std::size_t>> shapes(Scene& scene) {
 /// and to save the same text again.
 void expectSameAfterReloading(Scene& first, const std::string& xml, const std::vector<std::vector<int>>& expected) {
     Scene second;
-    addTheScansOf(first, second);
-    second.loadEverything();
-    load(second, xml);
+    reopenInto(first, second, xml);
     expectSame(holdings(second), expected);
     EXPECT_TRUE(save(second) == xml);
 }
@@ -716,9 +721,7 @@ TEST(SavedEditing, RefusesAValueThatWouldNotReadBackAndKeepsTheRest) {
         expectSame(holdings(first), expected);
 
         Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, save(first));
+        reopenInto(first, second, save(first));
         EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
         expectSame(holdings(second), expected);
     }
@@ -848,9 +851,7 @@ TEST(SavedEditing, LeavesOutOnlyWhatAHostChangedOrLinkedInByHandThatWouldNotRead
         EXPECT_EQ(counted, *leftOut);
 
         Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, support::toXml(element));
+        reopenInto(first, second, support::toXml(element));
         EXPECT_EQ(second.clips().getClipNodeNum(), clipNodes);
         expectSame(holdings(second), expected);
     }
@@ -878,9 +879,7 @@ TEST(SavedEditing, AJoinThatAHostLeftWithOneSideReadsBackAsTheEmptyRegionItIs) {
     }
     const auto held = holdings(first);
     Scene second;
-    addTheScansOf(first, second);
-    second.loadEverything();
-    load(second, save(first));
+    reopenInto(first, second, save(first));
     const auto reopened = holdings(second);
     ASSERT_EQ(reopened.size(), held.size());
     for (std::size_t i = 0; i < held.size(); ++i)
@@ -1977,9 +1976,7 @@ TEST(SavedEditing, TheToolOfUnassignedPointsIsRefusedWhereverItWouldBeSavedSoEve
         EXPECT_EQ(leftOut, 0u);
 
         Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, support::toXml(element));
+        reopenInto(first, second, support::toXml(element));
         second.apply();
         EXPECT_EQ(differences(second.each(&PointState::region), regions), 0u);
     }
@@ -2142,9 +2139,7 @@ TEST(SavedEditing, NoRouteBringsTheToolOfUnassignedPointsIntoASavedTree) {
         EXPECT_EQ(leftOut, 0u);
 
         Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, support::toXml(element));
+        reopenInto(first, second, support::toXml(element));
         second.apply();
         return std::pair(first.each(&PointState::region), second.each(&PointState::region));
     };
@@ -2282,9 +2277,7 @@ TEST(SavedEditing, NoSaveWritesATreeIntoWhichAHostLinkedTheToolOfUnassignedPoint
         EXPECT_EQ(leftOut, 0u);
 
         Scene second;
-        addTheScansOf(first, second);
-        second.loadEverything();
-        load(second, support::toXml(element));
+        reopenInto(first, second, support::toXml(element));
         second.apply();
         return std::pair(first.each(&PointState::region), second.each(&PointState::region));
     };
