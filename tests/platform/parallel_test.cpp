@@ -20,9 +20,12 @@ namespace {
 
 using namespace Calvenor::Vistrane::Foundation;
 
-TEST(ParallelThreads, NestedLoopsUnderALockVisitEachItemOnce) {
-    constexpr std::size_t rows = 16, columns = 1000;
-    std::vector<int> visits(rows * columns);
+constexpr std::size_t rows = 16, columns = 1000;
+
+/// Counts a visit of each of `rows` x `columns` cells: a loop over the rows, each of which runs a loop over its columns
+/// while it holds one lock.
+template <class Count>
+void visitRowsUnderALock(std::vector<Count>& visits) {
     VqMutex mutex;
     parallelForEach(rows, [&](std::size_t row) {
         const std::scoped_lock lock(mutex);
@@ -31,6 +34,11 @@ TEST(ParallelThreads, NestedLoopsUnderALockVisitEachItemOnce) {
                 ++visits[row * columns + column];
         });
     });
+}
+
+TEST(ParallelThreads, NestedLoopsUnderALockVisitEachItemOnce) {
+    std::vector<int> visits(rows * columns);
+    visitRowsUnderALock(visits);
     EXPECT_THAT(visits, testing::Each(1));
 }
 
@@ -87,18 +95,10 @@ TEST(ParallelThreads, UseNoMoreThreadsThanTheTightestLimitAllows) {
 // threads, with room for none of them, a few or all. Under the sanitizers, whose own allocators fail under such caps,
 // the loops run uncapped.
 TEST(ParallelThreads, KeepTheirPromisesWhereTheSystemRefusesThreads) {
-    constexpr std::size_t rows = 16, columns = 1000;
     std::vector<std::atomic<int>> visits(rows * columns); // made here, where there is room
     const auto keepPromises = [&] {
         std::ranges::for_each(visits, [](std::atomic<int>& count) { count = 0; });
-        VqMutex mutex;
-        parallelForEach(rows, [&](std::size_t row) {
-            const std::scoped_lock lock(mutex);
-            parallelFor(columns, 7, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t column = begin; column < end; ++column)
-                    ++visits[row * columns + column];
-            });
-        });
+        visitRowsUnderALock(visits);
         bool failureReached = false;
         try {
             parallelForEach(100, [](std::size_t index) {
